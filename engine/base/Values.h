@@ -1,0 +1,79 @@
+#pragma once
+// Boxed values and the object containers. Containers retain what they hold.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+template <class T>
+class Boxed : public Ref {
+public:
+    static Boxed* create(T value) {
+        auto* box = new Boxed(std::move(value));
+        box->autorelease();
+        return box;
+    }
+    const T& getValue() const { return value_; }
+
+private:
+    explicit Boxed(T value) : value_(std::move(value)) {}
+    T value_;
+};
+
+using Integer = Boxed<int>;
+using Float = Boxed<float>;
+using Double = Boxed<double>;
+using Bool = Boxed<bool>;
+using String = Boxed<std::string>;
+
+class Array : public Ref {
+public:
+    static Array* create();
+    ~Array() override;
+
+    void addObject(Ref* object);
+    void insertObject(Ref* object, size_t index);
+    void removeObject(Ref* object);  // first occurrence
+    void removeObjectAtIndex(size_t index);
+    void removeAllObjects();
+    Ref* objectAtIndex(size_t index) const { return objects_[index]; }
+    Ref* lastObject() const { return objects_.empty() ? nullptr : objects_.back(); }
+    bool containsObject(const Ref* object) const;
+    long indexOfObject(const Ref* object) const;  // -1 when absent
+    size_t count() const { return objects_.size(); }
+    const std::vector<Ref*>& objects() const { return objects_; }
+
+private:
+    Array() = default;
+    std::vector<Ref*> objects_;
+};
+
+class Dictionary : public Ref {
+public:
+    static Dictionary* create();
+    ~Dictionary() override;
+
+    void setObject(Ref* object, const std::string& key);
+    Ref* objectForKey(const std::string& key) const;
+    void removeObjectForKey(const std::string& key);
+    void removeAllObjects();
+    size_t count() const { return objects_.size(); }
+    std::vector<std::string> allKeys() const;
+    const std::map<std::string, Ref*>& entries() const { return objects_; }
+
+    // Typed look-ups for dictionaries read from property lists: the value is
+    // a String (or a nested container); missing or mistyped keys give the default.
+    const std::string& stringForKey(const std::string& key) const;
+    Dictionary* dictionaryForKey(const std::string& key) const;
+    Array* arrayForKey(const std::string& key) const;
+
+private:
+    Dictionary() = default;
+    std::map<std::string, Ref*> objects_;
+};
+
+}  // namespace engine

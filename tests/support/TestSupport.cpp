@@ -1,0 +1,59 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/base/Settings.h"
+#include "engine/platform/FileUtils.h"
+
+namespace varn_test {
+
+ScratchDir::ScratchDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varn-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = std::string(buf.data()) + "/";
+}
+
+ScratchDir::~ScratchDir() { engine::FileUtils::removeDirectory(path_); }
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    std::string full = path_ + name;
+    size_t slash = full.find_last_of('/');
+    engine::FileUtils::createDirectory(full.substr(0, slash));
+    std::ofstream(full, std::ios::binary) << bytes;
+}
+
+LogCapture::LogCapture() {
+    previous_ = engine::setLogSink([this](const std::string& line) { lines_.push_back(line); });
+    engine::setLogQuiet(true);
+}
+
+LogCapture::~LogCapture() {
+    engine::setLogQuiet(false);
+    engine::setLogSink(previous_);
+}
+
+bool LogCapture::contains(const std::string& text) const {
+    for (const auto& l : lines_)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void loadDevSettings() {
+    static bool loaded = engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);
+    (void)loaded;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace varn_test

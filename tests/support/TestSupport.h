@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the test suites: a scratch folder per test, captured
+// log lines, and the development settings.
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+
+namespace varn_test {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& path() const { return path_; }  // ends with '/'
+    std::string file(const std::string& name) const { return path_ + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+// Collects every log line while it lives (and keeps standard error quiet).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool contains(const std::string& text) const;
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<std::string> lines_;
+    engine::LogSink previous_;
+};
+
+// Loads the development settings file once.
+void loadDevSettings();
+std::string readFile(const std::string& path);
+
+}  // namespace varn_test
