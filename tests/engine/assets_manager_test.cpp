@@ -46,15 +46,6 @@ struct Recorder : AssetsManagerDelegate {
     void onPackageSize(double s) override { sizes.push_back(s); }
 };
 
-bool pumpUntil(const std::function<bool()>& done, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        drainMainThreadTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 }  // namespace
 
 class AssetsManagerTest : public ::testing::Test {
@@ -103,7 +94,7 @@ TEST_F(AssetsManagerTest, DownloadsUnpacksAndRecordsTheVersionWithProgress) {
     ASSERT_TRUE(m.checkUpdate());
     EXPECT_EQ(m.getVersionRecord(), "v2");
     m.update();
-    ASSERT_TRUE(pumpUntil([&] { return r.successes || !r.errors.empty(); }));
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(r.thread, std::this_thread::get_id());
     EXPECT_EQ(varn_test::readFile(patch() + "scripts/main.lua"), "print(2)");
@@ -139,7 +130,7 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodesAndLeaveTheInstallationAlone) 
         m.setDelegate(&r);
         ASSERT_TRUE(m.checkUpdate());
         m.update();
-        ASSERT_TRUE(pumpUntil([&] { return r.successes || !r.errors.empty(); })) << c.first;
+        ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); })) << c.first;
         EXPECT_EQ(r.errors, std::vector<int>{c.second}) << c.first;
         EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "") << c.first;
         EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kDownloadedVersionKey), "") << c.first;
@@ -159,7 +150,7 @@ TEST_F(AssetsManagerTest, AsyncCheckAndSizeReportOnTheMainThread) {
     m.checkUpdateAsync();
     m.getPackageSizeAsync();
     EXPECT_TRUE(r.checks.empty());
-    ASSERT_TRUE(pumpUntil([&] { return !r.checks.empty() && !r.sizes.empty(); }));
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return !r.checks.empty() && !r.sizes.empty(); }));
     EXPECT_EQ(r.checks, std::vector<bool>{true});
     EXPECT_EQ(r.sizes, std::vector<double>{1234});
 }
