@@ -10,10 +10,8 @@
 
 namespace engine {
 
-namespace {
-
 template <class F>
-Sprite* makeSprite(F init) {
+Sprite* Sprite::build(F init) {
     auto* sprite = new Sprite();
     if (!init(sprite)) {
         sprite->release();
@@ -23,36 +21,34 @@ Sprite* makeSprite(F init) {
     return sprite;
 }
 
-}  // namespace
-
 Sprite::Sprite() = default;
 Sprite::~Sprite() = default;
 
 Sprite* Sprite::create() {
-    return makeSprite([](Sprite* s) { return s->init(); });
+    return build([](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::create(const std::string& imagePath) {
-    return makeSprite([&](Sprite* s) { return s->initWithFile(imagePath); });
+    return build([&](Sprite* s) { return s->initWithFile(imagePath); });
 }
 
 Sprite* Sprite::create(const std::string& imagePath, const Rect& rect) {
-    return makeSprite([&](Sprite* s) {
+    return build([&](Sprite* s) {
         Texture2D* texture = TextureCache::instance().addImage(imagePath);
         return texture && s->initWithTexture(texture, rect, false);
     });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return makeSprite([&](Sprite* s) { return texture && s->initWithTexture(texture); });
+    return build([&](Sprite* s) { return texture && s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    return makeSprite([&](Sprite* s) { return texture && s->initWithTexture(texture, rect, rotated); });
+    return build([&](Sprite* s) { return texture && s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
-    return makeSprite([&](Sprite* s) { return frame && s->initWithSpriteFrame(frame); });
+    return build([&](Sprite* s) { return frame && s->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {

@@ -90,6 +90,9 @@ public:
 protected:
     Sprite();
     ~Sprite() override;
+    // new + init + autorelease, or null (the object is freed) when init fails.
+    template <class F>
+    static Sprite* build(F init);
     void updateBlendFromTexture();
     void updateOffsetPosition();
 

@@ -24,9 +24,11 @@ class HeadlessEGLContext final : public GLContext {
 public:
     HeadlessEGLContext(int w, int h) : width_(w), height_(h) {}
 
+    // The display stays initialised for the life of the process: EGL hands
+    // out the same display again, and terminating it would unload the
+    // driver under any other context of the process.
     ~HeadlessEGLContext() override {
         destroyContext();
-        if (display_ != EGL_NO_DISPLAY) eglTerminate(display_);
         eglReleaseThread();
     }
 
