@@ -187,7 +187,10 @@ bool savePNG(const std::string& path, const uint8_t* pixels, int width, int heig
     } else {
         ok = encodePNG(pixels, width, height, channels, rowBytes, &encoded);
     }
-    return ok && FileUtils::writeFileAtomically(path, encoded.data(), encoded.size());
+    if (!ok) return false;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) FileUtils::createDirectory(path.substr(0, slash));
+    return FileUtils::writeFileAtomically(path, encoded.data(), encoded.size());
 }
 
 }  // namespace engine

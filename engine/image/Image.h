@@ -40,8 +40,8 @@ void premultiplyAlpha(Image* image);
 // as PNG. `stride` is the distance between rows in bytes (0: tight).
 bool encodePNG(const uint8_t* pixels, int width, int height, int channels, size_t stride,
                std::vector<uint8_t>* out);
-// Writes a PNG file atomically; `flipRows` writes bottom-up pixels (a GL
-// read-back) the right way up.
+// Writes a PNG file atomically, creating its folder; `flipRows` writes
+// bottom-up pixels (a GL read-back) the right way up.
 bool savePNG(const std::string& path, const uint8_t* pixels, int width, int height, int channels,
              bool flipRows);
 
