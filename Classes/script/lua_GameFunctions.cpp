@@ -1,5 +1,6 @@
 // The game's global script functions whose subsystems exist so far; the
 // others are registered by their own subsystems' tables.
+#include "engine/actions/IntervalActions.h"
 #include "engine/scene/Node.h"
 #include "engine/script/LuaBinding.h"
 #include "host/MillisecondClock.h"
@@ -20,6 +21,10 @@ void callNodeOnEnter(engine::Node* node) {
     if (node) node->onEnter();
 }
 
+engine::RotateTo* createCCRotateTo(float duration, float angleX, float angleY) {
+    return engine::RotateTo::create(duration, angleX, angleY);
+}
+
 }  // namespace
 
 void bindGameFunctions(engine::script::Module& m) {
@@ -28,7 +33,8 @@ void bindGameFunctions(engine::script::Module& m) {
         .fn("millisecondNow", &millisecondNow)
         .fn("AddSearchPathToLuaEngine", &addSearchPathToLuaEngine)
         .fn("SetNodeZOrder", &setNodeZOrder)
-        .fn("callNodeOnEnter", &callNodeOnEnter);
+        .fn("callNodeOnEnter", &callNodeOnEnter)
+        .fn("createCCRotateTo", &createCCRotateTo);
 }
 
 }  // namespace varn
