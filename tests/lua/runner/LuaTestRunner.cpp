@@ -48,6 +48,16 @@ bool parse(int argc, char** argv, Options* o) {
     return !o->game.empty() && !o->lib.empty() && !o->test.empty() && o->frames > 0;
 }
 
+// The runner changes into the game folder: paths given relative to the
+// caller's folder are made absolute first.
+std::string absolute(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
 std::string makeScratch() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varn-lua-XXXXXX";
@@ -63,6 +73,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N]\n");
         return 2;
     }
+    options.game = absolute(options.game);
+    options.lib = absolute(options.lib);
+    options.test = absolute(options.test);
     engine::Settings::instance().loadFromEnvironment();
     const std::string writable = makeScratch();
     if (writable.empty()) {
