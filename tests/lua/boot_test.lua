@@ -66,8 +66,9 @@ end)
 
 T.test("argument errors come from the binding helper", function()
     local world = World:getInstance()
-    local err = T.raises(function() world:getAppVersion(1) end, "error in function 'getAppVersion'.")
-    T.ok(err:find("argument #2 is 'number'", 1, true), err)
+    -- a surplus argument: the report names it; nothing is called
+    local err = T.raises(function() world:getAppVersion(1) end)
+    T.ok(err:find("error in function 'getAppVersion'.\n     argument #2 is 'number'; 'no value' expected.\n", 1, true), err)
     T.raises(function() World.getAppVersion(nil) end)
     T.raises(function() SetNodeZOrder(1, 2) end, "error in function 'SetNodeZOrder'.")
 end)
