@@ -55,16 +55,33 @@ void reverseBytes(unsigned char* bytes, size_t n) {
 // every size computation below free of overflow.
 constexpr size_t kMaxCount = 1u << 24;
 
-// Reads the count after a letter. `given` tells whether digits were present.
-size_t readCount(lua_State* L, const char*& f, bool& given) {
-    given = std::isdigit(static_cast<unsigned char>(*f)) != 0;
-    if (!given) return 1;
+// Reads the count after a letter (1 when there are no digits).
+size_t readCount(lua_State* L, const char*& f) {
+    if (!std::isdigit(static_cast<unsigned char>(*f))) return 1;
     size_t n = 0;
     while (std::isdigit(static_cast<unsigned char>(*f))) {
         n = n * 10 + static_cast<size_t>(*f++ - '0');
         if (n > kMaxCount) luaL_error(L, "pack: count too large in format");
     }
     return n;
+}
+
+// The next value letter of the format and its count; byte-order letters
+// are applied and separators skipped on the way. False at the end.
+bool nextItem(lua_State* L, const char*& f, bool& swap, char& letter, size_t& count) {
+    while (*f) {
+        const char c = *f++;
+        const size_t n = readCount(L, f);
+        if (c == '<' || c == '>' || c == '=') {
+            swap = swapFor(c);
+            continue;
+        }
+        if (c == ' ' || c == ',') continue;
+        letter = c;
+        count = n;
+        return true;
+    }
+    return false;
 }
 
 [[noreturn]] void badLetter(lua_State* L, int c) {
@@ -121,15 +138,9 @@ int l_pack(lua_State* L) {
     bool swap = false;
     luaL_Buffer b;
     luaL_buffinit(L, &b);
-    while (*f) {
-        const char c = *f++;
-        bool given;
-        size_t n = readCount(L, f, given);
-        if (c == '<' || c == '>' || c == '=') {
-            swap = swapFor(c);
-            continue;
-        }
-        if (c == ' ' || c == ',') continue;
+    char c;
+    size_t n;
+    while (nextItem(L, f, swap, c, n)) {
         for (; n > 0; --n) {
             switch (c) {
                 case 'A':
@@ -206,15 +217,9 @@ int l_unpack(lua_State* L) {
     int results = 0;
     lua_pushnil(L);  // replaced by the next position at the end
     bool more = true;
-    while (more && *f) {
-        const char c = *f++;
-        bool given;
-        size_t n = readCount(L, f, given);
-        if (c == '<' || c == '>' || c == '=') {
-            swap = swapFor(c);
-            continue;
-        }
-        if (c == ' ' || c == ',') continue;
+    char c;
+    size_t n;
+    while (more && nextItem(L, f, swap, c, n)) {
         if (c == 'A') {
             // The count is the length of one string; no count means one byte.
             if (len - pos < n) break;

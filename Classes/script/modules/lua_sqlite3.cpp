@@ -135,23 +135,15 @@ int db_isopen(lua_State* L) {
     return 1;
 }
 
-int db_errcode(lua_State* L) {
-    lua_pushinteger(L, sqlite3_errcode(checkDb(L, 1)->handle));
+// Database methods that return one integer of the open connection.
+template <int (*query)(sqlite3*)>
+int db_integer(lua_State* L) {
+    lua_pushinteger(L, query(checkDb(L, 1)->handle));
     return 1;
 }
 
 int db_errmsg(lua_State* L) {
     lua_pushstring(L, sqlite3_errmsg(checkDb(L, 1)->handle));
-    return 1;
-}
-
-int db_changes(lua_State* L) {
-    lua_pushinteger(L, sqlite3_changes(checkDb(L, 1)->handle));
-    return 1;
-}
-
-int db_total_changes(lua_State* L) {
-    lua_pushinteger(L, sqlite3_total_changes(checkDb(L, 1)->handle));
     return 1;
 }
 
@@ -335,13 +327,10 @@ int pushUnpackedValues(lua_State* L, sqlite3_stmt* h) {
     return n;
 }
 
-int st_get_values(lua_State* L) {
-    pushValues(L, checkStmt(L, 1)->handle);
-    return 1;
-}
-
-int st_get_named_values(lua_State* L) {
-    pushNamedValues(L, checkStmt(L, 1)->handle);
+// Statement methods that push one value built from the current row.
+template <void (*push)(lua_State*, sqlite3_stmt*)>
+int st_row(lua_State* L) {
+    push(L, checkStmt(L, 1)->handle);
     return 1;
 }
 
@@ -358,10 +347,6 @@ int st_get_names(lua_State* L) {
     return 1;
 }
 
-int st_columns(lua_State* L) {
-    lua_pushinteger(L, sqlite3_column_count(checkStmt(L, 1)->handle));
-    return 1;
-}
 
 // ---- binding ---------------------------------------------------------------
 
@@ -445,10 +430,6 @@ int st_bind_names(lua_State* L) {
     return 1;
 }
 
-int st_bind_parameter_count(lua_State* L) {
-    lua_pushinteger(L, sqlite3_bind_parameter_count(checkStmt(L, 1)->handle));
-    return 1;
-}
 
 int st_bind_parameter_name(lua_State* L) {
     Stmt* s = checkStmt(L, 1);
@@ -461,13 +442,10 @@ int st_bind_parameter_name(lua_State* L) {
 
 // ---- execution ---------------------------------------------------------------
 
-int st_step(lua_State* L) {
-    lua_pushinteger(L, sqlite3_step(checkStmt(L, 1)->handle));
-    return 1;
-}
-
-int st_reset(lua_State* L) {
-    lua_pushinteger(L, sqlite3_reset(checkStmt(L, 1)->handle));
+// Statement methods that return one integer of the open statement.
+template <int (*op)(sqlite3_stmt*)>
+int st_integer(lua_State* L) {
+    lua_pushinteger(L, op(checkStmt(L, 1)->handle));
     return 1;
 }
 
@@ -563,11 +541,11 @@ const luaL_Reg kDbMethods[] = {
     {"nrows", db_rows<RowShape::Named>},
     {"rows", db_rows<RowShape::Array>},
     {"urows", db_rows<RowShape::Unpacked>},
-    {"changes", db_changes},
-    {"total_changes", db_total_changes},
+    {"changes", db_integer<sqlite3_changes>},
+    {"total_changes", db_integer<sqlite3_total_changes>},
     {"last_insert_rowid", db_last_insert_rowid},
-    {"errcode", db_errcode},
-    {"error_code", db_errcode},
+    {"errcode", db_integer<sqlite3_errcode>},
+    {"error_code", db_integer<sqlite3_errcode>},
     {"errmsg", db_errmsg},
     {"error_message", db_errmsg},
     {"busy_timeout", db_busy_timeout},
@@ -582,16 +560,16 @@ const luaL_Reg kStmtMethods[] = {
     {"bind_blob", st_bind_blob},
     {"bind_values", st_bind_values},
     {"bind_names", st_bind_names},
-    {"bind_parameter_count", st_bind_parameter_count},
+    {"bind_parameter_count", st_integer<sqlite3_bind_parameter_count>},
     {"bind_parameter_name", st_bind_parameter_name},
-    {"step", st_step},
-    {"reset", st_reset},
+    {"step", st_integer<sqlite3_step>},
+    {"reset", st_integer<sqlite3_reset>},
     {"finalize", st_finalize},
     {"isopen", st_isopen},
-    {"columns", st_columns},
+    {"columns", st_integer<sqlite3_column_count>},
     {"get_value", st_get_value},
-    {"get_values", st_get_values},
-    {"get_named_values", st_get_named_values},
+    {"get_values", st_row<pushValues>},
+    {"get_named_values", st_row<pushNamedValues>},
     {"get_uvalues", st_get_uvalues},
     {"get_name", st_get_name},
     {"get_names", st_get_names},
