@@ -1,0 +1,88 @@
+#pragma once
+// The services that World's start-up, reload and shutdown call in other
+// subsystems, gathered as replaceable hooks. Each subsystem installs its
+// hook at start-up (before World::init runs), so World's own order of steps
+// never changes when one arrives. Until then the defaults below stand in:
+// they do what the running system can already do, never pretend success of
+// work that needs the missing subsystem.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace engine {
+class View;
+}
+
+namespace varn {
+
+// The application's version configuration as World caches it: the fields
+// of the local version file ("version", element "conf").
+struct AppVersionConfig {
+    std::string platform;
+    std::string pub;
+    std::string sub;
+    int major = 0;
+    int minor = 0;
+    int tiny = 0;
+    bool anysdk = false;
+    bool third_platform_sdk = false;
+    bool fbi = false;
+
+    // The cache counts as empty while no platform is known.
+    bool empty() const { return platform.empty(); }
+};
+
+struct HostServices {
+    // --- animation system -------------------------------------------------
+    // Singleton<xaniStrs>::Instance()->Init(). Default: true (no pool yet).
+    std::function<bool()> initAniStrings;
+    // Creates the animation data manager singleton when missing and calls
+    // Init(parserType) (1 = binary xani reader). Default: true.
+    std::function<bool(int parserType)> initAniManager;
+    // Deletes the data manager, then the string pool, and clears both
+    // singletons. Default: nothing.
+    std::function<void()> shutdownAni;
+
+    // --- version and update -------------------------------------------------
+    // CustomAssetsManager::getDefaultVersionConfig(false). Default: the plain
+    // XML "version" file through the engine's search paths.
+    std::function<AppVersionConfig()> readVersionConfig;
+    // CAPackageManager::sharedAPackageManager() then CAPackageManager::Release().
+    // Default: nothing.
+    std::function<void()> touchPackageManager;
+    // UpdateLayer::create("", ""), hold a reference, reset(), drop it: the
+    // downloaded update is discarded after an application upgrade.
+    // Default: nothing (there is no update state to discard yet).
+    std::function<void()> resetUpdateState;
+
+    // --- start-up script ----------------------------------------------------
+    // AFile::LoadToBuffer(fullPath, &size, ""): a NUL-terminated new[] buffer
+    // owned by the caller, or null. Default: the file read as it is (plain
+    // text chunk) through the engine's file utilities.
+    std::function<unsigned char*(const std::string& fullPath, size_t* size)> loadStartupScript;
+
+    // --- script HTTP service ------------------------------------------------
+    // GameAPI::Get()->init(). Default: true.
+    std::function<bool()> initGameAPI;
+
+    // --- display and GL -------------------------------------------------------
+    // The platform's GL view (EGL on the device and desktop). Default: one
+    // headless view for the life of the process.
+    std::function<engine::View*()> glView;
+    // After the GL context was re-created: invalidate the cached GL state,
+    // reload the default shader programs, re-initialise primitive drawing and
+    // reload every cached texture. Default: nothing.
+    std::function<void()> reloadGLResources;
+    // The engine's GL default values (blending, depth test). Default: nothing.
+    std::function<void()> restoreGLDefaults;
+};
+
+// The process-wide hooks, filled with the defaults on first use.
+HostServices& hostServices();
+// Puts every hook back to its default (tests).
+void resetHostServices();
+
+// The default version reader: parses the plain "version" file.
+AppVersionConfig readPlainVersionFile();
+
+}  // namespace varn
