@@ -14,6 +14,14 @@ int32_t xaniStrs::mBlockIndex = 0;
 int32_t xaniStrs::mStringIndex = 0;
 int32_t xaniStrs::mStrNum = 0;
 
+namespace {
+// Frees the blocks at exit should no pool instance own them; defined after
+// the members above, so it runs before they are destroyed.
+struct ReleaseAtExit {
+    ~ReleaseAtExit() { xaniStrs::Free(); }
+} releaseAtExit;
+}  // namespace
+
 xaniStrs::xaniStrs() { mStrings.reserve(10); }
 
 xaniStrs::~xaniStrs() { Free(); }
