@@ -1,6 +1,5 @@
 #include "ani/AniJsonValues.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,7 +8,9 @@ namespace an {
 namespace {
 // Out-of-range and non-finite doubles would be undefined to convert.
 bool fitsInt(double d) { return std::isfinite(d) && d > -2147483649.0 && d < 2147483648.0; }
-bool fitsFloat(double d) { return std::isfinite(d) && std::fabs(d) <= FLT_MAX; }
+// Doubles below 2^128 - 2^103 round to a finite float (the shortest text of
+// FLT_MAX reads back as a double just above it).
+bool fitsFloat(double d) { return std::isfinite(d) && std::fabs(d) < std::ldexp(1.0, 128) - std::ldexp(1.0, 103); }
 
 bool asDouble(const rapidjson::Value& value, double& out) {
     if (value.IsString()) {

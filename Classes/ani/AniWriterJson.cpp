@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "ani/AniJsonValues.h"
+
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -40,10 +42,15 @@ public:
             w_.Int(0);
             return;
         }
+        if (value == 0 && std::signbit(value)) {
+            w_.RawValue("-0.0", 4, rapidjson::kNumberType);  // "-0" would read back as the integer 0
+            return;
+        }
         char buf[32];
         auto result = std::to_chars(buf, buf + sizeof buf, value);
         *result.ptr = 0;
-        if (static_cast<float>(std::strtod(buf, nullptr)) == value) {
+        // Read back the way the reader does, to be sure the short text is exact.
+        if (JsonToFloat(rapidjson::Value(std::strtod(buf, nullptr)), 0.0f) == value) {
             w_.RawValue(buf, static_cast<size_t>(result.ptr - buf), rapidjson::kNumberType);
         } else {
             w_.Double(value);
@@ -98,7 +105,7 @@ public:
             Int("cm", f.colorMode);
             if (f.colorMode == 0) percentDefault = 100;
         }
-        if (f.y != 0) Float("y", -f.y);
+        if (f.y != 0 || std::signbit(f.y)) Float("y", -f.y);  // absent reads as +0
         if (f.scaleY != 0) Float("cY", f.scaleY);
         if (f.rotationY != 0) Float("kY", f.rotationY);
         if (f.alphaPercent != 0) Int("a", f.alphaPercent);
