@@ -196,6 +196,10 @@ FMOD_RESULT System::update() {
     return core_->initialized ? FMOD_OK : FMOD_ERR_UNINITIALIZED;
 }
 
+FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel) {
+    return core_->play(channelid, static_cast<fmodex::SoundData*>(sound), paused, channel);
+}
+
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup) {
     if (!channelgroup) return FMOD_ERR_INVALID_PARAM;
     *channelgroup = core_->master.get();
