@@ -1,0 +1,26 @@
+#pragma once
+// The engine's core script bindings: the engine classes that scripts use to
+// build and run a scene, one registration table per class in its own
+// lua_<class>.cpp.
+#include <lua.hpp>
+
+namespace engine {
+
+// Registers all of them on the state, bases before derived classes.
+void registerEngineBindings(lua_State* L);
+
+namespace script {
+void bindRef(lua_State* L);
+void bindPoint(lua_State* L);
+void bindSize(lua_State* L);
+void bindRect(lua_State* L);
+void bindColors(lua_State* L);
+void bindBoxedValues(lua_State* L);
+void bindArray(lua_State* L);
+void bindDictionary(lua_State* L);
+void bindFileUtils(lua_State* L);
+void bindUserDefaults(lua_State* L);
+void bindNotificationCenter(lua_State* L);
+}  // namespace script
+
+}  // namespace engine
