@@ -30,6 +30,7 @@ HostServices makeDefaults() {
     s.glView = defaultGlView;
     s.reloadGLResources = [] {};
     s.restoreGLDefaults = [] {};
+    installSubsystemHooks(s);
     return s;
 }
 

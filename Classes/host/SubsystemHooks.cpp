@@ -1,0 +1,27 @@
+// Where the subsystems that World calls plug into its start-up: each one
+// sets its hooks here, so that hostServices() starts out wired to every
+// subsystem the build has (and resetHostServices() returns to exactly that).
+// What is not set keeps the stand-in default of HostServices.cpp.
+//
+// The lines each subsystem adds when it arrives:
+//   animation:  s.initAniStrings = [] { Singleton<an::xaniStrs>::Instance(); return an::xaniStrs::Init(); };
+//               s.initAniManager = [](int type) { return Singleton<an::xaniManager>::Instance()->Init(type); };
+//               s.shutdownAni = [] { Singleton<an::xaniManager>::Destroy(); Singleton<an::xaniStrs>::Destroy(); };
+//   packages:   s.loadStartupScript = [](const std::string& path, size_t* size) {
+//                   unsigned int n = 0;
+//                   unsigned char* buffer = AFile::LoadToBuffer(path.c_str(), n, "");
+//                   *size = n;
+//                   return buffer;
+//               };
+//               s.touchPackageManager = [] { CAPackageManager::sharedAPackageManager(); CAPackageManager::Release(); };
+//   update:     s.readVersionConfig = [] { copy CustomAssetsManager::getDefaultVersionConfig(false) field by field };
+//               s.resetUpdateState = [] { UpdateLayer* l = UpdateLayer::create("", ""); l->retain(); l->reset(); l->release(); };
+//   script API: s.initGameAPI = [] { return GameAPI::Get()->init(); };
+//   GL:         s.glView, s.reloadGLResources, s.restoreGLDefaults from the renderer's platform view.
+#include "host/HostServices.h"
+
+namespace varn {
+
+void installSubsystemHooks(HostServices& s) { (void)s; }
+
+}  // namespace varn
