@@ -68,12 +68,12 @@ struct HostServices {
     // The platform's GL view (EGL on the device and desktop). Default: one
     // headless view for the life of the process.
     std::function<engine::View*()> glView;
-    // After the GL context was re-created: invalidate the cached GL state,
-    // reload the default shader programs, re-initialise primitive drawing and
-    // reload every cached texture. Default: nothing.
-    std::function<void()> reloadGLResources;
-    // The engine's GL default values (blending, depth test). Default: nothing.
-    std::function<void()> restoreGLDefaults;
+    // After the GL context was re-created, in this order: invalidate the
+    // cached GL state, reload the shader programs, re-initialise primitive
+    // drawing, reload every cached texture, post "event_come_to_foreground"
+    // (no object), restore the GL defaults. Default: the renderer's
+    // reloadGLResourcesAfterContextLoss (SubsystemHooks.cpp).
+    std::function<void()> restoreGLContext;
 };
 
 // The process-wide hooks: on first use the defaults, then whatever the

@@ -17,11 +17,16 @@
 //   update:     s.readVersionConfig = [] { copy CustomAssetsManager::getDefaultVersionConfig(false) field by field };
 //               s.resetUpdateState = [] { UpdateLayer* l = UpdateLayer::create("", ""); l->retain(); l->reset(); l->release(); };
 //   script API: s.initGameAPI = [] { return GameAPI::Get()->init(); };
-//   GL:         s.glView, s.reloadGLResources, s.restoreGLDefaults from the renderer's platform view.
+// The GL view itself (s.glView) is the platform host's choice: it sets the
+// hook before the renderer-init entry runs (a headless view otherwise).
+#include "engine/renderer/gl/GLView.h"
 #include "host/HostServices.h"
 
 namespace varn {
 
-void installSubsystemHooks(HostServices& s) { (void)s; }
+void installSubsystemHooks(HostServices& s) {
+    // renderer
+    s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
+}
 
 }  // namespace varn
