@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include "engine/director/View.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 
 namespace varn {
@@ -28,8 +29,10 @@ HostServices makeDefaults() {
     s.loadStartupScript = readPlainFile;
     s.initGameAPI = [] { return true; };
     s.glView = defaultGlView;
-    s.reloadGLResources = [] {};
-    s.restoreGLDefaults = [] {};
+    s.restoreGLContext = [] {
+        engine::NotificationCenter::instance().postNotification("event_come_to_foreground");
+    };
+    installSubsystemHooks(s);
     return s;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The services that World's start-up, reload and shutdown call in other
-// subsystems, gathered as replaceable hooks. Each subsystem installs its
-// hook at start-up (before World::init runs), so World's own order of steps
-// never changes when one arrives. Until then the defaults below stand in:
-// they do what the running system can already do, never pretend success of
-// work that needs the missing subsystem.
+// subsystems, gathered as replaceable hooks, so that World's own order of
+// steps never changes when a subsystem arrives: each one sets its hooks in
+// installSubsystemHooks (SubsystemHooks.cpp). Until then the defaults below
+// stand in: they do what the running system can already do.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -69,18 +68,21 @@ struct HostServices {
     // The platform's GL view (EGL on the device and desktop). Default: one
     // headless view for the life of the process.
     std::function<engine::View*()> glView;
-    // After the GL context was re-created: invalidate the cached GL state,
-    // reload the default shader programs, re-initialise primitive drawing and
-    // reload every cached texture. Default: nothing.
-    std::function<void()> reloadGLResources;
-    // The engine's GL default values (blending, depth test). Default: nothing.
-    std::function<void()> restoreGLDefaults;
+    // After the GL context was re-created, in this order: invalidate the
+    // cached GL state, reload the shader programs, re-initialise primitive
+    // drawing, reload every cached texture, post "event_come_to_foreground"
+    // (no object), restore the GL defaults. Default: the renderer's
+    // reloadGLResourcesAfterContextLoss (SubsystemHooks.cpp).
+    std::function<void()> restoreGLContext;
 };
 
-// The process-wide hooks, filled with the defaults on first use.
+// The process-wide hooks: on first use the defaults, then whatever the
+// subsystems of the build set in installSubsystemHooks (SubsystemHooks.cpp).
 HostServices& hostServices();
-// Puts every hook back to its default (tests).
+// Puts every hook back to that initial wiring (tests).
 void resetHostServices();
+// Sets the hooks of the subsystems the build has.
+void installSubsystemHooks(HostServices& services);
 
 // The default version reader: parses the plain "version" file.
 AppVersionConfig readPlainVersionFile();

@@ -11,7 +11,4 @@ namespace varn {
 
 void rendererInit(int width, int height);
 
-// The notification posted after the GL context was re-created.
-extern const char* const kEventComeToForeground;
-
 }  // namespace varn

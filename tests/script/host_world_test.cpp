@@ -7,6 +7,7 @@
 
 #include "engine/director/View.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/renderer/gl/GLView.h"
 #include "engine/scheduler/Scheduler.h"
 #include "host/RendererInit.h"
 #include "host_fixture.h"
@@ -200,24 +201,41 @@ TEST_F(HostWorld, DesignResolutionFollowsTheScreenWidth) {
 
 TEST_F(HostWorld, SecondRendererInitRestoresGLInsteadOfRestarting) {
     writeStartupScript("starts = 0\nfunction onGameStart() starts = starts + 1 end");
-    int reloads = 0, defaults = 0, posted = 0;
-    varn::hostServices().reloadGLResources = [&] { ++reloads; };
-    varn::hostServices().restoreGLDefaults = [&] { defaults += (posted == 1) ? 1 : 100; };
-    int observerTarget = 0;
-    engine::NotificationCenter::instance().addObserver(&observerTarget, varn::kEventComeToForeground,
-                                                      [&](engine::Ref*) { ++posted; });
+    int restores = 0;
+    varn::hostServices().restoreGLContext = [&] { ++restores; };
 
     varn::rendererInit(1920, 1080);
     EXPECT_EQ(readGlobal("starts"), 1);
     EXPECT_EQ(varn::hostServices().glView()->getFrameSize().width, 1920);
-    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(restores, 0);
 
-    varn::rendererInit(1920, 1080);
+    varn::rendererInit(1280, 720);
     EXPECT_EQ(readGlobal("starts"), 1) << "the game is not started again";
-    EXPECT_EQ(reloads, 1);
-    EXPECT_EQ(posted, 1);
-    EXPECT_EQ(defaults, 1) << "GL defaults come back after the notification";
-    engine::NotificationCenter::instance().removeAllObservers(&observerTarget);
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(varn::hostServices().glView()->getFrameSize().width, 1920) << "nothing else is done";
+}
+
+TEST_F(HostWorld, RecreatedGLContextOnARealSurface) {
+    std::string error;
+    engine::GLView* view = engine::GLView::createHeadless(64, 32, &error);
+    if (!view) GTEST_SKIP() << "no headless GL: " << error;
+    varn::hostServices().glView = [view] { return view; };
+    writeStartupScript("starts = 0\nfunction onGameStart() starts = starts + 1 end");
+    int posted = 0;
+    int observer = 0;
+    engine::NotificationCenter::instance().addObserver(&observer, "event_come_to_foreground",
+                                                      [&](engine::Ref* object) { posted += object ? 100 : 1; });
+
+    varn::rendererInit(64, 32);
+    ASSERT_EQ(engine::Director::getInstance()->getView(), view);
+    ASSERT_TRUE(view->recreateContext(&error)) << error;
+    varn::rendererInit(64, 32);
+
+    EXPECT_EQ(posted, 1) << "posted once, with no object";
+    EXPECT_EQ(readGlobal("starts"), 1);
+    engine::NotificationCenter::instance().removeAllObservers(&observer);
+    engine::Director::destroyInstance();
+    view->release();
 }
 
 TEST_F(HostWorld, LifeCycleGlobals) {
