@@ -32,13 +32,31 @@ bool APkg::fail(PackStatus status, const std::string& path) {
 bool APkg::LoadPack(const char* path, const char* mode) {
     UnloadPack();
     const std::string where = path ? path : "";
+    size_t size = 0;
+    unsigned char* data = nullptr;
+    try {
+        data = engine::FileUtils::instance().getFileDataFromDisk(where, mode ? mode : "rb", &size);
+    } catch (const std::bad_alloc&) {
+        return fail(PackStatus::Corrupted, where);
+    }
+    if (!data) return fail(PackStatus::OpenFailed, where);
+    return openLoaded(data, size, where);
+}
+
+bool APkg::LoadPackFromMemory(const unsigned char* bytes, size_t size, const char* name) {
+    UnloadPack();
+    const std::string where = name ? name : "";
+    unsigned char* copy = new (std::nothrow) unsigned char[size + 1];
+    if (!copy) return fail(PackStatus::Corrupted, where);
+    if (size) std::memcpy(copy, bytes, size);
+    return openLoaded(copy, size, where);
+}
+
+bool APkg::openLoaded(unsigned char* data, size_t size, const std::string& where) {
+    data_.reset(data);
+    dataSize_ = size;
     if (!explicitKey_ && !pack::keyFromSettings(pack::kPackageKeySetting, key_)) return fail(PackStatus::NoKey, where);
     try {
-        size_t size = 0;
-        data_.reset(engine::FileUtils::instance().getFileDataFromDisk(where, mode ? mode : "rb", &size));
-        if (!data_) return fail(PackStatus::OpenFailed, where);
-        dataSize_ = size;
-
         PackStatus status = pack::decodePackHeader(data_.get(), dataSize_, key_, header_);
         if (status != PackStatus::Ok) return fail(status, where);
         if (!header_.empty()) {

@@ -19,6 +19,9 @@ public:
     // Reads the whole archive from disk (never through the file-read hook,
     // which may itself be served by an archive). `mode` is passed on.
     bool LoadPack(const char* path, const char* mode);
+    // The same checks over archive bytes already in memory (copied); `name`
+    // stands for the path in messages.
+    bool LoadPackFromMemory(const unsigned char* bytes, size_t size, const char* name);
     void UnloadPack();
 
     // Null when not loaded ("load pack first!") or absent ("can't find file").
@@ -43,6 +46,8 @@ public:
 
 private:
     bool fail(pack::PackStatus status, const std::string& path);
+    // Takes the archive buffer and opens it.
+    bool openLoaded(unsigned char* data, size_t size, const std::string& where);
 
     pack::PackHeader header_;
     pack::PackIndex index_;

@@ -121,6 +121,8 @@ long deLZW(unsigned char* out, long outCap, unsigned char* in, long inLen) {
             if (code > 255) return -1;  // a stream starts with a single byte
             length = 1;
             first = std::uint8_t(code);
+        } else if (next >= kCodes && code > 255) {
+            return -1;  // the code after a full dictionary is a single byte in every stream
         } else if (code < next) {
             length = dict[code].length;
             first = 0;  // found while writing

@@ -21,7 +21,8 @@ long enLZW(unsigned char* out, long outCap, unsigned char* in, long inLen);
 // Returns the number of bytes decoded, or -1 for inLen < 1, when the data
 // would exceed outCap bytes (exactly outCap bytes are then written), or when
 // the stream holds a code that no encoder writes (a first code above 255, a
-// code above the next free code).
+// code above the next free code, a code of more than one byte where the
+// dictionary restarts).
 long deLZW(unsigned char* out, long outCap, unsigned char* in, long inLen);
 
 // The most bytes that inLen bytes of stream can decode to: the k-th code of
