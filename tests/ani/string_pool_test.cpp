@@ -9,14 +9,15 @@
 using an::xaniStrs;
 
 TEST(StringPool, EqualTextsGiveOnePointerAndOneString) {
-    std::string text = "pool_identity_walk";
+    static int run = 0;  // a text no earlier run has pooled
+    std::string text = "pool_identity_walk_" + std::to_string(run++);
     int32_t before = xaniStrs::StrNum();
     const char* first = xaniStrs::Get(text.c_str());
     std::string copy = text;  // another buffer with the same text
     const char* second = xaniStrs::Get(copy.c_str());
     EXPECT_EQ(first, second);
     EXPECT_NE(first, text.c_str());
-    EXPECT_STREQ(first, "pool_identity_walk");
+    EXPECT_EQ(std::string(first), text);
     EXPECT_EQ(xaniStrs::StrNum(), before + 1);
     EXPECT_NE(xaniStrs::Get("pool_identity_run"), first);
 }
