@@ -4,51 +4,48 @@
 #include <stdlib.h>
 
 #include <limits>
+#include <string>
 
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c) {
+int digitValue(char c, int base) {
     if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (base == 16) {
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    }
     return -1;
 }
 
-const char* skipSpace(const char* s) {
-    while (isSpace(*s)) ++s;
-    return s;
-}
-
-// Digits in base 10 or 16 from `s`, saturating at UINT64_MAX.
-uint64_t readMagnitude(const char* s, int base) {
+// Digits in `base` from s up to end, saturating at UINT64_MAX.
+uint64_t readMagnitude(const char* s, const char* end, int base) {
     const uint64_t max = std::numeric_limits<uint64_t>::max();
+    const uint64_t b = static_cast<uint64_t>(base);
     uint64_t value = 0;
-    for (;; ++s) {
-        int digit = base == 16 ? hexValue(*s) : (isDigit(*s) ? *s - '0' : -1);
+    for (; s < end; ++s) {
+        int digit = digitValue(*s, base);
         if (digit < 0) break;
-        if (value > (max - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) {
-            value = max;
-        } else {
-            value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-        }
+        uint64_t d = static_cast<uint64_t>(digit);
+        value = value > (max - d) / b ? max : value * b + d;
     }
     return value;
 }
 
-// Sign and decimal magnitude; no match when no digit follows the sign.
-FieldScanResult scanDecimal(const char* text, bool* negative, uint64_t* magnitude) {
-    const char* s = skipSpace(text);
-    if (!*s) return kFieldScanBlank;
+// Sign and decimal magnitude.
+FieldScanResult scanDecimal(const char* text, size_t length, bool* negative, uint64_t* magnitude) {
+    const char* s = text;
+    const char* end = text + length;
+    while (s < end && isSpace(*s)) ++s;
+    if (s == end) return kFieldScanBlank;
     *negative = false;
     if (*s == '+' || *s == '-') {
         *negative = *s == '-';
         ++s;
     }
-    if (!isDigit(*s)) return kFieldScanNoMatch;
-    *magnitude = readMagnitude(s, 10);
+    if (s == end || digitValue(*s, 10) < 0) return kFieldScanNoMatch;
+    *magnitude = readMagnitude(s, end, 10);
     return kFieldScanOk;
 }
 
@@ -68,22 +65,22 @@ locale_t cLocale() {
 
 }  // namespace
 
-bool fieldIsHex(const char* text) {
-    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text[2] != '\0';
+bool fieldIsHex(const char* text, size_t length) {
+    return length >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-FieldScanResult fieldScanInt(const char* text, int32_t* out) {
+FieldScanResult fieldScanInt(const char* text, size_t length, int32_t* out) {
     bool negative;
     uint64_t magnitude;
-    FieldScanResult r = scanDecimal(text, &negative, &magnitude);
+    FieldScanResult r = scanDecimal(text, length, &negative, &magnitude);
     if (r == kFieldScanOk) *out = signedClamp<int32_t>(negative, magnitude);
     return r;
 }
 
-FieldScanResult fieldScanUInt(const char* text, uint32_t* out) {
+FieldScanResult fieldScanUInt(const char* text, size_t length, uint32_t* out) {
     bool negative;
     uint64_t magnitude;
-    FieldScanResult r = scanDecimal(text, &negative, &magnitude);
+    FieldScanResult r = scanDecimal(text, length, &negative, &magnitude);
     if (r != kFieldScanOk) return r;
     const uint64_t max = std::numeric_limits<uint32_t>::max();
     if (magnitude > max) {
@@ -95,33 +92,45 @@ FieldScanResult fieldScanUInt(const char* text, uint32_t* out) {
     return kFieldScanOk;
 }
 
-FieldScanResult fieldScanInt64(const char* text, int64_t* out) {
+FieldScanResult fieldScanInt64(const char* text, size_t length, int64_t* out) {
     bool negative;
     uint64_t magnitude;
-    FieldScanResult r = scanDecimal(text, &negative, &magnitude);
+    FieldScanResult r = scanDecimal(text, length, &negative, &magnitude);
     if (r == kFieldScanOk) *out = signedClamp<int64_t>(negative, magnitude);
     return r;
 }
 
-// After "0x" with no hex digit, the "0" alone was the number.
-FieldScanResult fieldScanHex32(const char* text, uint32_t* out) {
-    uint64_t magnitude = readMagnitude(text + 2, 16);
+void fieldScanHex32(const char* text, size_t length, uint32_t* out) {
+    uint64_t magnitude = readMagnitude(text + 2, text + length, 16);
     const uint64_t max = std::numeric_limits<uint32_t>::max();
     *out = magnitude > max ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(magnitude);
-    return kFieldScanOk;
 }
 
-FieldScanResult fieldScanHex64(const char* text, uint64_t* out) {
-    *out = readMagnitude(text + 2, 16);
-    return kFieldScanOk;
+void fieldScanHex64(const char* text, size_t length, uint64_t* out) {
+    *out = readMagnitude(text + 2, text + length, 16);
 }
 
-FieldScanResult fieldScanFloat(const char* text, float* out) {
-    const char* s = skipSpace(text);
-    if (!*s) return kFieldScanBlank;
-    char* end = nullptr;
-    float value = strtof_l(s, &end, cLocale());
-    if (end == s) return kFieldScanNoMatch;
+FieldScanResult fieldScanFloat(const char* text, size_t length, float* out) {
+    const char* s = text;
+    const char* end = text + length;
+    while (s < end && isSpace(*s)) ++s;
+    if (s == end) return kFieldScanBlank;
+    // strtof wants a terminated text: short fields are copied on the stack.
+    char small[64];
+    std::string large;
+    const char* copy;
+    size_t n = static_cast<size_t>(end - s);
+    if (n < sizeof small) {
+        for (size_t i = 0; i < n; ++i) small[i] = s[i];
+        small[n] = '\0';
+        copy = small;
+    } else {
+        large.assign(s, n);
+        copy = large.c_str();
+    }
+    char* stop = nullptr;
+    float value = strtof_l(copy, &stop, cLocale());
+    if (stop == copy) return kFieldScanNoMatch;
     *out = value;
     return kFieldScanOk;
 }

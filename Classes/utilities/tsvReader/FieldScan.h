@@ -3,8 +3,11 @@
 // ("%d", "%u", "%lld", "%x", "%llx", "%f"): leading white space is skipped,
 // decimal forms take a sign, and scanning stops at the first byte that does
 // not fit. Unlike scanf, results are defined on overflow: they saturate at
-// the limits a 32-bit device's strtol/strtoul give (a negative "%u" wraps).
-// The text must be zero-terminated.
+// the limits that a 32-bit device's strtol and strtoul give (a negative
+// "%u" wraps, as there).
+//
+// Each function reads `length` bytes at `text`; no terminator is needed.
+#include <cstddef>
 #include <cstdint>
 
 enum FieldScanResult {
@@ -13,14 +16,15 @@ enum FieldScanResult {
     kFieldScanOk,
 };
 
-// A field of at least 3 bytes beginning with "0x" or "0X".
-bool fieldIsHex(const char* text);
+// At least 3 bytes beginning with "0x" or "0X".
+bool fieldIsHex(const char* text, size_t length);
 
-FieldScanResult fieldScanInt(const char* text, int32_t* out);     // "%d"
-FieldScanResult fieldScanUInt(const char* text, uint32_t* out);   // "%u"
-FieldScanResult fieldScanInt64(const char* text, int64_t* out);   // "%lld"
-// "%x" / "%llx" on a field for which fieldIsHex holds.
-FieldScanResult fieldScanHex32(const char* text, uint32_t* out);
-FieldScanResult fieldScanHex64(const char* text, uint64_t* out);
+FieldScanResult fieldScanInt(const char* text, size_t length, int32_t* out);    // "%d"
+FieldScanResult fieldScanUInt(const char* text, size_t length, uint32_t* out);  // "%u"
+FieldScanResult fieldScanInt64(const char* text, size_t length, int64_t* out);  // "%lld"
+// "%x" and "%llx" on a field for which fieldIsHex holds; after a "0x" with
+// no hex digit the "0" alone is the number.
+void fieldScanHex32(const char* text, size_t length, uint32_t* out);
+void fieldScanHex64(const char* text, size_t length, uint64_t* out);
 // "%f" in the C locale.
-FieldScanResult fieldScanFloat(const char* text, float* out);
+FieldScanResult fieldScanFloat(const char* text, size_t length, float* out);

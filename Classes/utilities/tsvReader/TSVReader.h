@@ -16,6 +16,7 @@
 //   adds no empty field; an empty line has no fields.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSVReader {
@@ -36,11 +37,11 @@ public:
     bool NextLine();
     // The current line's first field begins with '#'.
     bool IsRemark() const;
-    bool IsEmptyLine() const { return fieldCount_ == 0; }
+    bool IsEmptyLine() const { return fields_.empty(); }
     // Lines read so far, empty and remark lines included.
     int GetLineNum() const { return lineNum_; }
     // A field remains to be read on the current line.
-    bool CheckIndex() const { return fieldIndex_ < fieldCount_; }
+    bool CheckIndex() const { return fieldIndex_ < fields_.size(); }
 
     // Each read consumes the next field and returns the byte size of the
     // value read (so non-zero means "read"), or 0 without touching its
@@ -60,17 +61,30 @@ public:
     int Read(std::string& value);   // the field's text; its length
 
 private:
-    void addField(const char* begin, size_t length);
-    const std::string* nextField();
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
+
+    size_t nextByte(unsigned char byte, size_t& cached) const;
+    void splitLine(const char* line, size_t length);
+    void addTabEndedField(const char* begin, size_t length);
+    void addField(const char* begin, size_t length) { fields_.emplace_back(begin, length); }
+    // The next field to read (consumed), or null when none is left.
+    const std::string_view* nextField() {
+        return fieldIndex_ < fields_.size() ? &fields_[fieldIndex_++] : nullptr;
+    }
 
     unsigned char* data_ = nullptr;  // new[] buffer from the file utilities
     size_t size_ = 0;
     size_t pos_ = 0;
+    // Where the next line feed, carriage return and zero byte are (size_
+    // for none, kUnknown before the first search).
+    size_t nextLf_ = kUnknown;
+    size_t nextCr_ = kUnknown;
+    size_t nextNul_ = kUnknown;
     std::string fileName_;
-    // Strings are reused from line to line; only the first fieldCount_ hold
-    // the current line.
-    std::vector<std::string> fields_;
-    size_t fieldCount_ = 0;
+    // The current line's fields, as views into data_ (quotes already taken
+    // off); the list's room is reused for every line, and a field's bytes
+    // are copied only when a read asks for them.
+    std::vector<std::string_view> fields_;
     size_t fieldIndex_ = 0;
     int lineNum_ = 0;
 };

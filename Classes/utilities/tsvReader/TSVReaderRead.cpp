@@ -5,16 +5,16 @@
 #include "utilities/tsvReader/TSVReader.h"
 
 int TSVReader::Read(char& value) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
     value = field->empty() ? '\0' : (*field)[0];
     return 1;
 }
 
 int TSVReader::Read(bool& value) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
-    const std::string& f = *field;
+    const std::string_view f = *field;
     if (f == "0" || f == "false" || f == "FALSE" || f == "False") {
         value = false;
         return 1;
@@ -27,17 +27,16 @@ int TSVReader::Read(bool& value) {
 }
 
 int TSVReader::Read(int& value, int defaultValue) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
-    const char* text = field->c_str();
-    if (fieldIsHex(text)) {
+    if (fieldIsHex(field->data(), field->size())) {
         uint32_t bits;
-        fieldScanHex32(text, &bits);
+        fieldScanHex32(field->data(), field->size(), &bits);
         std::memcpy(&value, &bits, sizeof value);  // "%x" stores the bit pattern
         return 4;
     }
     int32_t scanned;
-    switch (fieldScanInt(text, &scanned)) {
+    switch (fieldScanInt(field->data(), field->size(), &scanned)) {
         case kFieldScanOk: value = scanned; break;
         case kFieldScanBlank: value = defaultValue; break;
         case kFieldScanNoMatch: break;
@@ -46,42 +45,46 @@ int TSVReader::Read(int& value, int defaultValue) {
 }
 
 int TSVReader::Read(unsigned int& value) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
-    const char* text = field->c_str();
     uint32_t scanned;
-    if (fieldIsHex(text) ? fieldScanHex32(text, &scanned) == kFieldScanOk
-                         : fieldScanUInt(text, &scanned) == kFieldScanOk)
+    if (fieldIsHex(field->data(), field->size())) {
+        fieldScanHex32(field->data(), field->size(), &scanned);
         value = scanned;
+    } else if (fieldScanUInt(field->data(), field->size(), &scanned) == kFieldScanOk) {
+        value = scanned;
+    }
     return 4;
 }
 
 int TSVReader::Read(long long& value) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
-    const char* text = field->c_str();
-    if (fieldIsHex(text)) {
+    if (fieldIsHex(field->data(), field->size())) {
         uint64_t bits;
-        fieldScanHex64(text, &bits);
+        fieldScanHex64(field->data(), field->size(), &bits);
         std::memcpy(&value, &bits, sizeof value);
         return 8;
     }
     int64_t scanned;
-    if (fieldScanInt64(text, &scanned) == kFieldScanOk) value = scanned;
+    if (fieldScanInt64(field->data(), field->size(), &scanned) == kFieldScanOk) value = scanned;
     return 8;
 }
 
 int TSVReader::Read(float& value) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
     float scanned;
-    if (fieldScanFloat(field->c_str(), &scanned) == kFieldScanOk) value = scanned;
+    if (fieldScanFloat(field->data(), field->size(), &scanned) == kFieldScanOk) value = scanned;
     return 4;
 }
 
 int TSVReader::Read(std::string& value) {
-    const std::string* field = nextField();
+    const std::string_view* field = nextField();
     if (!field) return 0;
-    value = *field;
+    // clear + append copies without assign's overlap checks: a field never
+    // overlaps the caller's string.
+    value.clear();
+    value.append(field->data(), field->size());
     return static_cast<int>(value.size());
 }
