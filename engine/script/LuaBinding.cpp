@@ -1,6 +1,7 @@
 #include "engine/script/LuaBinding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 
@@ -177,8 +178,9 @@ int dispatch(lua_State* L) {
         }
         if (i == 0) firstFailure = f;
     }
-    lua_pushfstring(L, "#ferror in function '%s'.", set->name.c_str());
-    raiseArgumentError(L, lua_tostring(L, -1), firstFailure);
+    char message[160];
+    std::snprintf(message, sizeof message, "#ferror in function '%s'.", set->name.c_str());
+    raiseArgumentError(L, message, firstFailure);
 }
 
 const char* typeNameAt(lua_State* L, int index) {

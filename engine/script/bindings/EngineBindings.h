@@ -21,6 +21,22 @@ void bindDictionary(lua_State* L);
 void bindFileUtils(lua_State* L);
 void bindUserDefaults(lua_State* L);
 void bindNotificationCenter(lua_State* L);
+void bindAffineTransform(lua_State* L);
+void bindNode(lua_State* L);
+void bindScene(lua_State* L);
+void bindLayer(lua_State* L);
+void bindScheduler(lua_State* L);
+void bindActionManager(lua_State* L);
+void bindActionBases(lua_State* L);
+void bindIntervalActions(lua_State* L);
+void bindInstantActions(lua_State* L);
+void bindCompositeActions(lua_State* L);
+void bindColorActions(lua_State* L);
+void bindSpeed(lua_State* L);
+void bindDirector(lua_State* L);
+void bindTexture(lua_State* L);
+void bindSpriteFrame(lua_State* L);
+void bindSprite(lua_State* L);
 }  // namespace script
 
 }  // namespace engine

@@ -4,32 +4,21 @@
 #include "engine/base/Values.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/script/LuaBinding.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/script/HandlerOwner.h"
 #include "engine/script/bindings/EngineBindings.h"
 
 namespace engine::script {
 
 namespace {
 
-// Owns the observer's handler: released when the observer is dropped.
-struct ObserverHandler {
-    int id;
-    explicit ObserverHandler(int handler) : id(handler) {}
-    ~ObserverHandler() {
-        if (ScriptEngine* engine = ScriptEngineManager::instance().getScriptEngine()) engine->releaseHandler(id);
-    }
-    ObserverHandler(const ObserverHandler&) = delete;
-    ObserverHandler& operator=(const ObserverHandler&) = delete;
-};
-
 void addScriptObserver(NotificationCenter* self, Ref* target, const std::string& name, Handler handler) {
-    auto owned = std::make_shared<ObserverHandler>(handler.id);
+    auto owned = HandlerOwner::share(handler);
     self->addObserver(target, name, [owned](Ref* object) {
-        ScriptEngine* engine = ScriptEngineManager::instance().getScriptEngine();
+        ScriptEngine* engine = activeScriptEngine();
         if (!engine) return;
         Array* args = Array::create();
         if (object) args->addObject(object);
-        engine->executeWithArgs(owned->id, args);
+        engine->executeWithArgs(owned->handler(), args);
     });
 }
 
