@@ -23,6 +23,16 @@ int mixSpan(const float* src, uint64_t base, uint64_t& pos, uint64_t step, uint6
     if (step > 0) n = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames), (end - pos + step - 1) / step));
     const uint64_t offset = base << 32;
     uint64_t p = pos - offset;
+    if (step == (uint64_t(1) << 32) && (p & 0xFFFFFFFFu) == 0) {
+        // At the output rate on a whole frame: no interpolation needed.
+        const float* s = src + (p >> 32) * CH;
+        for (int k = 0; k < n; ++k) {
+            out[2 * k] += s[CH * k] * gl;
+            out[2 * k + 1] += s[CH * k + CH - 1] * gr;
+        }
+        pos += uint64_t(n) << 32;
+        return n;
+    }
     for (int k = 0; k < n; ++k) {
         const uint64_t i = p >> 32;
         const float f = static_cast<float>(p & 0xFFFFFFFFu) * kFraction;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstring>
 #include <typeinfo>
 
 #include "AudioTestSupport.h"
@@ -266,4 +267,23 @@ TEST_F(AudioEngine, TheSystemStartsLazilyAndAgainAfterClose) {
     EXPECT_EQ(FmodPlayer::sys, first);  // the same system, initialised again
     FmodPlayer::FmodUpdate();
     EXPECT_FLOAT_EQ(right(ear.listen(1)), 0.25f);
+}
+
+TEST_F(AudioEngine, SoundsComeThroughTheFileReadHookLikePlainFiles) {
+    const std::string bytes = encode(constant(20000, 0.5f), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    std::vector<std::string> asked;
+    files.setFileReadHook([&](const std::string& name, const char*, size_t* size) -> unsigned char* {
+        asked.push_back(name);
+        if (name.find("packed/theme.ogg") == std::string::npos) return nullptr;
+        auto* buf = new unsigned char[bytes.size() + 1];
+        std::memcpy(buf, bytes.data(), bytes.size());
+        buf[bytes.size()] = 0;
+        *size = bytes.size();
+        return buf;
+    });
+    engine->playBackgroundMusic("packed/theme.ogg");
+    EXPECT_TRUE(engine->isBackgroundMusicPlaying());
+    EXPECT_NEAR(right(ear.listen(20000), 10000), 0.5f, 0.02f);  // decoded from the hook's bytes
+    EXPECT_FALSE(asked.empty());
+    files.setFileReadHook(nullptr);
 }

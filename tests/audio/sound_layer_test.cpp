@@ -408,3 +408,49 @@ TEST(SoundLayerNullOutput, KeepsTimeHeadless) {
     sys->release();
     fmodex::setOutputFactory(nullptr);
 }
+
+namespace {
+// Plays 50 ms through the configured output and waits for it to end.
+bool playsToTheEnd() {
+    FMOD::System* sys = nullptr;
+    if (FMOD_System_Create(&sys) != FMOD_OK) return false;
+    bool ended = false;
+    if (sys->init(32, FMOD_INIT_NORMAL, nullptr) == FMOD_OK) {
+        const std::string bytes = encode(constant(2205, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        FMOD_CREATESOUNDEXINFO info;
+        std::memset(&info, 0, sizeof info);
+        info.cbsize = sizeof info;
+        info.length = static_cast<unsigned>(bytes.size());
+        FMOD::Sound* s = nullptr;
+        FMOD::Channel* ch = nullptr;
+        if (sys->createSound(bytes.data(), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &s) == FMOD_OK &&
+            sys->playSound(FMOD_CHANNEL_FREE, s, false, &ch) == FMOD_OK) {
+            bool isPlaying = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (ch->isPlaying(&isPlaying) == FMOD_OK && isPlaying && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ended = !isPlaying;
+            s->release();
+        }
+    }
+    sys->release();
+    return ended;
+}
+}  // namespace
+
+// The device output, driven by SDL's dummy driver (no sound device needed).
+TEST(SoundLayerDefaultOutput, SdlBackendMixesThroughItsCallback) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fmodex::setOutputFactory([] { return fmodex::createSdlOutput(); });
+    EXPECT_TRUE(playsToTheEnd());
+    fmodex::setOutputFactory(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// When no device opens, the default output falls back to the null one.
+TEST(SoundLayerDefaultOutput, FallsBackToTheNullOutputWithoutADevice) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    fmodex::setOutputFactory(nullptr);
+    EXPECT_TRUE(playsToTheEnd());
+    unsetenv("SDL_AUDIODRIVER");
+}
