@@ -19,14 +19,21 @@
 //   script API: s.initGameAPI = [] { return GameAPI::Get()->init(); };
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
+#include "ani/xaniManager.h"
+#include "ani/xaniStrings/xaniStrs.h"
 #include "engine/renderer/gl/GLView.h"
 #include "host/HostServices.h"
+#include "host/Singleton.h"
 
 namespace varn {
 
 void installSubsystemHooks(HostServices& s) {
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
+    // animation
+    s.initAniStrings = [] { Singleton<an::xaniStrs>::Instance(); return an::xaniStrs::Init(); };
+    s.initAniManager = [](int type) { return Singleton<an::xaniManager>::Instance()->Init(type); };
+    s.shutdownAni = [] { Singleton<an::xaniManager>::Destroy(); Singleton<an::xaniStrs>::Destroy(); };
 }
 
 }  // namespace varn

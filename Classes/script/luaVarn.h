@@ -20,6 +20,11 @@ void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
 void bindAuxiliaryTypes(engine::script::Module& m);  // script/lua_AuxiliaryTypes.cpp
 void bindGameFunctions(engine::script::Module& m);   // script/lua_GameFunctions.cpp
 void bindGameConstants(engine::script::Module& m);   // script/lua_GameConstants.cpp
+void bindNodeHelpers(engine::script::Module& m);     // effects/lua_NodeHelpers.cpp
+void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
+void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
+void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp
+void bindAniFunctions(engine::script::Module& m);    // ani/lua_AniFunctions.cpp
 
 }  // namespace varn
 

@@ -12,6 +12,11 @@ const BindingTable kLuaVarnTables[] = {
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
+    bindNodeHelpers,
+    bindAniNode,
+    bindAniNodeLoadAsync,
+    bindTextureLoadAsyncNode,
+    bindAniFunctions,
 };
 
 }  // namespace
