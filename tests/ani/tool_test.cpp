@@ -1,14 +1,12 @@
 // Runs the built varn-xani the way a content author would.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdio>
 #include <string>
 
 #include "AniTestSupport.h"
+#include "ToolRunner.h"
 #include "ani/AniCompare.h"
 #include "engine/platform/FileUtils.h"
 #include "support/TestSupport.h"
@@ -17,34 +15,8 @@ using namespace ani_test;
 
 namespace {
 
-// The tool is built beside the tests: <build>/tools/varn-xani.
-std::string toolPath() {
-    char self[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    std::string exe(self, static_cast<size_t>(n));
-    std::string build = exe.substr(0, exe.rfind('/'));
-    build = build.substr(0, build.rfind('/'));
-    return build + "/tools/varn-xani";
-}
-
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-ToolRun run(const std::string& args) {
-    std::string command = "'" + toolPath() + "' " + args + " 2>&1";
-    ToolRun result{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.output.append(buf, got);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+std::string toolPath() { return ani_test::toolPath("varn-xani"); }
+ToolRun run(const std::string& args) { return runTool("varn-xani", args); }
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 

@@ -1,0 +1,273 @@
+// Animation playback at scale: 500 actors of 40 parts each playing at once.
+//   - BM_AniNodesStep: one frame of the engine (scheduler tick, the action
+//     manager stepping every speed-wrapped sequence the builder made)
+//     against BM_PlainKeyFrameLoopFloor, a plain loop that interpolates the
+//     same key frames into the same scene nodes (goal: within 3x).
+//   - BM_PlayCached / BM_PlayUncached: the cost of `play` replaying the
+//     action cache against rebuilding every sequence.
+//   - Bytes held per playing actor (nodes, actions, caches; the shared
+//     atlas texture and sprite frames are loaded before counting), with the
+//     action cache on and off, printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ani/CCAniNode.h"
+#include "ani/xaniManager.h"
+#include "ani/xaniStrings/xaniStrs.h"
+#include "engine/director/Director.h"
+#include "engine/image/Image.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Scene.h"
+#include "engine/scheduler/Scheduler.h"
+#include "host/Singleton.h"
+
+// Live heap bytes, for the per-actor figure.
+namespace {
+std::atomic<long long> gLiveBytes{0};
+}  // namespace
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size + 16);
+    if (!p) throw std::bad_alloc();
+    *static_cast<size_t*>(p) = size;
+    gLiveBytes += static_cast<long long>(size);
+    return static_cast<char*>(p) + 16;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    char* base = static_cast<char*>(p) - 16;
+    gLiveBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(base));
+    std::free(base);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using namespace engine;
+
+constexpr int kActors = 500;
+constexpr int kParts = 40;
+constexpr int kFps = 30;
+constexpr int kLength = 31;  // frames: about a second, like the game's attack and walk cycles
+constexpr int kKeyEvery = 5;
+constexpr float kDt = 1.0f / 60;
+
+float keyX(int part, int k) { return static_cast<float>((part * 7 + k * 13) % 50); }
+float keyScale(int part, int k) { return 1.0f + static_cast<float>((part + k) % 5) / 10; }
+float keyRotation(int part, int k) { return static_cast<float>((part * 3 + k * 11) % 90); }
+
+void writeText(const std::string& path, const std::string& text) {
+    FileUtils::writeFileAtomically(path, text.data(), text.size());
+}
+
+std::string folder() {
+    static std::string path;
+    if (!path.empty()) return path;
+    char tmpl[] = "/tmp/varn-ani-bench-XXXXXX";
+    path = mkdtemp(tmpl);
+    std::string nodes, frames, tracks;
+    for (int p = 0; p < kParts; ++p) {
+        const std::string name = "p" + std::to_string(p);
+        nodes += (p ? "," : "") + std::string(R"({"name": ")") + name +
+                 R"(", "img": "f.png", "v": 1, "type": 1, "cX": 1, "cY": 1})";
+        std::string keys;
+        for (int k = 0; k * kKeyEvery < kLength; ++k) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, R"(%s{"fi": %d, "v": 1, "x": %g, "y": 0, "cX": %g, "cY": %g, "r": %g, "a": 100})",
+                          k ? "," : "", k * kKeyEvery, keyX(p, k), keyScale(p, k), keyScale(p, k), keyRotation(p, k));
+            keys += buf;
+        }
+        tracks += (p ? "," : "") + std::string("\"") + name + "\": [" + keys + "]";
+    }
+    const std::string json = R"({"ver": "1.0", "fps": )" + std::to_string(kFps) +
+                             R"(, "type": "ani", "arm": {"name": "bench", "nodes": [)" + nodes +
+                             R"(]}, "ani": {"actions": {"loop": {"name": "loop", "fr": )" + std::to_string(kLength) +
+                             R"(, "data": {)" + tracks + R"(}}}}, "ani_sub": {}})";
+    writeText(path + "/actor.json", json);
+    writeText(path + "/actor.plist",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>f.png</key><dict>"
+        "<key>frame</key><string>{{0,0},{4,4}}</string><key>offset</key><string>{0,0}</string>"
+        "<key>sourceSize</key><string>{4,4}</string></dict></dict><key>metadata</key><dict><key>format</key>"
+        "<integer>2</integer><key>textureFileName</key><string>actor.png</string></dict></dict></plist>");
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    savePNG(path + "/actor.png", rgba.data(), 4, 4, 4, false);
+    return path;
+}
+
+void startEngine() {
+    Director::destroyInstance();
+    varn::Singleton<an::xaniStrs>::Instance();
+    varn::Singleton<an::xaniManager>::Instance()->Init(an::PARSER_JSON);
+    Director::getInstance()->runWithScene(Scene::create());
+    Director::getInstance()->step(0);
+}
+
+void stopEngine() {
+    Director::destroyInstance();
+    AutoreleasePool::current().drain();
+    varn::Singleton<an::xaniManager>::Destroy();
+}
+
+std::vector<an::CCAniNode*> makeActors(int count, bool cache) {
+    std::vector<an::CCAniNode*> actors;
+    Scene* scene = Director::getInstance()->getRunningScene();
+    for (int i = 0; i < count; ++i) {
+        an::CCAniNode* node = an::CCAniNode::create(folder(), folder(), 0, cache, false, -1, -1);
+        if (!node) std::abort();
+        scene->addChild(node);
+        actors.push_back(node);
+    }
+    return actors;
+}
+
+void BM_AniNodesStep(benchmark::State& state) {
+    startEngine();
+    std::vector<an::CCAniNode*> actors = makeActors(kActors, true);
+    for (an::CCAniNode* a : actors) a->play("loop", 0, 0);
+    AutoreleasePool::current().drain();
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    int frames = 0;
+    for (auto _ : state) {
+        scheduler->tick(kDt);
+        if (++frames == 2 * (kLength - 1)) {  // the action ends: start it again, untimed
+            state.PauseTiming();
+            for (an::CCAniNode* a : actors) a->play("loop", 0, 0);
+            AutoreleasePool::current().drain();
+            frames = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kActors * kParts);
+    stopEngine();
+}
+BENCHMARK(BM_AniNodesStep)->Unit(benchmark::kMillisecond);
+
+// The same key frames by hand: per part its key values and the time into
+// the current gap, written into the same scene nodes.
+struct PlainTrack {
+    Node* node;
+    std::vector<float> x, scale, rotation;
+    float elapsed = 0;
+    size_t key = 0;
+};
+
+void BM_PlainKeyFrameLoopFloor(benchmark::State& state) {
+    startEngine();
+    std::vector<an::CCAniNode*> actors = makeActors(kActors, true);
+    std::vector<PlainTrack> tracks;
+    for (an::CCAniNode* a : actors) {
+        for (int p = 0; p < kParts; ++p) {
+            PlainTrack t;
+            t.node = static_cast<Node*>(a->nodes()->objectForKey("p" + std::to_string(p)));
+            for (int k = 0; k * kKeyEvery < kLength; ++k) {
+                t.x.push_back(keyX(p, k));
+                t.scale.push_back(keyScale(p, k));
+                t.rotation.push_back(keyRotation(p, k));
+            }
+            tracks.push_back(std::move(t));
+        }
+    }
+    AutoreleasePool::current().drain();
+    const float gap = static_cast<float>(kKeyEvery) / kFps;
+    for (auto _ : state) {
+        for (PlainTrack& t : tracks) {
+            t.elapsed += kDt;
+            while (t.elapsed >= gap) {  // the next gap; after the last one the loop starts again
+                t.elapsed -= gap;
+                t.key = t.key + 2 < t.x.size() ? t.key + 1 : 0;
+            }
+            const float u = t.elapsed / gap;
+            const size_t a = t.key, b = t.key + 1;
+            t.node->setPosition(Vec2(t.x[a] + (t.x[b] - t.x[a]) * u, 0));
+            const float s = t.scale[a] + (t.scale[b] - t.scale[a]) * u;
+            t.node->setScale(s, s);
+            t.node->setRotation(t.rotation[a] + (t.rotation[b] - t.rotation[a]) * u);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kActors * kParts);
+    stopEngine();
+}
+BENCHMARK(BM_PlainKeyFrameLoopFloor)->Unit(benchmark::kMillisecond);
+
+void playLoop(benchmark::State& state, bool cache) {
+    startEngine();
+    an::CCAniNode* node = makeActors(1, cache).front();
+    node->play("loop", 0, 0);
+    for (auto _ : state) {
+        node->play("loop", 0, 0);
+        AutoreleasePool::current().drain();
+    }
+    stopEngine();
+}
+void BM_PlayCached(benchmark::State& state) { playLoop(state, true); }
+void BM_PlayUncached(benchmark::State& state) { playLoop(state, false); }
+BENCHMARK(BM_PlayCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayUncached)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes per playing actor after a few frames.
+long long bytesPerActor(bool cache) {
+    startEngine();
+    makeActors(1, cache).front()->play("loop", 0, 0);  // the shared atlas and data, not counted
+    Director::getInstance()->step(kDt);
+    const long long before = gLiveBytes.load();
+    std::vector<an::CCAniNode*> actors = makeActors(kActors, cache);
+    for (an::CCAniNode* a : actors) a->play("loop", 0, 0);
+    for (int i = 0; i < 3; ++i) Director::getInstance()->step(kDt);
+    const long long after = gLiveBytes.load();
+    stopEngine();
+    return (after - before) / kActors;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                perIteration_[name] = run.GetAdjustedRealTime();
+                fromMedian_.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !fromMedian_.count(name)) {
+                perIteration_[name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        ratio("BM_AniNodesStep", "BM_PlainKeyFrameLoopFloor", "frame step / plain key-frame loop", "(goal <= 3x)");
+        ratio("BM_PlayUncached", "BM_PlayCached", "play uncached / play cached", "");
+    }
+
+private:
+    void ratio(const char* top, const char* bottom, const char* label, const char* goal) {
+        auto a = perIteration_.find(top), b = perIteration_.find(bottom);
+        if (a != perIteration_.end() && b != perIteration_.end() && b->second > 0)
+            std::printf("ratio %s: %.2fx %s\n", label, a->second / b->second, goal);
+    }
+    std::map<std::string, double> perIteration_;
+    std::set<std::string> fromMedian_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const long long on = bytesPerActor(true), off = bytesPerActor(false);
+    std::printf("bytes per playing actor (%d parts): action cache on %lld, off %lld\n", kParts, on, off);
+    benchmark::Shutdown();
+    return 0;
+}
