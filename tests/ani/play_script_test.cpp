@@ -87,3 +87,26 @@ TEST_F(Script, SurplusAndWrongArgumentsRaiseTheBindingError) {
     EXPECT_EQ(run("assert(CheckObjectType(node) == 'TypeError' and GetClassType(node) == 'TypeErrors')"), "");
     EXPECT_EQ(run("assert(CheckObjectType(createMySprite()) == 'Sprite')"), "");
 }
+
+TEST_F(Script, SpriteFunctionsFromFramesAndFiles) {
+    const std::string dir = writeActor("hero", kActor, {"body.png"});
+    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(dir + "/actor.plist"));
+    setString("image", dir + "/actor.png");
+    EXPECT_EQ(run(R"(
+        local framed = LoadTextureFromFile("body.png")
+        assert(framed and framed:getContentSize().width == 4)
+        local filed = LoadTextureFromFile(image)
+        assert(filed and filed:getTexture() == framed:getTexture())
+        local target = createMySprite()
+        target:setVisible(false)
+        target:setRotation(5)
+        framed:setRotation(30)
+        ReplaceSpriteTexture(target, framed)
+        assert(target:isVisible() and target:getTexture() == framed:getTexture())
+        assert(target:getRotation() == 30 and target:getTextureRect().size.width == 4)
+        ReplaceSpriteTexture(target, nil)
+        ReplaceSpriteTexture(nil, framed)
+        SetSpriteShaderProgram(target, "no such program")
+        assert(target:isVisible())
+    )"), "");
+}
