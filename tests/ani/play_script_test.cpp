@@ -14,7 +14,9 @@ namespace {
 const char* kActor = R"({"ver": "1.0", "fps": 10, "type": "ani",
   "arm": {"name": "hero", "nodes": [
     {"name": "body", "img": "body.png", "v": 1, "type": 1, "cX": 1, "cY": 1},
-    {"name": "eff_glow", "img": "body.png", "v": 1, "type": 1, "cX": 1, "cY": 1}]},
+    {"name": "eff_glow", "img": "body.png", "v": 1, "type": 1, "cX": 1, "cY": 1},
+    {"name": "fx", "img": "fire", "v": 1, "type": 3, "x": 5, "y": -6, "z": 4, "pX": 0.5, "pY": 0.25, "r": 10,
+     "kX": 1, "kY": 2}]},
   "ani": {"actions": {"atk": {"name": "atk", "fr": 5, "data": {
     "body": [{"fi": 0, "v": 1, "x": 0, "y": 0, "cX": 1, "cY": 1, "a": 100}, {"fi": 4, "v": 1, "x": 4, "y": 0}],
     "eff_glow": [{"fi": 0, "v": 1, "x": 0, "y": 0, "ff": 2, "fn": 3, "lp": 1, "a": 100},
@@ -46,9 +48,15 @@ protected:
 TEST_F(Script, CreatePlayAndHearTheEnd) {
     setString("folder", writeActor("hero", kActor, {"body.png"}));
     ASSERT_EQ(run(R"(
-        made = 0; done = 0; effects = {}
-        node = CCAniNode:create(folder, function() made = made + 1 end, true, false, -1, -1)
+        made = {}; done = 0; effects = {}
+        node = CCAniNode:create(folder, function(...) made[#made + 1] = {...} end, true, false, -1, -1)
         assert(node, "no node")
+        -- the effect part is the script's to make: target, layer, img, name, x, y, z, anchor, rotations
+        assert(#made == 1 and #made[1] == 12, "effect-node handler")
+        local a = made[1]
+        assert(a[3] == "fire" and a[4] == "fx" and a[5] == 5 and a[6] == 6 and a[7] == 4, "names and place")
+        assert(a[8] == 0.5 and a[9] == 0.25 and a[10] == 10 and a[11] == 1 and a[12] == 2, "anchor and rotations")
+        assert(node:effNum() == 1)
         assert(node:name() == "hero" and node:fps() == 10 and node:spriteNum() == 2)
         assert(node:isActionExisted("atk") and not node:isVer11())
         ok = node:play("atk", function() done = done + 1 end,
