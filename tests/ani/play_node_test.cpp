@@ -6,6 +6,7 @@
 
 #include "ani/CAniNodeCacheManager.h"
 #include "engine/actions/Speed.h"
+#include "engine/sprites/Animation.h"
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "play_Fixture.h"
@@ -215,4 +216,18 @@ TEST_F(Node, PartsDrawFromOneBatchBetweenTheTwoLayers) {
     EXPECT_EQ(node->getChildByTag(3), node->layer3());
     EXPECT_EQ(node->batchNode()->getZOrder(), 2);
     EXPECT_EQ(part(node, "body")->getParent(), node->batchNode());
+}
+
+TEST_F(Node, LastUserOfAPlistTakesItsAnimationsAlong) {
+    const std::string plist = writeActor("fx", "{}", {"fx1.png"}, "eff.png") + "/actor.plist";
+    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(plist));
+    engine::AnimationCache::instance().addAnimation(engine::Animation::create(), "fx_burn");
+    an::CAniNodeCacheManager::add(plist);
+    an::CAniNodeCacheManager::add(plist);
+    an::CAniNodeCacheManager::add(plist, "fx_burn");
+    an::CAniNodeCacheManager::remove(plist);
+    EXPECT_NE(engine::AnimationCache::instance().getAnimation("fx_burn"), nullptr);
+    an::CAniNodeCacheManager::remove(plist);
+    EXPECT_EQ(engine::AnimationCache::instance().getAnimation("fx_burn"), nullptr);
+    EXPECT_EQ(engine::SpriteFrameCache::instance().getSpriteFrameByName("fx1.png"), nullptr);
 }
