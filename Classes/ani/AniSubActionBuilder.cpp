@@ -1,6 +1,7 @@
 // Sub-action windows: frames ff … ff + fn − 1 of a secondary timeline,
 // started from a key frame of a main action. Play mode 2 wraps the window
 // around the sub-action's length; other modes stop at its end.
+#include <cstdint>
 #include <string>
 
 #include "ani/AniActionBuilder.h"
@@ -49,17 +50,18 @@ struct WindowWalk {
     }
 
     void run(engine::Node* part) {
+        // Counts in 64 bits: first frame plus count may pass the 32-bit range.
         const int n = static_cast<int>(frames.size());
-        const int first = frames[0].frameIndex;
-        const int last = n == 1 ? L - 1 : frames[static_cast<size_t>(n - 1)].frameIndex;
-        int c = 0, h = 0;
+        const int64_t first = frames[0].frameIndex;
+        const int64_t last = n == 1 ? int64_t(L) - 1 : frames[static_cast<size_t>(n - 1)].frameIndex;
+        int64_t c = 0, h = 0;
         bool vis = part->isVisible();
         int lastAlpha = 100;
         bool tw = true, pending = true;
         ActionList& move = lists[an::kChannelMove];
 
         while (c < fn) {
-            int l = ff + c;
+            int64_t l = int64_t(ff) + c;
             if (l >= L) {
                 if (playMode != 2) break;
                 l %= L;
@@ -100,13 +102,16 @@ struct WindowWalk {
                     lastAlpha = fd.alphaPercent;
                 }
                 vis = fd.visible;
-                if (k == n - 1) {
+                // A next key frame before the current frame (key frames out of
+                // order) would send the count back: the walk ends here as at
+                // the last key frame.
+                if (k == n - 1 || frames[static_cast<size_t>(k + 1)].frameIndex < l) {
                     h = c;
                     pending = false;
                     break;
                 }
-                const int o = c + frames[static_cast<size_t>(k + 1)].frameIndex - l;
-                l = ff + o;
+                const int64_t o = c + frames[static_cast<size_t>(k + 1)].frameIndex - l;
+                l = int64_t(ff) + o;
                 if (l >= L) {
                     if (playMode != 2) {
                         endAll = true;

@@ -254,3 +254,20 @@ TEST_F(Builder, TwoWindowsOfOneSubActionUseTwoKeys) {
     EXPECT_NE(node->actionCache().GetAction("swing_0_10", "arm", 0), node->actionCache().GetAction("swing_5_10", "arm", 0));
     EXPECT_FALSE(processSubAniNodeActions(node, "nothing", 0, 1, 0));
 }
+
+TEST_F(Builder, SubActionWindowsOfMalformedDataEnd) {
+    // Key frames out of order, and a first frame near the top of the 32-bit
+    // range: the walk ends, nothing overflows.
+    an::CCAniNode* node = actor(10, R"("go": {"name": "go", "fr": 2, "data": {
+        "body": [{"fi": 0, "v": 1, "x": 0, "y": 0, "cX": 1, "cY": 1, "a": 100}]}})",
+                                R"("back": {"name": "back", "fr": 10, "data": {"arm": [
+        {"fi": 5, "v": 1, "x": 50, "y": 0, "cX": 1, "cY": 1, "a": 100},
+        {"fi": 2, "v": 1, "x": 20, "y": 0, "cX": 1, "cY": 1, "a": 100},
+        {"fi": 9, "v": 1, "x": 90, "y": 0, "cX": 1, "cY": 1, "a": 100}]}})");
+    for (int mode : {0, 2}) {
+        EXPECT_TRUE(processSubAniNodeActions(node, "back", 5, 10, mode));
+        EXPECT_TRUE(processSubAniNodeActions(node, "back", 2147483000, 2000, mode));
+        EXPECT_TRUE(processSubAniNodeActions(node, "back", -2147483000, 3, mode));
+    }
+    EXPECT_TRUE(node->actionCache().hasCached("back_5_10", false));
+}
