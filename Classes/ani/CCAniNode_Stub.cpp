@@ -30,6 +30,12 @@ bool variantHidden(const char* name, const char* prefix, int index) {
     return std::atoi(text.substr(4, 5).c_str()) != index;
 }
 
+// Nested animations load while their owner initialises; a folder that names
+// itself (directly, through an empty img, or further down) would nest for
+// ever. Authored actors nest one or two levels.
+constexpr int kMaxNestedAnimations = 16;
+int gNestingDepth = 0;  // main thread only, like every animation node
+
 engine::Array* listFor(std::map<std::string, engine::RefPtr<engine::Array>>& lists, const std::string& name) {
     engine::RefPtr<engine::Array>& slot = lists[name];
     if (!slot) slot = engine::Array::create();
@@ -117,10 +123,13 @@ void CCAniNode_Stub::initSprites(CCAniNode* owner, const std::vector<AniNodeData
             ++spriteNum;
             addPart(owner, sprite, node, parent);
         } else if (node.type == 2) {
+            if (!node.img || !*node.img || gNestingDepth >= kMaxNestedAnimations) continue;
             std::string folder = dataKey;
             if (!folder.empty() && folder.back() != '/') folder += '/';
-            folder += node.img ? node.img : "";
+            folder += node.img;
+            ++gNestingDepth;
             CCAniNode* nested = CCAniNode::create(folder, folder, 0, owner->isActionCacheValid(), false, 1, 1);
+            --gNestingDepth;
             if (!nested) continue;
             nested->setAnchorPoint(engine::Vec2(node.anchorX, node.anchorY));
             nested->setPosition(node.x, node.y);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
 #include "ani/xaniStrings/xaniStrs.h"
@@ -268,6 +270,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const long long on = bytesPerActor(true), off = bytesPerActor(false);
     std::printf("bytes per playing actor (%d parts): action cache on %lld, off %lld\n", kParts, on, off);
+    for (const char* name : {"/actor.json", "/actor.plist", "/actor.png"}) std::remove((folder() + name).c_str());
+    ::rmdir(folder().c_str());
     benchmark::Shutdown();
     return 0;
 }

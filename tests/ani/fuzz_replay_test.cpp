@@ -3,28 +3,17 @@
 // under libFuzzer.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../../fuzz/ani/AniFuzzTargets.h"
+#include "SeedCorpus.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::vector<std::string> seeds(const char* corpus) {
-    std::string dir = std::string(VARN_SOURCE_DIR) + "/fuzz/ani/corpus/" + corpus + "/";
-    std::vector<std::string> files;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') files.push_back(varn_test::readFile(dir + e->d_name));
-        ::closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using ani_test::seeds;
 
 // xorshift: the same mutants on every run.
 struct Random {
