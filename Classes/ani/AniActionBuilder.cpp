@@ -179,6 +179,16 @@ void runColorOnSpritesBelow(engine::Node* part, engine::FiniteTimeAction* sequen
     varn::AllSpriteChildrenRunAction(speedList, part, engine::Speed::create(sequence, factor));
 }
 
+void stopRecordedActions(engine::Array* wrappers) {
+    if (!wrappers) return;
+    // A copy: stopping releases the manager's hold, not the list's.
+    const std::vector<engine::Ref*> running = wrappers->objects();
+    for (engine::Ref* object : running) {
+        auto* action = static_cast<engine::Action*>(object);
+        if (engine::Node* target = action->getTarget()) target->stopAction(action);
+    }
+}
+
 void hideAllNodes(CCAniNode* node) {
     if (engine::Array* parts = node->currNodes()) {
         for (engine::Ref* object : parts->objects()) {
@@ -228,6 +238,7 @@ const an::AniActionInfo* beginMainAction(CCAniNode* node, const char* actionName
     if (!usable(node)) return nullptr;
     const an::AniActionInfo* action = node->getAniData()->GetAction(actionName);
     if (!action) return nullptr;
+    an::stopRecordedActions(node->speedActions());
     node->stopAllActions();
     an::hideAllNodes(node);
     node->currNodes()->removeAllObjects();

@@ -54,6 +54,11 @@ void runSpeedWrapped(engine::Node* part, engine::FiniteTimeAction* sequence, flo
 void runColorOnSpritesBelow(engine::Node* part, engine::FiniteTimeAction* sequence, float factor,
                             engine::Array* speedList);
 
+// Stops every recorded wrapper still running (the colour copies on the
+// sprites below a part among them), so that a new play replaces all of the
+// previous one.
+void stopRecordedActions(engine::Array* wrappers);
+
 void hideAllNodes(CCAniNode* node);
 void hideAllSubNodes(CCAniNode* node, const char* subName);
 void stopAllSubNodes(CCAniNode* node, const char* subName);

@@ -32,6 +32,7 @@ const an::AniActionInfo* beginSubAction(CCAniNode* node, const char* subName, en
     *parts = node->subNodes(subName);
     *speeds = node->subAniSpeedActions(subName);
     if (!*parts || !*speeds) return nullptr;
+    an::stopRecordedActions(*speeds);
     (*parts)->removeAllObjects();
     (*speeds)->removeAllObjects();
     return sub;

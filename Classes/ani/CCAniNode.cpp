@@ -255,6 +255,7 @@ void CCAniNode::playDone() {
 
 void CCAniNode::stop() {
     if (!stub_) return;
+    stopRecordedActions(stub_->speedActions.get());
     if (stub_->speedActions) stub_->speedActions->removeAllObjects();
     forEachPart(stub_->currNodes.get(), [](engine::Node* part) { part->stopAllActions(); });
     stopAllActions();

@@ -271,3 +271,21 @@ TEST_F(Builder, SubActionWindowsOfMalformedDataEnd) {
     }
     EXPECT_TRUE(node->actionCache().hasCached("back_5_10", false));
 }
+
+TEST_F(Builder, ANewPlayStopsTheColourTweensOfThePreviousOne) {
+    an::CCAniNode* node = actor(20, R"("fade": {"name": "fade", "fr": 21, "data": {
+        "box": [{"fi": 0, "v": 1, "x": 0, "y": 0, "cX": 1, "cY": 1, "cm": 0, "a": 100},
+                {"fi": 20, "v": 1, "x": 1, "y": 0, "cm": 0, "a": 0}]}},
+      "still": {"name": "still", "fr": 1, "data": {
+        "box": [{"fi": 0, "v": 1, "x": 0, "y": 0, "cX": 1, "cY": 1, "cm": 0, "a": 100}]}})");
+    auto* inner = dynamic_cast<engine::Sprite*>(part(node, "inner"));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(node->play("fade", 0, 0));
+    advance(10, 20);
+    EXPECT_NEAR(inner->getOpacity(), 128, 2);
+    ASSERT_TRUE(node->play("still", 0, 0));
+    EXPECT_EQ(inner->getOpacity(), 255);
+    advance(5, 20);
+    EXPECT_EQ(inner->getOpacity(), 255);  // the old fade no longer runs
+    EXPECT_EQ(inner->numberOfRunningActions(), 0u);
+}
