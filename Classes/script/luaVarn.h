@@ -20,6 +20,7 @@ void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
 void bindAuxiliaryTypes(engine::script::Module& m);  // script/lua_AuxiliaryTypes.cpp
 void bindGameFunctions(engine::script::Module& m);   // script/lua_GameFunctions.cpp
 void bindGameConstants(engine::script::Module& m);   // script/lua_GameConstants.cpp
+void bindGameAPI(engine::script::Module& m);         // api/lua_GameAPI.cpp
 
 }  // namespace varn
 

@@ -12,6 +12,7 @@ const BindingTable kLuaVarnTables[] = {
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
+    bindGameAPI,
 };
 
 }  // namespace
