@@ -1,6 +1,7 @@
 #include "engine/director/Director.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/MainThread.h"
 #include "engine/director/View.h"
 #include "engine/renderer/NullRenderer.h"
 #include "engine/scene/Scene.h"
@@ -96,6 +97,11 @@ void Director::switchScene() {
     if (!nextScene_) return;
     Scene* next = nextScene_;
     nextScene_ = nullptr;
+    if (next == runningScene_) {
+        // A push and a pop within one frame: the running scene stays as it is.
+        next->release();
+        return;
+    }
     touches_.cancelAll();
     if (runningScene_) {
         Scene* old = runningScene_;
@@ -140,7 +146,10 @@ void Director::purge() {
 
 void Director::step(float dt) {
     lastDelta_ = dt;
-    if (!paused_) scheduler_->tick(dt);
+    // While paused the clock stands still, but results handed over by other
+    // threads are still delivered.
+    if (paused_) drainMainThreadTasks();
+    else scheduler_->tick(dt);
     switchScene();
     draw();
     // By index and over a count taken first: a hook may add or remove hooks.

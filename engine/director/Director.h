@@ -63,7 +63,7 @@ public:
     float getFixedDeltaTime() const { return fixedDelta_; }
     float getDeltaTime() const { return lastDelta_; }
     // Paused: the scheduler (and so every action) does not tick; the scene
-    // is still drawn.
+    // is still drawn and main-thread tasks still run.
     void pause() { paused_ = true; }
     void resume();
     bool isPaused() const { return paused_; }
