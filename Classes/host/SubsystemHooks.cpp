@@ -4,9 +4,6 @@
 // What is not set keeps the stand-in default of HostServices.cpp.
 //
 // The lines each subsystem adds when it arrives:
-//   animation:  s.initAniStrings = [] { Singleton<an::xaniStrs>::Instance(); return an::xaniStrs::Init(); };
-//               s.initAniManager = [](int type) { return Singleton<an::xaniManager>::Instance()->Init(type); };
-//               s.shutdownAni = [] { Singleton<an::xaniManager>::Destroy(); Singleton<an::xaniStrs>::Destroy(); };
 //   packages:   s.loadStartupScript = [](const std::string& path, size_t* size) {
 //                   unsigned int n = 0;
 //                   unsigned char* buffer = AFile::LoadToBuffer(path.c_str(), n, "");
@@ -18,15 +15,28 @@
 //               s.resetUpdateState = [] { UpdateLayer* l = UpdateLayer::create("", ""); l->retain(); l->reset(); l->release(); };
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
+#include "ani/xaniManager.h"
+#include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
 #include "engine/renderer/gl/GLView.h"
 #include "host/HostServices.h"
+#include "host/Singleton.h"
 
 namespace varn {
 
 void installSubsystemHooks(HostServices& s) {
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
+    // animation string pool and data manager
+    s.initAniStrings = [] {
+        Singleton<an::xaniStrs>::Instance();
+        return an::xaniStrs::Init();
+    };
+    s.initAniManager = [](int type) { return Singleton<an::xaniManager>::Instance()->Init(type); };
+    s.shutdownAni = [] {
+        Singleton<an::xaniManager>::Destroy();
+        Singleton<an::xaniStrs>::Destroy();
+    };
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };
 }
