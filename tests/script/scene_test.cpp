@@ -45,8 +45,14 @@ TEST_F(SceneFromScript, BuildsATreeAndRunsActionsOverDirectorSteps) {
         entry = director:getScheduler():scheduleScriptFunc(function(dt) ticks = ticks + 1 lastDt = dt end, 0, false)
         director:runWithScene(scene)
         orphan = Node:create()
+        sprite = Sprite:create()
+        sprite:setFlipX(true)
+        layer:addChild(sprite, -1)
+        assert(tolua.type(sprite) == 'Sprite' and sprite:isFlipX())
         assert(rawequal(layer:getChildByTag(7), node))
-        assert(rawequal(node:getParent(), layer) and #layer:getChildren() == 2)
+        assert(rawequal(node:getParent(), layer) and #layer:getChildren() == 3)
+        layer:sortAllChildren()
+        assert(rawequal(layer:getChildren()[1], sprite), 'children in draw order')
         assert(rawequal(director:getRunningScene(), scene))
     )");
     steps(2, 0.25f);

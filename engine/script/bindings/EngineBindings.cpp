@@ -27,6 +27,9 @@ void registerEngineBindings(lua_State* L) {
     script::bindColorActions(L);
     script::bindSpeed(L);
     script::bindDirector(L);
+    script::bindTexture(L);
+    script::bindSpriteFrame(L);
+    script::bindSprite(L);
 }
 
 }  // namespace engine

@@ -34,6 +34,9 @@ void bindCompositeActions(lua_State* L);
 void bindColorActions(lua_State* L);
 void bindSpeed(lua_State* L);
 void bindDirector(lua_State* L);
+void bindTexture(lua_State* L);
+void bindSpriteFrame(lua_State* L);
+void bindSprite(lua_State* L);
 }  // namespace script
 
 }  // namespace engine
