@@ -1,7 +1,10 @@
 // The game's global script functions whose subsystems exist so far; the
 // others are registered by their own subsystems' tables.
 #include "engine/actions/IntervalActions.h"
+#include "engine/renderer/gl/GLProgramCache.h"
 #include "engine/scene/Node.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrameCache.h"
 #include "engine/script/LuaBinding.h"
 #include "host/MillisecondClock.h"
 #include "host/Singleton.h"
@@ -25,6 +28,31 @@ engine::RotateTo* createCCRotateTo(float duration, float angleX, float angleY) {
     return engine::RotateTo::create(duration, angleX, angleY);
 }
 
+// A sprite of the cached sprite frame of that name, else of the image file.
+engine::Sprite* loadTextureFromFile(const std::string& name) {
+    if (engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(name))
+        return engine::Sprite::createWithSpriteFrame(frame);
+    return engine::Sprite::create(name);
+}
+
+// The target shows what the source shows: texture, texture rectangle and
+// rotation; and becomes visible.
+void replaceSpriteTexture(engine::Sprite* target, engine::Sprite* source) {
+    if (!target || !source || !source->getTexture()) return;
+    target->setTexture(source->getTexture());
+    target->setTextureRect(source->getTextureRect());
+    target->setTextureRect(source->getTextureRect(), source->isTextureRectRotated(), source->getContentSize());
+    target->setRotation(source->getRotation());
+    target->setVisible(true);
+}
+
+// Only sprites carry a program; an unknown key gives the sprite its own
+// program back.
+void setSpriteShaderProgram(engine::Node* node, const std::string& key) {
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(node))
+        sprite->setShaderProgram(engine::GLProgramCache::instance().programForKey(key));
+}
+
 }  // namespace
 
 void bindGameFunctions(engine::script::Module& m) {
@@ -34,7 +62,10 @@ void bindGameFunctions(engine::script::Module& m) {
         .fn("AddSearchPathToLuaEngine", &addSearchPathToLuaEngine)
         .fn("SetNodeZOrder", &setNodeZOrder)
         .fn("callNodeOnEnter", &callNodeOnEnter)
-        .fn("createCCRotateTo", &createCCRotateTo);
+        .fn("createCCRotateTo", &createCCRotateTo)
+        .fn("LoadTextureFromFile", &loadTextureFromFile)
+        .fn("ReplaceSpriteTexture", &replaceSpriteTexture)
+        .fn("SetSpriteShaderProgram", &setSpriteShaderProgram);
 }
 
 }  // namespace varn
