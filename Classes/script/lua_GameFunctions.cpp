@@ -1,5 +1,8 @@
 // The game's global script functions whose subsystems exist so far; the
 // others are registered by their own subsystems' tables.
+#include <string>
+#include <utility>
+
 #include "engine/actions/IntervalActions.h"
 #include "engine/renderer/gl/GLProgramCache.h"
 #include "engine/scene/Node.h"
@@ -53,6 +56,17 @@ void setSpriteShaderProgram(engine::Node* node, const std::string& key) {
         sprite->setShaderProgram(engine::GLProgramCache::instance().programForKey(key));
 }
 
+// Local notifications and the advertising id do not exist on this platform:
+// the calls are accepted and answer with what they were given.
+std::string amazonGetIdfa() { return std::string(); }
+std::pair<std::string, std::string> amazonRegisterLocalNotification(const std::string& tag, double,
+                                                                    const std::string& text) {
+    return {tag, text};
+}
+std::string amazonUnregisterLocalNotificationByTag(const std::string& tag) { return tag; }
+void amazonUnregisterAllLocalNotification() {}
+void amazonSetIconBadgeNum(double) {}
+
 }  // namespace
 
 void bindGameFunctions(engine::script::Module& m) {
@@ -65,7 +79,13 @@ void bindGameFunctions(engine::script::Module& m) {
         .fn("createCCRotateTo", &createCCRotateTo)
         .fn("LoadTextureFromFile", &loadTextureFromFile)
         .fn("ReplaceSpriteTexture", &replaceSpriteTexture)
-        .fn("SetSpriteShaderProgram", &setSpriteShaderProgram);
+        .fn("SetSpriteShaderProgram", &setSpriteShaderProgram)
+        .fn("amazon_get_idfa", &amazonGetIdfa)
+        .fn("amazon_register_everyday_local_notification", &amazonRegisterLocalNotification)
+        .fn("amazon_register_once_local_notification", &amazonRegisterLocalNotification)
+        .fn("amazon_unregister_local_notification_by_tag", &amazonUnregisterLocalNotificationByTag)
+        .fn("amazon_unregister_all_local_notification", &amazonUnregisterAllLocalNotification)
+        .fn("amazon_set_icon_badge_num", &amazonSetIconBadgeNum);
 }
 
 }  // namespace varn
