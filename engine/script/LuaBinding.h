@@ -381,8 +381,10 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
 
 namespace detail {
 
+// Result and argument types of a callable: function pointers and member
+// function pointers here, lambdas through their call operator below.
 template <class F>
-struct Signature : Signature<decltype(&F::operator())> {};  // lambdas and functors
+struct Signature;
 template <class R, class... A>
 struct Signature<R (*)(A...)> {
     using Result = R;
