@@ -140,12 +140,12 @@ T numberTo(lua_Number n) {
         return static_cast<T>(n);
     } else {
         // Truncation toward zero, saturated at the type's range (NaN → 0).
+        // (The conversion of an in-range value truncates by itself.)
         using Lim = std::numeric_limits<T>;
         if (!(n == n)) return T(0);
-        lua_Number t = std::trunc(n);
-        if (t <= static_cast<lua_Number>(Lim::lowest())) return Lim::lowest();
-        if (t >= static_cast<lua_Number>(Lim::max())) return Lim::max();
-        return static_cast<T>(t);
+        if (n <= static_cast<lua_Number>(Lim::lowest())) return Lim::lowest();
+        if (n >= static_cast<lua_Number>(Lim::max())) return Lim::max();
+        return static_cast<T>(n);
     }
 }
 
@@ -381,8 +381,10 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
 
 namespace detail {
 
+// Result and argument types of a callable: function pointers and member
+// function pointers here, lambdas through their call operator below.
 template <class F>
-struct Signature : Signature<decltype(&F::operator())> {};  // lambdas and functors
+struct Signature;
 template <class R, class... A>
 struct Signature<R (*)(A...)> {
     using Result = R;
