@@ -96,6 +96,7 @@ void Director::switchScene() {
     if (!nextScene_) return;
     Scene* next = nextScene_;
     nextScene_ = nullptr;
+    touches_.cancelAll();
     if (runningScene_) {
         Scene* old = runningScene_;
         runningScene_ = nullptr;
@@ -111,6 +112,7 @@ void Director::switchScene() {
 }
 
 void Director::purge() {
+    touches_.cancelAll();
     if (nextScene_) {
         nextScene_->release();
         nextScene_ = nullptr;
@@ -183,6 +185,16 @@ void Director::resume() {
     paused_ = false;
     // The time spent paused does not count as a frame's dt.
     haveLastTime_ = false;
+}
+
+void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
+    const Vec2 location = view_->frameToWorld(framePoint);
+    switch (phase) {
+        case TouchPhase::Began: touches_.touchBegan(runningScene_, id, location); break;
+        case TouchPhase::Moved: touches_.touchMoved(id, location); break;
+        case TouchPhase::Ended: touches_.touchEnded(id, location); break;
+        case TouchPhase::Cancelled: touches_.touchCancelled(id, location); break;
+    }
 }
 
 int Director::addPostDrawHook(Hook hook) {

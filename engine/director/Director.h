@@ -18,6 +18,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/TouchDispatcher.h"
 
 namespace engine {
 
@@ -73,6 +74,13 @@ public:
     int addPostDrawHook(Hook hook);
     void removePostDrawHook(int id);
 
+    // --- touches ----------------------------------------------------------------
+    // A touch event from the platform, in frame pixels (origin top-left);
+    // the view maps it into world coordinates and the running scene's layers
+    // receive it. Switching scenes cancels the touches in progress.
+    void handleTouch(TouchPhase phase, int id, const Vec2& framePoint);
+    TouchDispatcher& getTouchDispatcher() { return touches_; }
+
     // --- services ---------------------------------------------------------------
     Scheduler* getScheduler() const { return scheduler_; }
     void setScheduler(Scheduler* scheduler);
@@ -116,6 +124,8 @@ private:
     Scene* nextScene_ = nullptr;     // retained
     bool cleanupOnSwitch_ = false;
     std::vector<Scene*> sceneStack_;  // retained
+
+    TouchDispatcher touches_;
 
     struct HookEntry { int id; Hook hook; };
     std::vector<HookEntry> postDrawHooks_;
