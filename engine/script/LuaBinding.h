@@ -257,7 +257,7 @@ struct Arg<T, std::enable_if_t<std::is_class_v<T> && !detail::IsOptional<T>::val
                                !std::is_same_v<T, std::string> && !std::is_same_v<T, Handler>>> {
     static bool check(lua_State* L, int i) {
         const ObjectBox* box = toBox(L, i);
-        return box && box->cls == &classInfo<T>();
+        return box && box->ptr && box->cls == &classInfo<T>();
     }
     static const char* expected() { return classInfo<T>().displayName(); }
     static T get(lua_State* L, int i) { return *static_cast<const T*>(toBox(L, i)->ptr); }

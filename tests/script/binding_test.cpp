@@ -7,6 +7,7 @@
 #include "engine/base/Values.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
+#include "support/TestSupport.h"
 
 using namespace engine;
 using varn_test::ScriptFixture;
@@ -230,6 +231,17 @@ TEST_F(Binding, TrackedObjectIdentityAndAutorelease) {
     EXPECT_EQ(Actor::destroyed, 0) << "the script's retain keeps it alive";
     run("keep:release()");
     EXPECT_EQ(Actor::destroyed, 1);
+
+    // Giving up the reference the pool still holds is refused (the drain
+    // would free a dead object otherwise).
+    {
+        varn_test::LogCapture capture;
+        run("extra = Actor:createPlain() extra:release() extra:autorelease()");
+        EXPECT_TRUE(capture.contains("release refused"));
+        EXPECT_TRUE(capture.contains("autorelease refused"));
+        pool.drain();
+        EXPECT_EQ(Actor::destroyed, 2);
+    }
     EXPECT_EQ(runError("pushed:getSpeed()"), "invalid 'self' in function 'getSpeed'");
     EXPECT_EQ(script::trackedObjectCount(L), 0u);
 
