@@ -436,14 +436,19 @@ void pushPlain(lua_State* L, void* object, const ClassInfo* cls) {
 
 void* pushValueStorage(lua_State* L, const ClassInfo* cls, size_t size) {
     ScriptState* st = scriptState(L);
-    if (!st) {
-        // The state is closing: hand out a box nobody will see again.
-        static thread_local std::vector<unsigned char> scratch;
-        scratch.assign(size + 16, 0);
-        lua_pushnil(L);
-        return scratch.data();
+    ObjectBox* box = nullptr;
+    if (st) {
+        box = newBox(L, st, nullptr, cls, size);
+    } else {
+        // The state is closing: a bare box that still frees its copy.
+        box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox) + size));
+        box->magic = kBoxMagic;
+        box->cls = cls;
+        lua_newtable(L);
+        lua_pushcfunction(L, valueGc);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
     }
-    ObjectBox* box = newBox(L, st, nullptr, cls, size);
     box->ptr = reinterpret_cast<unsigned char*>(box) + sizeof(ObjectBox);
     return box->ptr;
 }
