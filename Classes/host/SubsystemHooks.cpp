@@ -16,9 +16,9 @@
 //               s.touchPackageManager = [] { CAPackageManager::sharedAPackageManager(); CAPackageManager::Release(); };
 //   update:     s.readVersionConfig = [] { copy CustomAssetsManager::getDefaultVersionConfig(false) field by field };
 //               s.resetUpdateState = [] { UpdateLayer* l = UpdateLayer::create("", ""); l->retain(); l->reset(); l->release(); };
-//   script API: s.initGameAPI = [] { return GameAPI::Get()->init(); };
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
+#include "api/gameAPI/GameAPI.h"
 #include "engine/renderer/gl/GLView.h"
 #include "host/HostServices.h"
 
@@ -27,6 +27,8 @@ namespace varn {
 void installSubsystemHooks(HostServices& s) {
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
+    // script HTTP service
+    s.initGameAPI = [] { return GameAPI::Get()->init(); };
 }
 
 }  // namespace varn

@@ -22,6 +22,7 @@ void bindStringMap(engine::script::Module& m);      // script/lua_AuxiliaryTypes
 void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
 void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.cpp (global functions)
 void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
+void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 
 }  // namespace varn
 

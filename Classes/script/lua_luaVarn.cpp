@@ -14,6 +14,7 @@ const BindingTable kLuaVarnTables[] = {
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
+    bindGameAPI,
 };
 
 }  // namespace
