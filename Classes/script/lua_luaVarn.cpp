@@ -8,7 +8,9 @@ namespace {
 
 // In registration order.
 const BindingTable kLuaVarnTables[] = {
-    bindAuxiliaryTypes,
+    bindIntArray,
+    bindCStr,
+    bindStringMap,
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
