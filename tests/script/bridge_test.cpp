@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ScriptFixture.h"
 #include "engine/base/Values.h"
@@ -209,6 +210,18 @@ TEST_F(Bridge, ScriptFilesAndRequireThroughTheSearchPaths) {
     });
     run("assert(require('secret').hidden == 'yes')");
     LuaStack::setChunkDecryptor(nullptr);
+
+    // Files served by the read hook (the package manager) load the same way.
+    FileUtils::instance().setFileReadHook([](const std::string& name, const char*, size_t* size) -> unsigned char* {
+        if (name != "packed/mod.lua") return nullptr;
+        static const char text[] = "return 'from the package'";
+        auto* buffer = new unsigned char[sizeof text];
+        std::memcpy(buffer, text, sizeof text);
+        *size = sizeof text - 1;
+        return buffer;
+    });
+    run("assert(require('packed.mod') == 'from the package')");
+    FileUtils::instance().setFileReadHook(nullptr);
     EXPECT_NE(runError("require('nowhere.module')").find("no file 'nowhere/module.lua'"), std::string::npos);
     FileUtils::instance().setSearchPaths(saved);
 }
