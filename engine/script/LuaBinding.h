@@ -701,6 +701,16 @@ public:
         return ClassBuilder<T>(L_, name, true);
     }
 
+    // Names a native type for error reports and pushes without giving it a
+    // class table (a type that scripts only pass along).
+    template <class T>
+    Module& declare(const char* name) {
+        ClassInfo& info = classInfo<T>();
+        if (info.name.empty()) info.name = name;
+        if constexpr (std::is_base_of_v<Ref, T>) registerNativeType(std::type_index(typeid(T)), &info);
+        return *this;
+    }
+
     // A global function (overloads as for class functions).
     template <class F>
     Module& fn(const char* name, F f) {

@@ -253,6 +253,22 @@ TEST_F(Binding, TrackedObjectIdentityAndAutorelease) {
     run("x = Actor:createPlain() assert(tolua.cast(x, 'Hero') == nil) assert(rawequal(tolua.cast(h, 'Actor'), h))");
 }
 
+TEST_F(Binding, CoroutinesSeeTheSameObjectsAndHandlers) {
+    run("main = Actor:createPlain() main:retain()\n"
+        "co = coroutine.wrap(function()\n"
+        "  local inner = Actor:createPlain() inner:retain()\n"
+        "  main:play('co', function() return 5 end, function() end)\n"
+        "  coroutine.yield(inner)\n"
+        "  return main:finish()\n"
+        "end)\n"
+        "fromCo = co() result = co()\n"
+        "assert(tolua.type(fromCo) == 'Actor' and result == 5, tostring(result))\n"
+        "main:release() fromCo:release()");
+    pool.drain();
+    EXPECT_EQ(Actor::destroyed, 2);
+    EXPECT_EQ(script::handlerCount(L), 0);
+}
+
 TEST_F(Binding, HandlersFromLuaFunctionsAreOwnedByTheReceiver) {
     run("a = Actor:createPlain() a:retain() ended = 0\n"
         "a:play('walk', function() ended = ended + 1 return 3 end, function() end)");
