@@ -27,22 +27,26 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
     float total = 0;
+    children_.reserve(actions.size());
     for (FiniteTimeAction* action : actions) {
         if (!action) continue;
         action->retain();
-        actions_.push_back(action);
+        const float begin = total;
         total += action->getDuration();
-        ends_.push_back(total);
+        children_.push_back({action, begin, total});
     }
     duration_ = total;
 }
 
 Sequence::~Sequence() {
-    for (FiniteTimeAction* action : actions_) action->release();
+    for (Child& child : children_) child.action->release();
 }
 
 Sequence* Sequence::clone() const {
-    auto* copy = new Sequence(cloneAll(actions_));
+    std::vector<FiniteTimeAction*> copies;
+    copies.reserve(children_.size());
+    for (const Child& child : children_) copies.push_back(child.action->clone());
+    auto* copy = new Sequence(copies);
     copy->autorelease();
     return copy;
 }
@@ -54,9 +58,34 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (current_ < actions_.size() && currentStarted_) actions_[current_]->stop();
+    if (current_ < children_.size() && currentStarted_) children_[current_].action->stop();
     currentStarted_ = false;
     IntervalAction::stop();
+}
+
+// Inlined into step: it runs every frame for every node in a sequence.
+inline __attribute__((always_inline)) void Sequence::advanceTo(float time, bool finished) {
+    const unsigned run = runId();
+    while (current_ < children_.size()) {
+        const Child& child = children_[current_];
+        FiniteTimeAction* action = child.action;
+        if (!currentStarted_) {
+            action->startWithTarget(target_);
+            currentStarted_ = true;
+        }
+        if (finished || time >= child.end) {
+            action->update(1);
+            if (run != runId() || !target_) return;  // a callback stopped or restarted us
+            action->stop();
+            ++current_;
+            currentStarted_ = false;
+            continue;
+        }
+        // time < end, so the child has a duration.
+        float t = (time - child.begin) / (child.end - child.begin);
+        action->update(std::min(1.0f, std::max(0.0f, t)));
+        return;
+    }
 }
 
 void Sequence::step(float dt) {
@@ -66,31 +95,6 @@ void Sequence::step(float dt) {
 }
 
 void Sequence::update(float t) { advanceTo(t * duration_, t >= 1); }
-
-void Sequence::advanceTo(float time, bool finished) {
-    const unsigned run = runId();
-    while (current_ < actions_.size()) {
-        FiniteTimeAction* action = actions_[current_];
-        if (!currentStarted_) {
-            action->startWithTarget(target_);
-            currentStarted_ = true;
-        }
-        const float end = ends_[current_];
-        if (finished || time >= end) {
-            action->update(1);
-            if (run != runId() || !target_) return;  // a callback stopped or restarted us
-            action->stop();
-            ++current_;
-            currentStarted_ = false;
-            continue;
-        }
-        const float begin = current_ ? ends_[current_ - 1] : 0.0f;
-        const float d = action->getDuration();
-        float t = d > 0 ? (time - begin) / d : 1.0f;
-        action->update(std::min(1.0f, std::max(0.0f, t)));
-        return;
-    }
-}
 
 // --- Spawn -----------------------------------------------------------------
 
@@ -260,7 +264,9 @@ void RepeatForever::step(float dt) {
     const unsigned run = runId();
     inner_->step(dt);
     if (run != runId() || !target_) return;
-    if (inner_->isDone()) {
+    // The interval action's own end test, read without a virtual call (this
+    // runs every frame for every looping node).
+    if (inner_->getElapsed() >= inner_->getDuration()) {
         // The time past the end of this loop belongs to the next one.
         float over = inner_->getElapsed() - inner_->getDuration();
         inner_->stop();

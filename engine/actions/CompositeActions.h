@@ -29,14 +29,17 @@ public:
     void step(float dt) override;
     void update(float t) override;
 
-    size_t actionCount() const { return actions_.size(); }
-    FiniteTimeAction* actionAt(size_t i) const { return actions_[i]; }
+    size_t actionCount() const { return children_.size(); }
+    FiniteTimeAction* actionAt(size_t i) const { return children_[i].action; }
 
 private:
-    void advanceTo(float time, bool finished);
+    struct Child {
+        FiniteTimeAction* action;  // retained
+        float begin, end;          // within the sequence
+    };
+    inline void advanceTo(float time, bool finished);
 
-    std::vector<FiniteTimeAction*> actions_;  // retained
-    std::vector<float> ends_;                 // end time of each child
+    std::vector<Child> children_;
     size_t current_ = 0;
     bool currentStarted_ = false;
 };

@@ -34,6 +34,8 @@ protected:
     // A PNG from RGBA rows (top to bottom).
     std::string writePNG(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba);
 
+    std::string readFileBytes(const std::string& path) const { return varn_test::readFile(path); }
+
     engine::GLView* view = nullptr;
     engine::Scene* scene = nullptr;
     varn_test::ScratchDir scratch;
