@@ -7,6 +7,7 @@
 
 #include "ScriptFixture.h"
 #include "engine/base/Values.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/ScriptHandlers.h"
 #include "support/TestSupport.h"
@@ -175,7 +176,9 @@ TEST_F(Bridge, PushedScriptValues) {
     dict["n"] = LuaValue::intValue(4);
     dict["s"] = LuaValue::stringValue("text");
     dict["list"] = LuaValue::arrayValue({LuaValue::floatValue(1.5f), LuaValue::booleanValue(false)});
-    run("function take(t) return t.n + #t.list + (t.list[1] == 1.5 and 10 or 0) + (t.s == 'text' and 100 or 0) end");
+    dict["obj"] = LuaValue::objectValue(Array::create(), "Array");
+    run("function take(t) assert(tolua.type(t.obj) == 'Array') "
+        "return t.n + #t.list + (t.list[1] == 1.5 and 10 or 0) + (t.s == 'text' and 100 or 0) end");
     stack->pushLuaValueDict(dict);
     EXPECT_EQ(stack->executeGlobalFunction("take", 1), 116);
     EXPECT_EQ(lua_gettop(L), 0);
@@ -237,4 +240,18 @@ TEST_F(Bridge, AddSearchPathAppendsInCallOrder) {
     lua_getfield(L, -1, "path");
     EXPECT_EQ(std::string(lua_tostring(L, -1)), before + ";scripts/?.lua;more/?.lua");
     lua_pop(L, 2);
+}
+
+TEST_F(Bridge, NotificationObserversGivenAsLuaFunctions) {
+    run("owner = Node:create() owner:retain() seen = {}\n"
+        "NotificationCenter:getInstance():addObserver(owner, 'event_come_to_foreground', function(obj)\n"
+        "  seen[#seen + 1] = obj and tolua.type(obj) or 'none' end)");
+    int handlers = script::handlerCount(L);
+    NotificationCenter::instance().postNotification("event_come_to_foreground");
+    NotificationCenter::instance().postNotification("event_come_to_foreground", Array::create());
+    run("assert(#seen == 2 and seen[1] == 'none' and seen[2] == 'Array', table.concat(seen, ','))");
+    run("NotificationCenter:getInstance():removeObserver(owner, 'event_come_to_foreground') owner:release()");
+    EXPECT_EQ(script::handlerCount(L), handlers - 1) << "removing the observer released its handler";
+    NotificationCenter::instance().postNotification("event_come_to_foreground");
+    run("assert(#seen == 2)");
 }
