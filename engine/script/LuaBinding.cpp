@@ -473,6 +473,17 @@ void pushClassTable(lua_State* L, const ClassInfo* cls) {
     lua_pushnil(L);
 }
 
+void setInstanceMetamethod(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunction fn) {
+    ScriptState* st = scriptState(L);
+    if (!st) return;
+    auto it = st->metatables.find(cls);
+    if (it == st->metatables.end()) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second);
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
 void declareClass(lua_State* L, ClassInfo* cls) {
     ScriptState* st = scriptState(L);
     if (!st) {

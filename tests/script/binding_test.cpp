@@ -296,6 +296,7 @@ TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {
     run("a = Actor:createPlain() p = a:position() a:setPosition(Point(5, 6)) q = a:position()\n"
         "assert(p.x == 1 and p.y == 2, 'a copy, not a view') assert(q.x == 5 and q.y == 6)\n"
         "p.x = 10 assert(a:position().x == 5)\n"
+        "assert(a:position() == Point(5, 6) and a:position() ~= Point(5, 7) and Size(1, 2) == Size(1, 2))\n"
         "assert(a:scaled(2) == 2 and a:scaled(2, 3) == 6 and a:scaled(2, nil) == 2)\n"
         "assert(a:level(7.9) == 7 and a:level(-7.9) == -7 and a:level('12') == 12)\n"
         "assert(Actor.kMaxSpeed == 8 and kTestConstant == 13)\n"
