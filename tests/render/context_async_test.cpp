@@ -227,3 +227,43 @@ TEST_F(Images, JPEGAndPNGDecodeAndDamagedFilesFail) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+class Programs : public GLSession {};
+
+TEST_F(Programs, CompileAndLinkErrorsAreLoggedAndReported) {
+    varn_test::LogCapture log;
+    EXPECT_EQ(GLProgram::createWithSources(kShaderPositionTextureColorVert, "#version 100\nvoid main() { oops }\n"),
+              nullptr);
+    EXPECT_TRUE(log.contains("fragment shader failed to compile"));
+    // Compiles, but the varying the fragment shader reads is never written.
+    GLProgram* mismatched = GLProgram::createWithSources(
+        kShaderPositionTextureVert,
+        "#version 100\nprecision mediump float;\nvarying vec3 v_missing;\n"
+        "void main() { gl_FragColor = vec4(v_missing, 1.0); }\n");
+    ASSERT_NE(mismatched, nullptr);
+    mismatched->bindStandardAttributes();
+    EXPECT_FALSE(mismatched->link());
+    EXPECT_TRUE(log.contains("failed to link"));
+    EXPECT_FALSE(mismatched->isLinked());
+
+    // The built-in programs are there by their names, linked, with the
+    // standard attribute slots.
+    for (const char* name : {kProgramPositionTexture, kProgramPositionTextureColor,
+                             kProgramPositionTextureColorAdditive, kProgramPositionColor}) {
+        SCOPED_TRACE(name);
+        GLProgram* p = GLProgramCache::instance().programForKey(name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->isLinked());
+        EXPECT_EQ(p->attribLocation("a_position"), 0);
+    }
+    EXPECT_EQ(GLProgramCache::instance().programForKey(kProgramPositionTextureColor)->attribLocation("a_color"), 1);
+    EXPECT_EQ(GLProgramCache::instance().programForKey(kProgramPositionTexture)->attribLocation("a_texCoord"), 2);
+}
+
+}  // namespace
+}  // namespace render_test

@@ -69,13 +69,19 @@ void initGLResources() {
     primitives::initPrimitives();
 }
 
-void reloadGLResourcesAfterContextLoss() {
+void reloadGLResources() {
     glstate::invalidate();
     GLProgramCache::instance().reloadAllPrograms();
     primitives::initPrimitives();
     TextureCache::instance().reloadAllTextures();
+}
+
+void restoreGLDefaults() { glstate::restoreDefaults(); }
+
+void reloadGLResourcesAfterContextLoss() {
+    reloadGLResources();
     NotificationCenter::instance().postNotification(kEventComeToForeground);
-    glstate::restoreDefaults();
+    restoreGLDefaults();
 }
 
 }  // namespace engine

@@ -59,6 +59,10 @@ void initGLResources();
 // reload the shader programs, re-initialise primitive drawing, reload every
 // texture, post "event_come_to_foreground", restore the GL defaults.
 void reloadGLResourcesAfterContextLoss();
+// The same in two halves, for a host that posts the notification itself
+// between them: everything before the post, and the GL defaults after it.
+void reloadGLResources();
+void restoreGLDefaults();
 
 extern const char* const kEventComeToForeground;  // "event_come_to_foreground"
 
