@@ -82,8 +82,8 @@ public:
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return anchorPoint_; }
     const Vec2& getAnchorPointInPoints() const { return anchorInPoints_; }
-    // When true the position names the bottom-left corner; the anchor stays
-    // the centre of rotation and scale.
+    // When true the position names the bottom-left corner of the unscaled,
+    // unrotated content; the anchor stays the centre of rotation and scale.
     void ignoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
 

@@ -249,16 +249,16 @@ void Scheduler::tick(float dt) {
     ++tickDepth_;
     // Counts taken up front: entries added during the tick wait for the next one.
     const size_t updateCount = updates_.size();
+    const size_t timerCount = timers_.size();
+    const size_t scriptCount = scriptTimers_.size();
     for (size_t i = 0; i < updateCount; ++i) {
         UpdateEntry& entry = *updates_[i];
         if (!entry.dead && !entry.paused) entry.callback(dt);
     }
-    const size_t timerCount = timers_.size();
     for (size_t i = 0; i < timerCount; ++i) {
         Timer& timer = *timers_[i];
         if (!timer.dead && !timer.paused) runTimer(timer, dt);
     }
-    const size_t scriptCount = scriptTimers_.size();
     for (size_t i = 0; i < scriptCount; ++i) {
         Timer& timer = *scriptTimers_[i];
         if (!timer.dead && !timer.paused) runTimer(timer, dt);
