@@ -1,0 +1,140 @@
+// The engine's HTTP client against a local server: methods, statuses,
+// failures, time-outs and the hand-over of every completion to the main thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/base/MainThread.h"
+#include "engine/network/HttpClient.h"
+#include "support/LocalHttpServer.h"
+
+using namespace engine;
+
+namespace {
+struct Result {
+    int calls = 0;
+    bool succeed = false;
+    long code = 0;
+    std::string body, error;
+    std::thread::id thread;
+};
+
+bool pumpUntil(const std::function<bool()>& done, double seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        drainMainThreadTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void sendTo(const std::string& url, Result* out, HttpRequest::Type type = HttpRequest::Type::Get,
+            const std::string& body = "", std::vector<std::string> headers = {}) {
+    AutoreleasePool pool;
+    HttpRequest* r = HttpRequest::create();
+    r->setUrl(url);
+    r->setRequestType(type);
+    r->setRequestData(body.data(), body.size());
+    r->setHeaders(headers);
+    r->setResponseCallback(nullptr, [out](HttpClient*, HttpResponse* response) {
+        ++out->calls;
+        out->succeed = response->isSucceed();
+        out->code = response->getResponseCode();
+        out->body.assign(response->getResponseData().begin(), response->getResponseData().end());
+        out->error = response->getErrorBuffer();
+        out->thread = std::this_thread::get_id();
+    });
+    HttpClient::getInstance()->send(r);
+}
+}  // namespace
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        HttpClient::default_timeout_for_connect = 15;
+        HttpClient::default_timeout_for_read = 30;
+        HttpClient::destroyInstance();
+        drainMainThreadTasks();
+    }
+    varn_test::LocalHttpServer server;
+};
+
+TEST_F(HttpClientTest, RepliesArriveOnTheMainThreadWithStatusBodyAndError) {
+    Result ok, missing, posted, unreachable, reset;
+    sendTo(server.url("/text/hello"), &ok);
+    sendTo(server.url("/status/404"), &missing);
+    sendTo(server.url("/echo"), &posted, HttpRequest::Type::Post, std::string("a\0b", 3), {"X-Tag: 7"});
+    sendTo("http://127.0.0.1:" + std::to_string(varn_test::closedPort()) + "/", &unreachable);
+    sendTo(server.url("/reset"), &reset);
+    ASSERT_TRUE(pumpUntil([&] { return ok.calls && missing.calls && posted.calls && unreachable.calls && reset.calls; }));
+    EXPECT_EQ(ok.thread, std::this_thread::get_id());
+    EXPECT_TRUE(ok.succeed);
+    EXPECT_EQ(ok.code, 200);
+    EXPECT_EQ(ok.body, "hello");
+    EXPECT_TRUE(ok.error.empty());
+    EXPECT_FALSE(missing.succeed);
+    EXPECT_EQ(missing.code, 404);
+    EXPECT_EQ(missing.body, "status 404");
+    EXPECT_EQ(posted.body, std::string("POST\nX-Tag: 7\n\na\0b", 18));
+    EXPECT_FALSE(unreachable.succeed);
+    EXPECT_EQ(unreachable.code, -1);
+    EXPECT_FALSE(unreachable.error.empty());
+    EXPECT_FALSE(reset.succeed);
+    EXPECT_FALSE(reset.error.empty());
+}
+
+TEST_F(HttpClientTest, PutAndDeleteCarryTheirMethod) {
+    Result put, del;
+    sendTo(server.url("/echo"), &put, HttpRequest::Type::Put, "x");
+    sendTo(server.url("/echo"), &del, HttpRequest::Type::Delete);
+    ASSERT_TRUE(pumpUntil([&] { return put.calls && del.calls; }));
+    EXPECT_EQ(put.body.substr(0, 4), "PUT\n");
+    EXPECT_EQ(del.body.substr(0, 7), "DELETE\n");
+}
+
+TEST_F(HttpClientTest, ReadTimeOutChangesOnlyLaterRequests) {
+    Result early, late;
+    sendTo(server.url("/slow/1500/early"), &early);  // started under the 30 s limit
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    HttpClient::default_timeout_for_read = 1;
+    sendTo(server.url("/slow/1500/late"), &late);
+    ASSERT_TRUE(pumpUntil([&] { return early.calls && late.calls; }));
+    EXPECT_TRUE(early.succeed);
+    EXPECT_EQ(early.body, "early");
+    EXPECT_FALSE(late.succeed);
+    EXPECT_FALSE(late.error.empty());
+}
+
+TEST_F(HttpClientTest, ManyParallelRequestsCompleteExactlyOnceEach) {
+    constexpr int kCount = 300;
+    std::vector<Result> results(kCount);
+    for (int i = 0; i < kCount; ++i)
+        sendTo(server.url(i % 10 == 0 ? "/status/500" : "/text/r" + std::to_string(i)), &results[i]);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto& r : results)
+            if (!r.calls) return false;
+        return true;
+    }, 60));
+    drainMainThreadTasks();
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(results[i].calls, 1) << i;
+        if (i % 10) EXPECT_EQ(results[i].body, "r" + std::to_string(i));
+        else EXPECT_EQ(results[i].code, 500);
+    }
+    EXPECT_EQ(HttpClient::getInstance()->pendingCount(), 0u);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbandonsHeldTransfersPromptly) {
+    Result held;
+    sendTo(server.url("/hold"), &held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto start = std::chrono::steady_clock::now();
+    HttpClient::destroyInstance();
+    drainMainThreadTasks();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(held.calls, 0);
+}
