@@ -1,0 +1,70 @@
+#include "TouchInput.h"
+
+#include <algorithm>
+
+#include "engine/director/Director.h"
+#include "engine/director/View.h"
+#include "engine/scene/Scene.h"
+
+namespace varn_runner {
+
+namespace {
+
+// Touch-enabled running layers in draw order.
+void collectLayers(engine::Node* node, std::vector<engine::Layer*>* out) {
+    if (!node->isVisible()) return;
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) collectLayers(children[i], out);
+    auto* layer = dynamic_cast<engine::Layer*>(node);
+    if (layer && layer->isTouchEnabled() && layer->isRunning()) out->push_back(layer);
+    for (; i < children.size(); ++i) collectLayers(children[i], out);
+}
+
+}  // namespace
+
+void TouchInput::handle(const engine::WindowEvent& event) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Vec2 location = director->getView()->frameToWorld(engine::Vec2(event.x, event.y));
+    switch (event.kind) {
+        case engine::WindowEvent::TouchBegan: {
+            engine::Scene* scene = director->getRunningScene();
+            if (!scene) return;
+            std::vector<engine::Layer*> layers;
+            collectLayers(scene, &layers);
+            std::reverse(layers.begin(), layers.end());  // later in draw order first
+            std::stable_sort(layers.begin(), layers.end(), [](engine::Layer* a, engine::Layer* b) {
+                return a->getTouchPriority() > b->getTouchPriority();
+            });
+            touch_ = engine::Touch();
+            touch_.location = touch_.previousLocation = touch_.startLocation = location;
+            claimed_.clear();
+            active_ = true;
+            for (engine::Layer* layer : layers) {
+                if (!layer->onTouchBegan(touch_)) continue;
+                claimed_.emplace_back(layer);
+                if (layer->isSwallowsTouches()) break;
+            }
+            break;
+        }
+        case engine::WindowEvent::TouchMoved:
+            if (!active_) return;
+            touch_.previousLocation = touch_.location;
+            touch_.location = location;
+            for (auto& layer : claimed_) layer->onTouchMoved(touch_);
+            break;
+        case engine::WindowEvent::TouchEnded:
+            if (!active_) return;
+            touch_.previousLocation = touch_.location;
+            touch_.location = location;
+            for (auto& layer : claimed_) layer->onTouchEnded(touch_);
+            claimed_.clear();
+            active_ = false;
+            break;
+        case engine::WindowEvent::Quit:
+            break;
+    }
+}
+
+}  // namespace varn_runner
