@@ -49,19 +49,21 @@ void TouchInput::handle(const engine::WindowEvent& event) {
             break;
         }
         case engine::WindowEvent::TouchMoved:
+        case engine::WindowEvent::TouchEnded: {
             if (!active_) return;
             touch_.previousLocation = touch_.location;
             touch_.location = location;
-            for (auto& layer : claimed_) layer->onTouchMoved(touch_);
+            bool ended = event.kind == engine::WindowEvent::TouchEnded;
+            for (auto& layer : claimed_) {
+                if (ended) layer->onTouchEnded(touch_);
+                else layer->onTouchMoved(touch_);
+            }
+            if (ended) {
+                claimed_.clear();
+                active_ = false;
+            }
             break;
-        case engine::WindowEvent::TouchEnded:
-            if (!active_) return;
-            touch_.previousLocation = touch_.location;
-            touch_.location = location;
-            for (auto& layer : claimed_) layer->onTouchEnded(touch_);
-            claimed_.clear();
-            active_ = false;
-            break;
+        }
         case engine::WindowEvent::Quit:
             break;
     }
