@@ -11,12 +11,12 @@
 #include <string>
 
 #include "RunnerOptions.h"
-#include "TouchInput.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/TouchDispatcher.h"
 #include "engine/renderer/gl/GLView.h"
 #include "engine/textures/TextureCache.h"
 #include "host/HostServices.h"
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     director->setProjection2D();
 
     int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
-    varn_runner::TouchInput touches;
+    engine::TouchDispatcher touches;
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!view->pollEvents([&](const engine::WindowEvent& e) { touches.handle(e); })) break;
         if (!director->mainLoop()) break;
