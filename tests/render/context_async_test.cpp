@@ -78,6 +78,10 @@ TEST_F(ContextLoss, EveryTextureAndProgramDrawsAgainAfterTheReload) {
     };
     frame();
     expectAll(true);
+    // Reloading while the context is alive changes nothing.
+    reloadGLResources();
+    frame();
+    expectAll(true);
 
     int foregroundPosts = 0;
     NotificationCenter::instance().addObserver(this, "event_come_to_foreground",
@@ -199,7 +203,7 @@ TEST_F(Images, JPEGAndPNGDecodeAndDamagedFilesFail) {
     Sprite* photo = Sprite::create(jpeg);
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(photo->getTexture()->pixelFormat(), PixelFormat::RGB888);
-    EXPECT_FALSE(photo->getTexture()->hasPremultipliedAlpha());
+    EXPECT_TRUE(photo->getTexture()->hasPremultipliedAlpha());  // trivially, being opaque
     photo->setPosition(128, 128);
     scene->addChild(photo);
     frame();
