@@ -123,12 +123,20 @@ int main(int argc, char** argv) {
     engine::TouchDispatcher touches;
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!view->pollEvents([&](const engine::WindowEvent& e) { touches.handle(e); })) break;
+        // The screenshot is taken from the last frame before it is shown.
+        if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
         if (!director->mainLoop()) break;
+    }
+    // A loop that ended early (window closed, game ended): draw one more frame
+    // for the screenshot.
+    if (!options.screenshot.empty() && view->capturedFrameResult() == engine::GLView::Capture::None) {
+        view->captureNextFrame(options.screenshot);
+        director->step(0);
     }
 
     int code = kOk;
     if (!options.screenshot.empty()) {
-        if (view->saveFrameToPNG(options.screenshot)) {
+        if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
             std::printf("varn-run: screenshot written to %s\n", options.screenshot.c_str());
         } else {
             code = fail(kScreenshotFailed, "cannot write the screenshot " + options.screenshot);
