@@ -16,8 +16,9 @@
 #include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/TouchDispatcher.h"
 #include "engine/renderer/gl/GLView.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TouchDispatcher.h"
 #include "engine/textures/TextureCache.h"
 #include "host/HostServices.h"
 #include "host/RendererInit.h"
@@ -58,6 +59,20 @@ std::string findStartupScript(const std::string& game, const std::string& writab
     for (const std::string& c : candidates)
         if (isFile(c)) return c;
     return std::string();
+}
+
+// The window's mouse as touch 0 of the running scene.
+void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& event) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Vec2 world = director->getView()->frameToWorld(engine::Vec2(event.x, event.y));
+    switch (event.kind) {
+        case engine::WindowEvent::TouchBegan:
+            if (director->getRunningScene()) touches->touchBegan(director->getRunningScene(), 0, world);
+            break;
+        case engine::WindowEvent::TouchMoved: touches->touchMoved(0, world); break;
+        case engine::WindowEvent::TouchEnded: touches->touchEnded(0, world); break;
+        case engine::WindowEvent::Quit: break;
+    }
 }
 
 int fail(int code, const std::string& message) {
@@ -120,9 +135,9 @@ int main(int argc, char** argv) {
     director->setProjection2D();
 
     int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
-    engine::TouchDispatcher touches;
+    engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
-        if (!view->pollEvents([&](const engine::WindowEvent& e) { touches.handle(e); })) break;
+        if (!view->pollEvents([&](const engine::WindowEvent& e) { deliverTouch(&touches, e); })) break;
         // The screenshot is taken from the last frame before it is shown.
         if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
         if (!director->mainLoop()) break;
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
             code = fail(kScreenshotFailed, "cannot write the screenshot " + options.screenshot);
         }
     }
+    touches.cancelAll();
     varn::Singleton<varn::World>::Instance()->shutdown();
     engine::Director::destroyInstance();
     engine::TextureCache::instance().stopLoader();

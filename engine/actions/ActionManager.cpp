@@ -8,11 +8,31 @@
 
 namespace engine {
 
-ActionManager::~ActionManager() {
-    removeAllActions();
-    for (Element* element : elements_) delete element;
-    for (Element* element : freeElements_) delete element;
+void ActionManager::ActionList::push_back(Action* action) {
+    if (size_ < kInline) inline_[size_] = action;
+    else overflow_.push_back(action);
+    ++size_;
 }
+
+bool ActionManager::ActionList::contains(const Action* action) const {
+    for (size_t i = 0; i < size_; ++i) {
+        if ((*this)[i] == action) return true;
+    }
+    return false;
+}
+
+void ActionManager::ActionList::removeNulls() {
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i) {
+        Action* action = (*this)[i];
+        if (action) (*this)[kept++] = action;
+    }
+    for (size_t i = kept; i < kInline && i < size_; ++i) inline_[i] = nullptr;
+    size_ = static_cast<uint32_t>(kept);
+    overflow_.resize(kept > kInline ? kept - kInline : 0);  // keeps the capacity
+}
+
+ActionManager::~ActionManager() { removeAllActions(); }
 
 ActionManager::Element* ActionManager::find(Node* target) const {
     auto it = byTarget_.find(target);
@@ -24,7 +44,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     Element* element = find(target);
     if (!element) {
         if (freeElements_.empty()) {
-            element = new Element();
+            pool_.emplace_back();
+            element = &pool_.back();
         } else {
             element = freeElements_.back();
             freeElements_.pop_back();
@@ -35,7 +56,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         target->retain();
         elements_.push_back(element);
         byTarget_.emplace(target, element);
-    } else if (std::find(element->actions.begin(), element->actions.end(), action) != element->actions.end()) {
+    } else if (element->actions.contains(action)) {
         VARN_ASSERT(false, "action already running on this target");
         return;
     }
@@ -62,7 +83,7 @@ void ActionManager::removeAt(Element& element, size_t index) {
 // compaction (so that stopping many targets stays linear).
 void ActionManager::settle(Element& element) {
     auto& actions = element.actions;
-    actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
+    actions.removeNulls();
     element.dirty = false;
     std::vector<Ref*> drop;
     drop.swap(graveyard_);
@@ -90,8 +111,7 @@ void ActionManager::compact() {
     size_t kept = 0;
     for (Element* element : elements_) {
         if (element->dirty) {
-            auto& actions = element->actions;
-            actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
+            element->actions.removeNulls();
             element->dirty = false;
         }
         if (element->actions.empty()) {
@@ -186,7 +206,8 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 Action* ActionManager::getActionByTag(int tag, Node* target) const {
     Element* element = find(target);
     if (!element) return nullptr;
-    for (Action* action : element->actions) {
+    for (size_t j = 0; j < element->actions.size(); ++j) {
+        Action* action = element->actions[j];
         if (action && action->getTag() == tag) return action;
     }
     return nullptr;
@@ -196,7 +217,7 @@ size_t ActionManager::numberOfRunningActionsInTarget(Node* target) const {
     Element* element = find(target);
     if (!element) return 0;
     size_t count = 0;
-    for (Action* action : element->actions) count += action != nullptr;
+    for (size_t j = 0; j < element->actions.size(); ++j) count += element->actions[j] != nullptr;
     return count;
 }
 

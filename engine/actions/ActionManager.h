@@ -10,6 +10,8 @@
 // first stepped on the next one. The update pass allocates nothing once the
 // manager's tables have grown to their working size.
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -54,9 +56,28 @@ protected:
     ~ActionManager() override;
 
 private:
+    // The actions of one target: the first few inline (most targets run one
+    // to three), the rest in a vector. A null slot was removed during a pass.
+    class ActionList {
+    public:
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Action*& operator[](size_t i) { return i < kInline ? inline_[i] : overflow_[i - kInline]; }
+        Action* operator[](size_t i) const { return i < kInline ? inline_[i] : overflow_[i - kInline]; }
+        void push_back(Action* action);
+        bool contains(const Action* action) const;
+        void removeNulls();
+
+    private:
+        static constexpr size_t kInline = 3;
+        Action* inline_[kInline] = {};
+        uint32_t size_ = 0;
+        std::vector<Action*> overflow_;
+    };
+
     struct Element {
         Node* target = nullptr;  // retained
-        std::vector<Action*> actions;  // retained; null = removed during a pass
+        ActionList actions;      // retained
         bool paused = false;
         bool dirty = false;  // holds null slots to compact
     };
@@ -67,6 +88,7 @@ private:
     void compact();
     void releaseDropped(std::vector<Ref*>& drop);
 
+    std::deque<Element> pool_;        // stable storage, allocated in blocks
     std::vector<Element*> elements_;  // in order of first action
     std::unordered_map<Node*, Element*> byTarget_;
     std::vector<Element*> freeElements_;  // recycled

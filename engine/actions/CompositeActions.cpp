@@ -27,22 +27,27 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
     float total = 0;
+    children_.reserve(actions.size());
     for (FiniteTimeAction* action : actions) {
         if (!action) continue;
         action->retain();
-        actions_.push_back(action);
+        const float begin = total;
         total += action->getDuration();
-        ends_.push_back(total);
+        children_.push_back({action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f});
     }
+    count_ = children_.size();
     duration_ = total;
 }
 
 Sequence::~Sequence() {
-    for (FiniteTimeAction* action : actions_) action->release();
+    for (Child& child : children_) child.action->release();
 }
 
 Sequence* Sequence::clone() const {
-    auto* copy = new Sequence(cloneAll(actions_));
+    std::vector<FiniteTimeAction*> copies;
+    copies.reserve(children_.size());
+    for (const Child& child : children_) copies.push_back(child.action->clone());
+    auto* copy = new Sequence(copies);
     copy->autorelease();
     return copy;
 }
@@ -54,29 +59,22 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (current_ < actions_.size() && currentStarted_) actions_[current_]->stop();
+    if (current_ < count_ && currentStarted_) children_[current_].action->stop();
     currentStarted_ = false;
     IntervalAction::stop();
 }
 
-void Sequence::step(float dt) {
-    started_ = true;
-    elapsed_ += dt;
-    advanceTo(elapsed_, elapsed_ >= duration_);
-}
-
-void Sequence::update(float t) { advanceTo(t * duration_, t >= 1); }
-
-void Sequence::advanceTo(float time, bool finished) {
+// Kept out of line so that step's common path stays a short tail call.
+__attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
     const unsigned run = runId();
-    while (current_ < actions_.size()) {
-        FiniteTimeAction* action = actions_[current_];
+    while (current_ < count_) {
+        const Child& child = children_[current_];
+        FiniteTimeAction* action = child.action;
         if (!currentStarted_) {
             action->startWithTarget(target_);
             currentStarted_ = true;
         }
-        const float end = ends_[current_];
-        if (finished || time >= end) {
+        if (finished || time >= child.end) {
             action->update(1);
             if (run != runId() || !target_) return;  // a callback stopped or restarted us
             action->stop();
@@ -84,13 +82,27 @@ void Sequence::advanceTo(float time, bool finished) {
             currentStarted_ = false;
             continue;
         }
-        const float begin = current_ ? ends_[current_ - 1] : 0.0f;
-        const float d = action->getDuration();
-        float t = d > 0 ? (time - begin) / d : 1.0f;
-        action->update(std::min(1.0f, std::max(0.0f, t)));
+        // time < end, so the child has a duration.
+        action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
         return;
     }
 }
+
+void Sequence::step(float dt) {
+    started_ = true;
+    const float time = elapsed_ += dt;
+    // The common frame: still inside the running child.
+    if (currentStarted_ && current_ < count_) {
+        const Child& child = children_[current_];
+        if (time < child.end) {
+            child.action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
+            return;
+        }
+    }
+    advanceTo(time, time >= duration_);
+}
+
+void Sequence::update(float t) { advanceTo(t * duration_, t >= 1); }
 
 // --- Spawn -----------------------------------------------------------------
 
@@ -259,8 +271,11 @@ void RepeatForever::stop() {
 void RepeatForever::step(float dt) {
     const unsigned run = runId();
     inner_->step(dt);
-    if (run != runId() || !target_) return;
-    if (inner_->isDone()) {
+    // The interval action's own end test, read without a virtual call (this
+    // runs every frame for every looping node).
+    if (inner_->getElapsed() < inner_->getDuration()) return;
+    if (run != runId() || !target_) return;  // a callback stopped or restarted us
+    {
         // The time past the end of this loop belongs to the next one.
         float over = inner_->getElapsed() - inner_->getDuration();
         inner_->stop();

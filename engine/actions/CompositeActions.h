@@ -29,14 +29,19 @@ public:
     void step(float dt) override;
     void update(float t) override;
 
-    size_t actionCount() const { return actions_.size(); }
-    FiniteTimeAction* actionAt(size_t i) const { return actions_[i]; }
+    size_t actionCount() const { return children_.size(); }
+    FiniteTimeAction* actionAt(size_t i) const { return children_[i].action; }
 
 private:
+    struct Child {
+        FiniteTimeAction* action;  // retained
+        float begin, end;          // within the sequence
+        float invDuration;         // 1 / (end - begin), 0 for instant children
+    };
     void advanceTo(float time, bool finished);
 
-    std::vector<FiniteTimeAction*> actions_;  // retained
-    std::vector<float> ends_;                 // end time of each child
+    std::vector<Child> children_;
+    size_t count_ = 0;
     size_t current_ = 0;
     bool currentStarted_ = false;
 };

@@ -1,0 +1,8 @@
+// libFuzzer entry for pack_fuzz::inflateAgree (see PackFuzzTargets.h).
+#include "fuzz/pack/PackFuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    pack_fuzz::loadKeys(VARN_DEV_SETTINGS);
+    pack_fuzz::inflateAgree(data, size);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The commands of varn-pack. Each returns the process exit code and prints
+// its own errors; outputs are written through a temporary file and a rename,
+// so a failure never leaves half a file behind.
+#include <string>
+
+struct Options {
+    std::string output;        // -o
+    bool haveKey = false;      // --key / --key-hex given
+    unsigned char key[8] = {};
+};
+
+int createArchive(const std::string& dir, const Options& o);
+int listArchive(const std::string& archive, const Options& o);
+int extractArchive(const std::string& archive, const Options& o);
+int verifyArchive(const std::string& archive, const Options& o);
+int protectFile(const std::string& input, const Options& o);
+int unprotectFile(const std::string& input, const Options& o);
+int lzwEncode(const std::string& input, const Options& o);
+int lzwDecode(const std::string& input, const Options& o);

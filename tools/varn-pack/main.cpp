@@ -1,0 +1,86 @@
+// varn-pack: the content tool for package archives, protected files and LZW.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "engine/base/Log.h"
+#include "engine/base/Settings.h"
+#include "pack/PackKeys.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: varn-pack [--settings FILE] [--key HEX] COMMAND ARGS\n"
+    "  create FOLDER -o ARCHIVE     pack every file under FOLDER (names relative to it)\n"
+    "  list ARCHIVE                 unpacked size, stored size and name of every file\n"
+    "  extract ARCHIVE -o FOLDER    write every file under FOLDER\n"
+    "  verify ARCHIVE               read every file back\n"
+    "  protect FILE -o OUTPUT       wrap FILE into a protected (AFLE) file\n"
+    "  unprotect FILE -o OUTPUT     unwrap a protected file\n"
+    "  lzw-encode FILE -o OUTPUT    12-bit LZW stream of FILE\n"
+    "  lzw-decode FILE -o OUTPUT    decode a 12-bit LZW stream\n"
+    "Keys: --key (or --key-hex) gives 8 hexadecimal bytes; otherwise key_package\n"
+    "(archives) or key_afile (protected files) from the settings file, by default\n"
+    "the development settings.\n";
+
+int usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "varn-pack: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::setLogQuiet(true);
+    Options options;
+    std::string settings = VARN_DEV_SETTINGS;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "-o" || a == "--output") {
+            const char* v = value("output");
+            if (!v) return usage("-o needs a path");
+            options.output = v;
+        } else if (a == "--settings") {
+            const char* v = value("settings");
+            if (!v) return usage("--settings needs a file");
+            settings = v;
+        } else if (a == "--key" || a == "--key-hex") {
+            const char* v = value("key");
+            if (!v || !pack::parseHexKey(v, options.key)) return usage("--key needs 8 hexadecimal bytes");
+            options.haveKey = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) return usage(positional.empty() ? "no command" : "a command takes one path");
+    if (!options.haveKey && !engine::Settings::instance().loadFile(settings)) {
+        std::fprintf(stderr, "varn-pack: cannot read the settings file %s\n", settings.c_str());
+        return 1;
+    }
+
+    const std::string& command = positional[0];
+    const std::string& path = positional[1];
+    if (command == "create") return createArchive(path, options);
+    if (command == "list") return listArchive(path, options);
+    if (command == "extract") return extractArchive(path, options);
+    if (command == "verify") return verifyArchive(path, options);
+    if (command == "protect" || command == "wrap") return protectFile(path, options);
+    if (command == "unprotect" || command == "unwrap") return unprotectFile(path, options);
+    if (command == "lzw-encode") return lzwEncode(path, options);
+    if (command == "lzw-decode") return lzwDecode(path, options);
+    return usage(("unknown command " + command).c_str());
+}
