@@ -16,10 +16,13 @@ namespace varn {
 
 using BindingTable = void (*)(engine::script::Module& m);
 
+void bindIntArray(engine::script::Module& m);       // script/lua_AuxiliaryTypes.cpp
+void bindCStr(engine::script::Module& m);           // script/lua_AuxiliaryTypes.cpp
+void bindStringMap(engine::script::Module& m);      // script/lua_AuxiliaryTypes.cpp
 void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
-void bindAuxiliaryTypes(engine::script::Module& m);  // script/lua_AuxiliaryTypes.cpp
-void bindGameFunctions(engine::script::Module& m);   // script/lua_GameFunctions.cpp
-void bindGameConstants(engine::script::Module& m);   // script/lua_GameConstants.cpp
+void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.cpp (global functions)
+void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
+void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 
 }  // namespace varn
 

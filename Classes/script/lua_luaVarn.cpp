@@ -8,10 +8,13 @@ namespace {
 
 // In registration order.
 const BindingTable kLuaVarnTables[] = {
-    bindAuxiliaryTypes,
+    bindIntArray,
+    bindCStr,
+    bindStringMap,
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
+    bindGameAPI,
 };
 
 }  // namespace
