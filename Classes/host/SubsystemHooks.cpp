@@ -12,6 +12,8 @@
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
 #include "ani/xaniManager.h"
+#include "audio/AudioLifecycle.h"
+#include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
 #include "engine/renderer/gl/GLView.h"
@@ -51,6 +53,12 @@ void installSubsystemHooks(HostServices& s) {
 
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
+
+    // audio: the update after each drawn frame, the shutdown at teardown
+    s.installFrameHooks = [](engine::Director* director) {
+        installAudioFrameHook(director);
+        director->addTeardownHook(shutdownAudio);
+    };
 }
 
 }  // namespace varn

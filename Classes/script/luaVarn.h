@@ -23,6 +23,7 @@ void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
 void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.cpp (global functions)
 void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
+void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
 
 }  // namespace varn
 

@@ -15,6 +15,7 @@ const BindingTable kLuaVarnTables[] = {
     bindGameFunctions,
     bindGameConstants,
     bindGameAPI,
+    bindAudio,
 };
 
 }  // namespace

@@ -169,9 +169,14 @@ void Director::draw() {
     view_->swapBuffers();
 }
 
+void Director::addTeardownHook(Hook hook) { teardownHooks_.push_back(std::move(hook)); }
+
 bool Director::mainLoop() {
     if (ended_) return false;
     if (endRequested_) {
+        std::vector<Hook> teardown;
+        teardown.swap(teardownHooks_);
+        for (Hook& hook : teardown) hook();
         purge();
         view_->end();
         ended_ = true;

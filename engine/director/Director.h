@@ -73,6 +73,9 @@ public:
     // Returns an id for removePostDrawHook (> 0).
     int addPostDrawHook(Hook hook);
     void removePostDrawHook(int id);
+    // Run once, in the order added, when the loop ends after end(): before
+    // the scenes are torn down (the audio teardown hangs here).
+    void addTeardownHook(Hook hook);
 
     // --- touches ----------------------------------------------------------------
     // A touch event from the platform, in frame pixels (origin top-left);
@@ -129,6 +132,7 @@ private:
 
     struct HookEntry { int id; Hook hook; };
     std::vector<HookEntry> postDrawHooks_;
+    std::vector<Hook> teardownHooks_;
     int nextHookId_ = 1;
 
     float fixedDelta_ = 0;

@@ -289,7 +289,6 @@ void openToluaHelpers(lua_State* L) {
 
 ScriptState* createState(lua_State* L) {
     auto* st = new ScriptState();
-    st->main = L;
     liveStates().push_back(st);
     Ref::setDestroyedHook(&onRefDestroyed);
 
@@ -340,8 +339,15 @@ ScriptState* scriptStateLookup(lua_State* L) {
         lua_pop(L, 1);
         st = createState(L);
     }
-    g_cachedStateL = L;
-    g_cachedState = st;
+    // Only a main thread is cached: its address is not reused while the
+    // state lives, whereas a collected coroutine's may come back as a
+    // thread of another state.
+    bool mainThread = lua_pushthread(L) == 1;
+    lua_pop(L, 1);
+    if (mainThread) {
+        g_cachedStateL = L;
+        g_cachedState = st;
+    }
     return st;
 }
 
@@ -465,6 +471,17 @@ void pushClassTable(lua_State* L, const ClassInfo* cls) {
         }
     }
     lua_pushnil(L);
+}
+
+void setInstanceMetamethod(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunction fn) {
+    ScriptState* st = scriptState(L);
+    if (!st) return;
+    auto it = st->metatables.find(cls);
+    if (it == st->metatables.end()) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second);
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
 }
 
 void declareClass(lua_State* L, ClassInfo* cls) {

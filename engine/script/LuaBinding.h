@@ -27,7 +27,7 @@
 // std::map (as tables), pointers to classes derived from Ref (pushed as tracked objects:
 // the same userdata each time, invalid once the object is destroyed),
 // pointers to other registered classes (plain userdata), value types (a copy
-// owned by Lua), std::optional<T> (nil when empty), std::pair/std::tuple
+// owned by Lua; types with operator== also compare with == in Lua), std::optional<T> (nil when empty), std::pair/std::tuple
 // (several results).
 //
 // Calling convention: the arguments are checked in order (the instance or
@@ -580,6 +580,27 @@ void setClassBase(lua_State* L, ClassInfo* cls, const ClassInfo* base);
 // Records the native type of a class for dynamic-type pushes.
 void registerNativeType(const std::type_index& type, ClassInfo* cls);
 void pushClassTable(lua_State* L, const ClassInfo* cls);
+// Sets a metamethod (such as "__eq") on the instance metatable of `cls`.
+void setInstanceMetamethod(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunction fn);
+
+namespace detail {
+template <class T, class = void>
+struct HasEquality : std::false_type {};
+template <class T>
+struct HasEquality<T, std::void_t<decltype(std::declval<const T&>() == std::declval<const T&>())>> : std::true_type {};
+
+// a == b for two copies of a value type (Lua asks only when both sides
+// share this metamethod).
+template <class T>
+int valueEquals(lua_State* L) {
+    const ObjectBox* a = toBox(L, 1);
+    const ObjectBox* b = toBox(L, 2);
+    bool equal = a && b && a->ptr && b->ptr && a->cls == &classInfo<T>() && b->cls == a->cls &&
+                 *static_cast<const T*>(a->ptr) == *static_cast<const T*>(b->ptr);
+    lua_pushboolean(L, equal);
+    return 1;
+}
+}  // namespace detail
 
 template <class T>
 class ClassBuilder {
@@ -594,6 +615,9 @@ public:
         }
         declareClass(L_, &info);
         lua_pop(L_, 1);
+        if constexpr (detail::HasEquality<T>::value) {
+            if (isValue) setInstanceMetamethod(L_, &info, "__eq", &detail::valueEquals<T>);
+        }
     }
 
     // The script-level base; for classes derived from Ref any Ref base will
@@ -699,6 +723,16 @@ public:
         static_assert(std::is_copy_constructible_v<T>, "value types are copied");
         static_assert(alignof(T) <= 8, "value types are stored with 8-byte alignment");
         return ClassBuilder<T>(L_, name, true);
+    }
+
+    // Names a native type for error reports and pushes without giving it a
+    // class table (a type that scripts only pass along).
+    template <class T>
+    Module& declare(const char* name) {
+        ClassInfo& info = classInfo<T>();
+        if (info.name.empty()) info.name = name;
+        if constexpr (std::is_base_of_v<Ref, T>) registerNativeType(std::type_index(typeid(T)), &info);
+        return *this;
     }
 
     // A global function (overloads as for class functions).

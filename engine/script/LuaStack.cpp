@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
@@ -185,16 +186,18 @@ void pushValue(lua_State* L, const LuaValue& value) {
 // One element of a handler argument list; false when nothing was pushed.
 bool pushArgument(lua_State* L, Ref* element) {
     if (!element) return false;
-    if (auto* i = dynamic_cast<Integer*>(element)) {
-        lua_pushinteger(L, i->getValue());
-    } else if (auto* s = dynamic_cast<String*>(element)) {
-        lua_pushstring(L, s->getValue().c_str());
-    } else if (auto* d = dynamic_cast<Double*>(element)) {
-        lua_pushnumber(L, static_cast<float>(d->getValue()));
-    } else if (auto* f = dynamic_cast<Float*>(element)) {
-        lua_pushnumber(L, f->getValue());
-    } else if (auto* b = dynamic_cast<Bool*>(element)) {
-        lua_pushboolean(L, b->getValue());
+    // The boxed values are leaf classes: an exact type test is enough.
+    const std::type_info& type = typeid(*element);
+    if (type == typeid(Integer)) {
+        lua_pushinteger(L, static_cast<Integer*>(element)->getValue());
+    } else if (type == typeid(String)) {
+        lua_pushstring(L, static_cast<String*>(element)->getValue().c_str());
+    } else if (type == typeid(Double)) {
+        lua_pushnumber(L, static_cast<float>(static_cast<Double*>(element)->getValue()));
+    } else if (type == typeid(Float)) {
+        lua_pushnumber(L, static_cast<Float*>(element)->getValue());
+    } else if (type == typeid(Bool)) {
+        lua_pushboolean(L, static_cast<Bool*>(element)->getValue());
     } else {
         script::pushRef(L, element, &script::classInfo<Ref>());
     }

@@ -20,7 +20,6 @@ struct ScriptState {
         ObjectBox* box;   // the userdata itself (Lua does not move userdata)
     };
 
-    lua_State* main = nullptr;
     // Registry slot of each handler's function, indexed by id − firstHandler
     // (LUA_NOREF once released). Ids only grow, so the table is flat.
     int firstHandler = 0;

@@ -170,6 +170,14 @@ TEST_F(GameApiTest, RefusedRequestsReleaseTheirHandler) {
     EXPECT_EQ(calls(), 0);
 }
 
+TEST(GameApiCodec, TagStringsHoldTheHandlerAndTheWholeTag) {
+    std::string tagString;
+    ASSERT_TRUE(GameAPIServer::makeTagString(7, "a:b", &tagString));
+    EXPECT_EQ(tagString, "7:a:b");
+    EXPECT_TRUE(GameAPIServer::makeTagString(7, std::string(253, 't').c_str(), &tagString));  // 255 characters
+    EXPECT_FALSE(GameAPIServer::makeTagString(7, std::string(254, 't').c_str(), &tagString));
+}
+
 TEST(GameApiCodec, UrlEncodeAndHex) {
     EXPECT_EQ(api::UrlEncode("a b&c"), "a+b%26c");
     EXPECT_EQ(api::UrlEncode("-._~Az09/\xff"), "-._~Az09%2F%FF");

@@ -253,6 +253,22 @@ TEST_F(Binding, TrackedObjectIdentityAndAutorelease) {
     run("x = Actor:createPlain() assert(tolua.cast(x, 'Hero') == nil) assert(rawequal(tolua.cast(h, 'Actor'), h))");
 }
 
+TEST_F(Binding, CoroutinesSeeTheSameObjectsAndHandlers) {
+    run("main = Actor:createPlain() main:retain()\n"
+        "co = coroutine.wrap(function()\n"
+        "  local inner = Actor:createPlain() inner:retain()\n"
+        "  main:play('co', function() return 5 end, function() end)\n"
+        "  coroutine.yield(inner)\n"
+        "  return main:finish()\n"
+        "end)\n"
+        "fromCo = co() result = co()\n"
+        "assert(tolua.type(fromCo) == 'Actor' and result == 5, tostring(result))\n"
+        "main:release() fromCo:release()");
+    pool.drain();
+    EXPECT_EQ(Actor::destroyed, 2);
+    EXPECT_EQ(script::handlerCount(L), 0);
+}
+
 TEST_F(Binding, HandlersFromLuaFunctionsAreOwnedByTheReceiver) {
     run("a = Actor:createPlain() a:retain() ended = 0\n"
         "a:play('walk', function() ended = ended + 1 return 3 end, function() end)");
@@ -280,6 +296,7 @@ TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {
     run("a = Actor:createPlain() p = a:position() a:setPosition(Point(5, 6)) q = a:position()\n"
         "assert(p.x == 1 and p.y == 2, 'a copy, not a view') assert(q.x == 5 and q.y == 6)\n"
         "p.x = 10 assert(a:position().x == 5)\n"
+        "assert(a:position() == Point(5, 6) and a:position() ~= Point(5, 7) and Size(1, 2) == Size(1, 2))\n"
         "assert(a:scaled(2) == 2 and a:scaled(2, 3) == 6 and a:scaled(2, nil) == 2)\n"
         "assert(a:level(7.9) == 7 and a:level(-7.9) == -7 and a:level('12') == 12)\n"
         "assert(Actor.kMaxSpeed == 8 and kTestConstant == 13)\n"
