@@ -10,6 +10,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/image/Image.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/gl/GLProgramCache.h"
 #include "engine/renderer/gl/Shaders.h"
 #include "engine/sprites/Sprite.h"
@@ -267,6 +268,55 @@ TEST_F(Programs, CompileAndLinkErrorsAreLoggedAndReported) {
     }
     EXPECT_EQ(GLProgramCache::instance().programForKey(kProgramPositionTextureColor)->attribLocation("a_color"), 1);
     EXPECT_EQ(GLProgramCache::instance().programForKey(kProgramPositionTexture)->attribLocation("a_texCoord"), 2);
+}
+
+}  // namespace
+}  // namespace render_test
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+class Cache : public GLSession {};
+
+TEST_F(Cache, LooksUpByKeyAndRemoves) {
+    std::string a = solidPNG("img/a.png", 4, 4, Color4B(1, 2, 3, 255));
+    solidPNG("img/b.png", 4, 4, Color4B(1, 2, 3, 255));
+    auto& cache = TextureCache::instance();
+    FileUtils::instance().addSearchPath(scratch.file("img"));
+    Texture2D* byPath = cache.addImage(a);
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_EQ(cache.addImage("a.png"), byPath);  // found through the search paths: one texture
+    EXPECT_EQ(cache.textureForKey("a.png"), byPath);
+    EXPECT_EQ(cache.keyForTexture(byPath), a);
+    Texture2D* held = cache.addImage("b.png");
+    held->retain();
+    EXPECT_EQ(cache.textureCount(), 2u);
+    frame();                       // the pool lets go: a is held by the cache alone
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.textureForKey(a), nullptr);
+    EXPECT_EQ(cache.textureForKey("b.png"), held);
+    cache.removeTextureForKey("b.png");
+    EXPECT_EQ(cache.textureCount(), 0u);
+    held->release();
+    FileUtils::instance().setSearchPaths({});
+
+    // Raw textures live under the caller's key.
+    auto* raw = Texture2D::create();
+    uint8_t px[4] = {9, 9, 9, 255};
+    ASSERT_TRUE(raw->initWithData(px, 4, PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+    cache.addTexture(raw, "capture");
+    EXPECT_EQ(cache.textureForKey("capture"), raw);
+    cache.removeTexture(raw);
+    EXPECT_EQ(cache.textureForKey("capture"), nullptr);
+
+    // Images with alpha take the default alpha format.
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    Texture2D* packed = cache.addImage(solidPNG("c.png", 4, 4, Color4B(255, 255, 255, 128)));
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->pixelFormat(), PixelFormat::RGBA4444);
 }
 
 }  // namespace
