@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
     engine::GLView* view =
         options.headless ? engine::GLView::createHeadless(options.width, options.height, &error)
                          : engine::GLView::createWindow("varn", options.width, options.height, &error);
-    if (!view) return fail(kNoGLContext, "cannot make a GL context: " + error);
+    if (!view)
+        return fail(kNoGLContext, "cannot make a GL context: " + error +
+                                      (options.headless ? "" : " (without a display, run with --headless)"));
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(view->renderer());
