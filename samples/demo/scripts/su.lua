@@ -1,6 +1,7 @@
 -- Start-up script of the demo game: one scene of sprites from one atlas
 -- (res/atlas.plist, drawn by the build), each running actions: moves,
--- turns, scales, tints, fades and the additive colour tween.
+-- turns, scales, tints, fades and the additive colour tween, over a
+-- looping tune (res/music.ogg, synthesised by the build).
 local director = Director:getInstance()
 
 local function forever(...)
@@ -65,6 +66,7 @@ end
 
 function onGameStart()
     director:runWithScene(buildScene())
+    FmodAudioEngine:sharedEngine():playBackgroundMusic("res/music.ogg", true)
 end
 
 function onGamePause() end
