@@ -4,6 +4,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -108,6 +109,9 @@ PackStatus decodePackIndex(const unsigned char* block, const PackHeader& header,
     std::vector<unsigned char> decoded(header.indexSize);
     long got = deLZW(decoded.data(), long(decoded.size()), stored.data(), long(stored.size()));
     if (got < 0) return PackStatus::BadIndexStream;
+    // The decoder may use the room past what it decoded: a short stream
+    // leaves zeros there, as the freshly sized buffer had them.
+    std::fill(decoded.begin() + got, decoded.end(), 0);
     if (checksum_DW(decoded.data(), long(decoded.size())) != header.indexChecksum) return PackStatus::BadIndexChecksum;
 
     size_t pos = 0;
