@@ -25,3 +25,6 @@ endif()
 if(VARN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# --- renderer: JPEG textures (libjpeg62-turbo) ---
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)

@@ -13,12 +13,12 @@ Array* Array::create() {
 Array::~Array() { removeAllObjects(); }
 
 void Array::addObject(Ref* object) {
-    object->retain();
+    if (object) object->retain();
     objects_.push_back(object);
 }
 
 void Array::insertObject(Ref* object, size_t index) {
-    object->retain();
+    if (object) object->retain();
     objects_.insert(objects_.begin() + static_cast<long>(std::min(index, objects_.size())), object);
 }
 
@@ -31,13 +31,15 @@ void Array::removeObjectAtIndex(size_t index) {
     if (index >= objects_.size()) return;
     Ref* object = objects_[index];
     objects_.erase(objects_.begin() + static_cast<long>(index));
-    object->release();
+    if (object) object->release();
 }
 
 void Array::removeAllObjects() {
     std::vector<Ref*> old;
     old.swap(objects_);
-    for (Ref* o : old) o->release();
+    for (Ref* o : old) {
+        if (o) o->release();
+    }
 }
 
 bool Array::containsObject(const Ref* object) const { return indexOfObject(object) >= 0; }

@@ -30,6 +30,8 @@ using Double = Boxed<double>;
 using Bool = Boxed<bool>;
 using String = Boxed<std::string>;
 
+// Elements may be null: an argument list for a script handler call can
+// carry holes, which the script engine skips.
 class Array : public Ref {
 public:
     static Array* create();

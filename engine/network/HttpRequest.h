@@ -14,6 +14,9 @@ class HttpClient;
 class HttpResponse;
 
 using HttpCompletion = std::function<void(HttpClient* client, HttpResponse* response)>;
+// Hand-over of push-stream text: (tag string, text, status code, error text).
+using PushCompletion = std::function<void(const std::string& tag, const std::string& text, long code,
+                                          const std::string& error)>;
 
 class HttpRequest : public Ref {
 public:
@@ -40,9 +43,10 @@ public:
     const HttpCompletion& getCompletion() const { return completion_; }
     Ref* getTarget() const { return target_; }
 
-    // Completion for partial stream data of the push channel.
-    void setPushCallback(HttpCompletion completion) { pushCompletion_ = std::move(completion); }
-    const HttpCompletion& getPushCallback() const { return pushCompletion_; }
+    // Completion for the stream data of the push channel; it runs on the
+    // main thread, once per hand-over.
+    void setPushCallback(PushCompletion completion) { pushCompletion_ = std::move(completion); }
+    const PushCompletion& getPushCallback() const { return pushCompletion_; }
 
     void setEnciphered(bool on) { enciphered_ = on; }
     bool isEnciphered() const { return enciphered_; }
@@ -58,7 +62,7 @@ private:
     std::string tag_;
     Ref* target_ = nullptr;
     HttpCompletion completion_;
-    HttpCompletion pushCompletion_;
+    PushCompletion pushCompletion_;
     bool enciphered_ = false;
     std::string encipherKey_;
 };

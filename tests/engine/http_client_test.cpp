@@ -10,6 +10,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/network/HttpClient.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
 
 using namespace engine;
 
@@ -22,15 +23,6 @@ struct Result {
     std::thread::id thread;
 };
 
-bool pumpUntil(const std::function<bool()>& done, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        drainMainThreadTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 void sendTo(const std::string& url, Result* out, HttpRequest::Type type = HttpRequest::Type::Get,
             const std::string& body = "", std::vector<std::string> headers = {}) {
@@ -70,7 +62,7 @@ TEST_F(HttpClientTest, RepliesArriveOnTheMainThreadWithStatusBodyAndError) {
     sendTo(server.url("/echo"), &posted, HttpRequest::Type::Post, std::string("a\0b", 3), {"X-Tag: 7"});
     sendTo("http://127.0.0.1:" + std::to_string(varn_test::closedPort()) + "/", &unreachable);
     sendTo(server.url("/reset"), &reset);
-    ASSERT_TRUE(pumpUntil([&] { return ok.calls && missing.calls && posted.calls && unreachable.calls && reset.calls; }));
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return ok.calls && missing.calls && posted.calls && unreachable.calls && reset.calls; }));
     EXPECT_EQ(ok.thread, std::this_thread::get_id());
     EXPECT_TRUE(ok.succeed);
     EXPECT_EQ(ok.code, 200);
@@ -91,7 +83,7 @@ TEST_F(HttpClientTest, PutAndDeleteCarryTheirMethod) {
     Result put, del;
     sendTo(server.url("/echo"), &put, HttpRequest::Type::Put, "x");
     sendTo(server.url("/echo"), &del, HttpRequest::Type::Delete);
-    ASSERT_TRUE(pumpUntil([&] { return put.calls && del.calls; }));
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return put.calls && del.calls; }));
     EXPECT_EQ(put.body.substr(0, 4), "PUT\n");
     EXPECT_EQ(del.body.substr(0, 7), "DELETE\n");
 }
@@ -102,7 +94,7 @@ TEST_F(HttpClientTest, ReadTimeOutChangesOnlyLaterRequests) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     HttpClient::default_timeout_for_read = 1;
     sendTo(server.url("/slow/1500/late"), &late);
-    ASSERT_TRUE(pumpUntil([&] { return early.calls && late.calls; }));
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return early.calls && late.calls; }));
     EXPECT_TRUE(early.succeed);
     EXPECT_EQ(early.body, "early");
     EXPECT_FALSE(late.succeed);
@@ -114,7 +106,7 @@ TEST_F(HttpClientTest, ManyParallelRequestsCompleteExactlyOnceEach) {
     std::vector<Result> results(kCount);
     for (int i = 0; i < kCount; ++i)
         sendTo(server.url(i % 10 == 0 ? "/status/500" : "/text/r" + std::to_string(i)), &results[i]);
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
         for (auto& r : results)
             if (!r.calls) return false;
         return true;

@@ -1,10 +1,13 @@
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/base/MainThread.h"
 #include "engine/base/Settings.h"
 #include "engine/platform/FileUtils.h"
 
@@ -42,6 +45,16 @@ bool LogCapture::contains(const std::string& text) const {
     for (const auto& l : lines_)
         if (l.find(text) != std::string::npos) return true;
     return false;
+}
+
+bool pumpMainThreadUntil(const std::function<bool()>& done, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        engine::drainMainThreadTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void loadDevSettings() {

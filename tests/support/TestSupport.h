@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test suites: a scratch folder per test, captured
 // log lines, and the development settings.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ private:
     std::vector<std::string> lines_;
     engine::LogSink previous_;
 };
+
+// Runs the main-thread tasks that workers hand over until `done` is true;
+// false when `seconds` pass first.
+bool pumpMainThreadUntil(const std::function<bool()>& done, double seconds = 20);
 
 // Loads the development settings file once.
 void loadDevSettings();

@@ -11,6 +11,7 @@ prints the port on its first output line, and serves fixed routes.
   GET  /garbage            writes bytes that are not HTTP and closes
   GET  /stream/<ms>/<p1>/<p2>/...  chunked reply: each piece after a pause
   ANY  /echo               200 with "METHOD\\n<headers X-*>\\n<body>"
+  POST /bytes/<hex>        reads the body, then 200 with the bytes
   GET|HEAD /files/<name>   a file from the folder given as first argument
 """
 import binascii
@@ -99,7 +100,13 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(200, ("%s\n%s\n" % (self.command, extra)).encode() + body)
 
     def do_POST(self):
-        self.echo()
+        p = self.parts()
+        if p and p[0] == "bytes":
+            length = int(self.headers.get("Content-Length") or 0)
+            self.rfile.read(length)
+            self.reply(200, binascii.unhexlify(p[1] if len(p) > 1 else ""))
+        else:
+            self.echo()
 
     do_PUT = do_POST
     do_DELETE = do_POST

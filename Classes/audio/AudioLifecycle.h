@@ -1,0 +1,12 @@
+#pragma once
+// Where the audio meets the frame loop and the application's teardown.
+namespace engine {
+class Director;
+}
+
+// Hangs FmodPlayer::FmodUpdate on the director's post-draw hooks: once per
+// drawn frame, after the scene and before the autorelease drain. Returns
+// the hook's id.
+int installAudioFrameHook(engine::Director* director);
+// Teardown: the engine's players first, then the system.
+void shutdownAudio();

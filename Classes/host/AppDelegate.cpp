@@ -1,0 +1,14 @@
+#include "host/AppDelegate.h"
+
+#include "host/Singleton.h"
+#include "host/World.h"
+
+namespace varn {
+
+bool AppDelegate::applicationDidFinishLaunching() { return Singleton<World>::Instance()->init(); }
+
+void AppDelegate::applicationDidEnterBackground() { Singleton<World>::Instance()->pause(); }
+
+void AppDelegate::applicationWillEnterForeground() { Singleton<World>::Instance()->resume(); }
+
+}  // namespace varn

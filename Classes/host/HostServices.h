@@ -1,0 +1,90 @@
+#pragma once
+// The services that World's start-up, reload and shutdown call in other
+// subsystems, gathered as replaceable hooks, so that World's own order of
+// steps never changes when a subsystem arrives: each one sets its hooks in
+// installSubsystemHooks (SubsystemHooks.cpp). Until then the defaults below
+// stand in: they do what the running system can already do.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace engine {
+class View;
+}
+
+namespace varn {
+
+// The application's version configuration as World caches it: the fields
+// of the local version file ("version", element "conf").
+struct AppVersionConfig {
+    std::string platform;
+    std::string pub;
+    std::string sub;
+    int major = 0;
+    int minor = 0;
+    int tiny = 0;
+    bool anysdk = false;
+    bool third_platform_sdk = false;
+    bool fbi = false;
+
+    // The cache counts as empty while no platform is known.
+    bool empty() const { return platform.empty(); }
+};
+
+struct HostServices {
+    // --- animation system -------------------------------------------------
+    // Singleton<xaniStrs>::Instance()->Init(). Default: true (no pool yet).
+    std::function<bool()> initAniStrings;
+    // Creates the animation data manager singleton when missing and calls
+    // Init(parserType) (1 = binary xani reader). Default: true.
+    std::function<bool(int parserType)> initAniManager;
+    // Deletes the data manager, then the string pool, and clears both
+    // singletons. Default: nothing.
+    std::function<void()> shutdownAni;
+
+    // --- version and update -------------------------------------------------
+    // CustomAssetsManager::getDefaultVersionConfig(false). Default: the plain
+    // XML "version" file through the engine's search paths.
+    std::function<AppVersionConfig()> readVersionConfig;
+    // CAPackageManager::sharedAPackageManager() then CAPackageManager::Release().
+    // Default: nothing.
+    std::function<void()> touchPackageManager;
+    // UpdateLayer::create("", ""), hold a reference, reset(), drop it: the
+    // downloaded update is discarded after an application upgrade.
+    // Default: nothing (there is no update state to discard yet).
+    std::function<void()> resetUpdateState;
+
+    // --- start-up script ----------------------------------------------------
+    // AFile::LoadToBuffer(fullPath, &size, ""): a NUL-terminated new[] buffer
+    // owned by the caller, or null. Default: the file read as it is (plain
+    // text chunk) through the engine's file utilities.
+    std::function<unsigned char*(const std::string& fullPath, size_t* size)> loadStartupScript;
+
+    // --- script HTTP service ------------------------------------------------
+    // GameAPI::Get()->init(). Default: true.
+    std::function<bool()> initGameAPI;
+
+    // --- display and GL -------------------------------------------------------
+    // The platform's GL view (EGL on the device and desktop). Default: one
+    // headless view for the life of the process.
+    std::function<engine::View*()> glView;
+    // After the GL context was re-created, in this order: invalidate the
+    // cached GL state, reload the shader programs, re-initialise primitive
+    // drawing, reload every cached texture, post "event_come_to_foreground"
+    // (no object), restore the GL defaults. Default: the renderer's
+    // reloadGLResourcesAfterContextLoss (SubsystemHooks.cpp).
+    std::function<void()> restoreGLContext;
+};
+
+// The process-wide hooks: on first use the defaults, then whatever the
+// subsystems of the build set in installSubsystemHooks (SubsystemHooks.cpp).
+HostServices& hostServices();
+// Puts every hook back to that initial wiring (tests).
+void resetHostServices();
+// Sets the hooks of the subsystems the build has.
+void installSubsystemHooks(HostServices& services);
+
+// The default version reader: parses the plain "version" file.
+AppVersionConfig readPlainVersionFile();
+
+}  // namespace varn

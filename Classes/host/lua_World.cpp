@@ -1,0 +1,21 @@
+// World's script surface.
+#include "engine/script/LuaBinding.h"
+#include "host/World.h"
+#include "script/luaVarn.h"
+
+namespace varn {
+namespace {
+
+World* getWorldInstance() { return World::mInstance; }
+
+}  // namespace
+
+void bindWorld(engine::script::Module& m) {
+    m.klass<World>("World")
+        .fn("getInstance", &getWorldInstance)
+        .fn("reloadScriptSystem", &World::reloadScriptSystem)
+        .fn("getAppVersion", &World::getAppVersion)
+        .fn("endToLua", &World::endToLua);
+}
+
+}  // namespace varn

@@ -1,0 +1,27 @@
+#pragma once
+// The game's binding module: every native class, global function and
+// constant that scripts reach. Opened once per Lua state by LuaSystem::init.
+//
+// Each class has one registration table (a function taking the binding
+// helper's module) in a lua_*.cpp file beside the class; tolua_luaVarn_open
+// calls them in the order of kLuaVarnTables (lua_luaVarn.cpp). A subsystem
+// adds its classes by declaring its table here and listing it there.
+#include <lua.hpp>
+
+namespace engine::script {
+class Module;
+}
+
+namespace varn {
+
+using BindingTable = void (*)(engine::script::Module& m);
+
+void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
+void bindAuxiliaryTypes(engine::script::Module& m);  // script/lua_AuxiliaryTypes.cpp
+void bindGameFunctions(engine::script::Module& m);   // script/lua_GameFunctions.cpp
+void bindGameConstants(engine::script::Module& m);   // script/lua_GameConstants.cpp
+void bindGameAPI(engine::script::Module& m);         // api/lua_GameAPI.cpp
+
+}  // namespace varn
+
+extern "C" int tolua_luaVarn_open(lua_State* L);

@@ -1,0 +1,27 @@
+#include "script/luaVarn.h"
+
+#include "engine/script/LuaBinding.h"
+#include "script/LuaSystem.h"
+
+namespace varn {
+namespace {
+
+// In registration order.
+const BindingTable kLuaVarnTables[] = {
+    bindAuxiliaryTypes,
+    bindWorld,
+    bindGameFunctions,
+    bindGameConstants,
+    bindGameAPI,
+};
+
+}  // namespace
+}  // namespace varn
+
+extern "C" int tolua_luaVarn_open(lua_State* L) {
+    engine::script::Module m(L);
+    for (varn::BindingTable table : varn::kLuaVarnTables) table(m);
+    return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int luaopen_luaVarn(lua_State* L) { return tolua_luaVarn_open(L); }

@@ -1,0 +1,274 @@
+#include "engine/actions/ActionManager.h"
+
+#include <algorithm>
+
+#include "engine/actions/Action.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+void ActionManager::ActionList::push_back(Action* action) {
+    if (size_ < kInline) inline_[size_] = action;
+    else overflow_.push_back(action);
+    ++size_;
+}
+
+bool ActionManager::ActionList::contains(const Action* action) const {
+    for (size_t i = 0; i < size_; ++i) {
+        if ((*this)[i] == action) return true;
+    }
+    return false;
+}
+
+void ActionManager::ActionList::removeNulls() {
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i) {
+        Action* action = (*this)[i];
+        if (action) (*this)[kept++] = action;
+    }
+    for (size_t i = kept; i < kInline && i < size_; ++i) inline_[i] = nullptr;
+    size_ = static_cast<uint32_t>(kept);
+    overflow_.resize(kept > kInline ? kept - kInline : 0);  // keeps the capacity
+}
+
+ActionManager::~ActionManager() { removeAllActions(); }
+
+ActionManager::Element* ActionManager::find(Node* target) const {
+    auto it = byTarget_.find(target);
+    return it == byTarget_.end() ? nullptr : it->second;
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (!action || !target) return;
+    Element* element = find(target);
+    if (!element) {
+        if (freeElements_.empty()) {
+            pool_.emplace_back();
+            element = &pool_.back();
+        } else {
+            element = freeElements_.back();
+            freeElements_.pop_back();
+        }
+        element->target = target;
+        element->paused = paused;
+        element->dirty = false;
+        target->retain();
+        elements_.push_back(element);
+        byTarget_.emplace(target, element);
+    } else if (element->actions.contains(action)) {
+        VARN_ASSERT(false, "action already running on this target");
+        return;
+    }
+    action->retain();
+    element->actions.push_back(action);
+    action->startWithTarget(target);
+}
+
+// Stops and drops one action. During a pass the slot is only cleared and the
+// action kept alive until the pass ends (it may be the one in its step).
+void ActionManager::removeAt(Element& element, size_t index) {
+    Action* action = element.actions[index];
+    if (!action) return;
+    element.actions[index] = nullptr;
+    action->stop();
+    element.dirty = true;
+    needsCompact_ = true;
+    graveyard_.push_back(action);
+    if (!updating_) settle(element);
+}
+
+// Outside a pass: drops the cleared slots of one element at once. An element
+// left empty lets go of its target now and leaves the list at the next
+// compaction (so that stopping many targets stays linear).
+void ActionManager::settle(Element& element) {
+    auto& actions = element.actions;
+    actions.removeNulls();
+    element.dirty = false;
+    std::vector<Ref*> drop;
+    drop.swap(graveyard_);
+    if (actions.empty() && element.target) {
+        byTarget_.erase(element.target);
+        drop.push_back(element.target);
+        element.target = nullptr;
+    }
+    releaseDropped(drop);
+}
+
+// Releases after every table is consistent again: a release may destroy a
+// node whose destructor calls back into this manager.
+void ActionManager::releaseDropped(std::vector<Ref*>& drop) {
+    for (Ref* object : drop) object->release();
+    drop.clear();
+    // Keep the larger buffer for the next pass (no allocation in steady state).
+    if (graveyard_.empty() && graveyard_.capacity() < drop.capacity()) graveyard_.swap(drop);
+}
+
+void ActionManager::compact() {
+    needsCompact_ = false;
+    std::vector<Ref*> drop;
+    drop.swap(graveyard_);
+    size_t kept = 0;
+    for (Element* element : elements_) {
+        if (element->dirty) {
+            element->actions.removeNulls();
+            element->dirty = false;
+        }
+        if (element->actions.empty()) {
+            if (element->target) {
+                byTarget_.erase(element->target);
+                drop.push_back(element->target);
+                element->target = nullptr;
+            }
+            freeElements_.push_back(element);
+        } else {
+            elements_[kept++] = element;
+        }
+    }
+    elements_.resize(kept);
+    releaseDropped(drop);
+}
+
+void ActionManager::removeAllActions() {
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        Element* element = elements_[i];
+        for (size_t j = 0; j < element->actions.size(); ++j) {
+            Action* action = element->actions[j];
+            if (!action) continue;
+            element->actions[j] = nullptr;
+            action->stop();
+            graveyard_.push_back(action);
+        }
+        element->dirty = true;
+    }
+    needsCompact_ = true;
+    if (!updating_) compact();
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    for (size_t j = 0; j < element->actions.size(); ++j) {
+        Action* action = element->actions[j];
+        if (!action) continue;
+        element->actions[j] = nullptr;
+        action->stop();
+        graveyard_.push_back(action);
+    }
+    element->dirty = true;
+    needsCompact_ = true;
+    if (!updating_) settle(*element);
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (!action) return;
+    Element* element = find(action->getOriginalTarget());
+    if (!element) return;
+    for (size_t j = 0; j < element->actions.size(); ++j) {
+        if (element->actions[j] == action) {
+            removeAt(*element, j);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    for (size_t j = 0; j < element->actions.size(); ++j) {
+        Action* action = element->actions[j];
+        if (action && action->getTag() == tag) {
+            removeAt(*element, j);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeAllActionsByTag(int tag, Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    bool removed = false;
+    for (size_t j = 0; j < element->actions.size(); ++j) {
+        Action* action = element->actions[j];
+        if (action && action->getTag() == tag) {
+            element->actions[j] = nullptr;
+            action->stop();
+            graveyard_.push_back(action);
+            removed = true;
+        }
+    }
+    if (!removed) return;
+    element->dirty = true;
+    needsCompact_ = true;
+    if (!updating_) settle(*element);
+}
+
+Action* ActionManager::getActionByTag(int tag, Node* target) const {
+    Element* element = find(target);
+    if (!element) return nullptr;
+    for (size_t j = 0; j < element->actions.size(); ++j) {
+        Action* action = element->actions[j];
+        if (action && action->getTag() == tag) return action;
+    }
+    return nullptr;
+}
+
+size_t ActionManager::numberOfRunningActionsInTarget(Node* target) const {
+    Element* element = find(target);
+    if (!element) return 0;
+    size_t count = 0;
+    for (size_t j = 0; j < element->actions.size(); ++j) count += element->actions[j] != nullptr;
+    return count;
+}
+
+size_t ActionManager::targetCount() const { return byTarget_.size(); }
+
+void ActionManager::pauseTarget(Node* target) {
+    if (Element* element = find(target)) element->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    if (Element* element = find(target)) element->paused = false;
+}
+
+bool ActionManager::isTargetPaused(Node* target) const {
+    Element* element = find(target);
+    return element && element->paused;
+}
+
+std::vector<Node*> ActionManager::pauseAllRunningActions() {
+    std::vector<Node*> paused;
+    for (Element* element : elements_) {
+        if (!element->paused) {
+            element->paused = true;
+            paused.push_back(element->target);
+        }
+    }
+    return paused;
+}
+
+void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
+    for (Node* target : targets) resumeTarget(target);
+}
+
+void ActionManager::update(float dt) {
+    // Elements and actions added during the pass lie beyond the counts taken
+    // here and first run on the next pass.
+    updating_ = true;
+    const size_t elementCount = elements_.size();
+    for (size_t i = 0; i < elementCount; ++i) {
+        Element* element = elements_[i];
+        const size_t actionCount = element->actions.size();
+        for (size_t j = 0; j < actionCount && !element->paused; ++j) {
+            Action* action = element->actions[j];
+            if (!action) continue;
+            action->step(dt);
+            // The step may have removed the action (or all of the target's).
+            if (element->actions[j] == action && action->isDone()) removeAt(*element, j);
+        }
+    }
+    updating_ = false;
+    if (needsCompact_) compact();
+}
+
+}  // namespace engine

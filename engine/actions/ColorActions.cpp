@@ -1,0 +1,74 @@
+#include "engine/actions/ColorActions.h"
+
+#include <cmath>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+namespace {
+template <class T>
+T* autoreleased(T* action) {
+    action->autorelease();
+    return action;
+}
+uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
+    return static_cast<uint8_t>(std::lround(from + (static_cast<int>(to) - from) * t));
+}
+float lerp(float from, float to, float t) { return t >= 1 ? to : from + (to - from) * t; }
+}  // namespace
+
+TintTo* TintTo::create(float duration, const Color3B& color) { return autoreleased(new TintTo(duration, color)); }
+TintTo* TintTo::clone() const { return create(duration_, end_); }
+
+void TintTo::startWithTarget(Node* target) {
+    IntervalAction::startWithTarget(target);
+    start_ = target->getColor();
+}
+
+void TintTo::update(float t) {
+    if (!target_) return;
+    target_->setColor(Color3B(lerpByte(start_.r, end_.r, t), lerpByte(start_.g, end_.g, t),
+                              lerpByte(start_.b, end_.b, t)));
+}
+
+FadeTo* FadeTo::create(float duration, uint8_t opacity) { return autoreleased(new FadeTo(duration, opacity)); }
+FadeTo* FadeTo::clone() const { return create(duration_, end_); }
+
+void FadeTo::startWithTarget(Node* target) {
+    IntervalAction::startWithTarget(target);
+    start_ = target->getOpacity();
+}
+
+void FadeTo::update(float t) {
+    if (target_) target_->setOpacity(lerpByte(start_, end_, t));
+}
+
+FadeIn* FadeIn::create(float duration) { return autoreleased(new FadeIn(duration)); }
+FadeIn* FadeIn::clone() const { return create(duration_); }
+FadeOut* FadeOut::create(float duration) { return autoreleased(new FadeOut(duration)); }
+FadeOut* FadeOut::clone() const { return create(duration_); }
+
+ColorTransformTo* ColorTransformTo::create(float duration, const Color4B& multiplier,
+                                           const Color4F& offsets) {
+    return autoreleased(new ColorTransformTo(duration, multiplier, offsets));
+}
+ColorTransformTo* ColorTransformTo::clone() const { return create(duration_, endColor_, endOffsets_); }
+
+void ColorTransformTo::startWithTarget(Node* target) {
+    IntervalAction::startWithTarget(target);
+    const Color3B& c = target->getColor();
+    startColor_ = Color4B(c.r, c.g, c.b, target->getOpacity());
+    startOffsets_ = target->getAdditiveColor();
+}
+
+void ColorTransformTo::update(float t) {
+    if (!target_) return;
+    target_->setColor(Color3B(lerpByte(startColor_.r, endColor_.r, t), lerpByte(startColor_.g, endColor_.g, t),
+                              lerpByte(startColor_.b, endColor_.b, t)));
+    target_->setOpacity(lerpByte(startColor_.a, endColor_.a, t));
+    target_->setAdditiveColor(Color4F(lerp(startOffsets_.r, endOffsets_.r, t), lerp(startOffsets_.g, endOffsets_.g, t),
+                                      lerp(startOffsets_.b, endOffsets_.b, t), lerp(startOffsets_.a, endOffsets_.a, t)));
+}
+
+}  // namespace engine

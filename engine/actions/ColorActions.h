@@ -1,0 +1,66 @@
+#pragma once
+// Timed changes of colour and opacity.
+#include "engine/actions/Action.h"
+#include "engine/base/Geometry.h"
+
+namespace engine {
+
+class TintTo : public IntervalAction {
+public:
+    static TintTo* create(float duration, const Color3B& color);
+    TintTo(float duration, const Color3B& color) : IntervalAction(duration), end_(color) {}
+    TintTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    Color3B end_;
+    Color3B start_;
+};
+
+class FadeTo : public IntervalAction {
+public:
+    static FadeTo* create(float duration, uint8_t opacity);
+    FadeTo(float duration, uint8_t opacity) : IntervalAction(duration), end_(opacity) {}
+    FadeTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    uint8_t end_;
+    uint8_t start_ = 255;
+};
+
+class FadeIn : public FadeTo {
+public:
+    static FadeIn* create(float duration);
+    explicit FadeIn(float duration) : FadeTo(duration, 255) {}
+    FadeIn* clone() const override;
+};
+
+class FadeOut : public FadeTo {
+public:
+    static FadeOut* create(float duration);
+    explicit FadeOut(float duration) : FadeTo(duration, 0) {}
+    FadeOut* clone() const override;
+};
+
+// Tweens colour, opacity and the additive colour offsets together, from the
+// values on the target when it starts.
+class ColorTransformTo : public IntervalAction {
+public:
+    static ColorTransformTo* create(float duration, const Color4B& multiplier, const Color4F& offsets);
+    ColorTransformTo(float duration, const Color4B& multiplier, const Color4F& offsets)
+        : IntervalAction(duration), endColor_(multiplier), endOffsets_(offsets) {}
+    ColorTransformTo* clone() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+private:
+    Color4B endColor_;
+    Color4F endOffsets_;
+    Color4B startColor_;
+    Color4F startOffsets_;
+};
+
+}  // namespace engine

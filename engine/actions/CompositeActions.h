@@ -1,0 +1,106 @@
+#pragma once
+// Actions made of actions: Sequence (one after another), Spawn (all at
+// once), Repeat (n times), RepeatForever.
+//
+// Time is passed on exactly: a sequence stepped past the end of a child
+// finishes that child at its end values (update(1)) and hands the rest of
+// the step to the next child; instant children fire exactly once even when
+// a step jumps over them. A callback child that stops or restarts the
+// composite ends the composite's step at once.
+#include <initializer_list>
+#include <vector>
+
+#include "engine/actions/Action.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Sequence : public IntervalAction {
+public:
+    // Null entries are skipped. An empty sequence is done after one step.
+    static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
+    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    explicit Sequence(const std::vector<FiniteTimeAction*>& actions);
+    ~Sequence() override;
+
+    Sequence* clone() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    void update(float t) override;
+
+    size_t actionCount() const { return children_.size(); }
+    FiniteTimeAction* actionAt(size_t i) const { return children_[i].action; }
+
+private:
+    struct Child {
+        FiniteTimeAction* action;  // retained
+        float begin, end;          // within the sequence
+    };
+    inline void advanceTo(float time, bool finished);
+
+    std::vector<Child> children_;
+    size_t current_ = 0;
+    bool currentStarted_ = false;
+};
+
+class Spawn : public IntervalAction {
+public:
+    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
+    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    explicit Spawn(const std::vector<FiniteTimeAction*>& actions);
+    ~Spawn() override;
+
+    Spawn* clone() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    void update(float t) override;
+
+private:
+    void advanceTo(float time, bool finished);
+
+    std::vector<FiniteTimeAction*> actions_;  // retained
+    std::vector<bool> finished_;
+};
+
+class Repeat : public IntervalAction {
+public:
+    static Repeat* create(FiniteTimeAction* action, unsigned times);
+    Repeat(FiniteTimeAction* action, unsigned times);
+    ~Repeat() override;
+
+    Repeat* clone() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    void update(float t) override;
+    FiniteTimeAction* getInnerAction() const { return inner_; }
+    unsigned getTimes() const { return times_; }
+
+private:
+    void advanceTo(float time, bool finished);
+
+    FiniteTimeAction* inner_;  // retained
+    unsigned times_;
+    unsigned completed_ = 0;
+};
+
+class RepeatForever : public Action {
+public:
+    static RepeatForever* create(IntervalAction* action);
+    explicit RepeatForever(IntervalAction* action);
+    ~RepeatForever() override;
+
+    RepeatForever* clone() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    bool isDone() const override { return false; }
+    IntervalAction* getInnerAction() const { return inner_; }
+
+private:
+    IntervalAction* inner_;  // retained
+};
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+#include "engine/director/Director.h"
+
+#include "engine/actions/ActionManager.h"
+#include "engine/director/View.h"
+#include "engine/renderer/NullRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scheduler/Scheduler.h"
+
+namespace engine {
+
+namespace {
+Director* g_director = nullptr;
+}  // namespace
+
+Director* Director::getInstance() {
+    if (!g_director) g_director = new Director();
+    return g_director;
+}
+
+void Director::destroyInstance() {
+    Director* director = g_director;
+    if (!director) return;
+    director->purge();
+    g_director = nullptr;
+    delete director;
+}
+
+Director::Director() : nullRenderer_(std::make_unique<NullRenderer>()) {
+    scheduler_ = Scheduler::create();
+    scheduler_->setDrainsMainThreadTasks(true);
+    actionManager_ = ActionManager::create();
+    ActionManager* manager = actionManager_;
+    scheduler_->scheduleUpdate(actionManager_, Scheduler::kPrioritySystem, false,
+                               [manager](float dt) { manager->update(dt); });
+    view_ = View::create();
+    renderer_ = nullRenderer_.get();
+}
+
+Director::~Director() {
+    scheduler_->unscheduleAllForTarget(actionManager_);
+    actionManager_->release();
+    scheduler_->release();
+    view_->release();
+}
+
+// --- scenes ------------------------------------------------------------------------
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene || runningScene_) return;
+    pushScene(scene);
+    switchScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) return;
+    if (!runningScene_) {
+        runWithScene(scene);
+        return;
+    }
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+    // The running scene leaves the stack and is cleaned up at the switch.
+    sceneStack_.back()->release();
+    sceneStack_.back() = scene;
+    scene->retain();
+    cleanupOnSwitch_ = true;
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) return;
+    scene->retain();
+    sceneStack_.push_back(scene);
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+    cleanupOnSwitch_ = false;
+}
+
+void Director::popScene() {
+    if (sceneStack_.empty()) return;
+    sceneStack_.back()->release();
+    sceneStack_.pop_back();
+    if (sceneStack_.empty()) {
+        end();
+        return;
+    }
+    Scene* below = sceneStack_.back();
+    below->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = below;
+    cleanupOnSwitch_ = true;
+}
+
+void Director::switchScene() {
+    if (!nextScene_) return;
+    Scene* next = nextScene_;
+    nextScene_ = nullptr;
+    if (runningScene_) {
+        Scene* old = runningScene_;
+        runningScene_ = nullptr;
+        if (old->isRunning()) old->onExit();
+        if (cleanupOnSwitch_) old->cleanup();
+        old->release();
+    }
+    runningScene_ = next;  // takes nextScene_'s reference
+    if (!next->isRunning()) {
+        next->onEnter();
+        next->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::purge() {
+    if (nextScene_) {
+        nextScene_->release();
+        nextScene_ = nullptr;
+    }
+    if (runningScene_) {
+        Scene* old = runningScene_;
+        runningScene_ = nullptr;
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    std::vector<Scene*> stack;
+    stack.swap(sceneStack_);
+    for (Scene* scene : stack) {
+        scene->cleanup();
+        scene->release();
+    }
+    actionManager_->removeAllActions();
+    scheduler_->unscheduleAll();
+    scheduler_->removeAllScriptEntries();
+    AutoreleasePool::current().drain();
+}
+
+// --- the loop ------------------------------------------------------------------------
+
+void Director::step(float dt) {
+    lastDelta_ = dt;
+    if (!paused_) scheduler_->tick(dt);
+    switchScene();
+    draw();
+    // By index and over a count taken first: a hook may add or remove hooks.
+    const size_t count = postDrawHooks_.size();
+    for (size_t i = 0; i < count && i < postDrawHooks_.size(); ++i) {
+        Hook hook = postDrawHooks_[i].hook;
+        if (hook) hook();
+    }
+    AutoreleasePool::current().drain();
+    ++totalFrames_;
+}
+
+void Director::draw() {
+    renderer_->beginFrame();
+    if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
+    renderer_->endFrame();
+    view_->swapBuffers();
+}
+
+bool Director::mainLoop() {
+    if (ended_) return false;
+    if (endRequested_) {
+        purge();
+        view_->end();
+        ended_ = true;
+        return false;
+    }
+    float dt = fixedDelta_;
+    auto now = std::chrono::steady_clock::now();
+    if (dt <= 0) {
+        dt = haveLastTime_ ? std::chrono::duration<float>(now - lastTime_).count() : 0.0f;
+        if (dt < 0) dt = 0;
+    }
+    lastTime_ = now;
+    haveLastTime_ = true;
+    step(dt);
+    return true;
+}
+
+void Director::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    // The time spent paused does not count as a frame's dt.
+    haveLastTime_ = false;
+}
+
+int Director::addPostDrawHook(Hook hook) {
+    int id = nextHookId_++;
+    postDrawHooks_.push_back({id, std::move(hook)});
+    return id;
+}
+
+void Director::removePostDrawHook(int id) {
+    for (size_t i = 0; i < postDrawHooks_.size(); ++i) {
+        if (postDrawHooks_[i].id == id) {
+            postDrawHooks_.erase(postDrawHooks_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+// --- services --------------------------------------------------------------------------
+
+void Director::setScheduler(Scheduler* scheduler) {
+    if (!scheduler || scheduler == scheduler_) return;
+    scheduler->retain();
+    scheduler_->release();
+    scheduler_ = scheduler;
+}
+
+void Director::setActionManager(ActionManager* manager) {
+    if (!manager || manager == actionManager_) return;
+    manager->retain();
+    actionManager_->release();
+    actionManager_ = manager;
+}
+
+void Director::setRenderer(Renderer* renderer) { renderer_ = renderer ? renderer : nullRenderer_.get(); }
+
+void Director::setView(View* view) {
+    if (!view || view == view_) return;
+    view->retain();
+    view_->release();
+    view_ = view;
+    setProjection2D();
+}
+
+void Director::setProjection2D() {
+    renderer_->setProjection2D(getWinSize(), view_->getViewPortRect());
+}
+
+unsigned Director::getDrawCalls() const { return renderer_->lastFrameDrawCalls(); }
+
+Size Director::getWinSize() const {
+    if (view_->getResolutionPolicy() == ResolutionPolicy::Unknown) return view_->getFrameSize();
+    return view_->getDesignResolutionSize();
+}
+
+Size Director::getVisibleSize() const { return view_->getVisibleSize(); }
+
+Vec2 Director::getVisibleOrigin() const { return view_->getVisibleOrigin(); }
+
+}  // namespace engine

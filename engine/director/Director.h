@@ -1,0 +1,135 @@
+#pragma once
+// The frame loop and the running scene. One step(dt):
+//   1. scheduler tick (main-thread tasks, then the action manager at the
+//      system priority, then the other update targets, timers and script
+//      entries) — skipped while paused;
+//   2. scene switch, if one was requested (replaceScene, pushScene, popScene);
+//   3. draw: the renderer's frame around a visit of the running scene;
+//   4. post-draw hooks, in the order added (the audio update hangs here);
+//   5. autorelease drain of the current pool.
+// mainLoop() computes dt from a steady clock (or uses the fixed dt) and
+// runs one step; after end() the next mainLoop() tears the scenes down and
+// reports that the loop is over.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class ActionManager;
+class NullRenderer;
+class Renderer;
+class Scene;
+class Scheduler;
+class View;
+
+class Director {
+public:
+    static Director* getInstance();
+    // Tears the director down (scenes, scheduler, action manager); the next
+    // getInstance() builds a fresh one. For shutdown and tests.
+    static void destroyInstance();
+
+    // --- scenes ----------------------------------------------------------------
+    // The first scene; it runs at once.
+    void runWithScene(Scene* scene);
+    // Replaces the running scene at the next step (the old one is cleaned up).
+    void replaceScene(Scene* scene);
+    // Suspends the running scene (kept, not cleaned up) and shows `scene`.
+    void pushScene(Scene* scene);
+    // Drops the running scene and resumes the one below; with none left the
+    // director ends.
+    void popScene();
+    Scene* getRunningScene() const { return runningScene_; }
+    size_t sceneStackDepth() const { return sceneStack_.size(); }
+
+    // --- the loop ---------------------------------------------------------------
+    void step(float dt);
+    // One frame with dt from the clock (or the fixed dt); false once ended.
+    bool mainLoop();
+    // Requests the end; the next mainLoop() purges and returns false.
+    void end() { endRequested_ = true; }
+    bool isEndRequested() const { return endRequested_; }
+    bool hasEnded() const { return ended_; }
+
+    // 0 (the default) measures dt from the clock; > 0 uses that dt always.
+    void setFixedDeltaTime(float dt) { fixedDelta_ = dt; }
+    float getFixedDeltaTime() const { return fixedDelta_; }
+    float getDeltaTime() const { return lastDelta_; }
+    // Paused: the scheduler (and so every action) does not tick; the scene
+    // is still drawn.
+    void pause() { paused_ = true; }
+    void resume();
+    bool isPaused() const { return paused_; }
+    uint64_t getTotalFrames() const { return totalFrames_; }
+
+    using Hook = std::function<void()>;
+    // Returns an id for removePostDrawHook (> 0).
+    int addPostDrawHook(Hook hook);
+    void removePostDrawHook(int id);
+
+    // --- services ---------------------------------------------------------------
+    Scheduler* getScheduler() const { return scheduler_; }
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return actionManager_; }
+    void setActionManager(ActionManager* manager);
+    // The renderer draws through; a NullRenderer until one is set. Not owned.
+    Renderer* getRenderer() const { return renderer_; }
+    void setRenderer(Renderer* renderer);
+    // The view (retained); a headless view until one is set.
+    View* getView() const { return view_; }
+    void setView(View* view);
+
+    void setProjection2D();
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool isDisplayStats() const { return displayStats_; }
+    // Draw calls of the last finished frame.
+    unsigned getDrawCalls() const;
+
+    // The design size (the frame size before a design resolution is set).
+    Size getWinSize() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+private:
+    Director();
+    ~Director();
+    void switchScene();
+    void purge();
+    void draw();
+
+    Scheduler* scheduler_ = nullptr;          // retained
+    ActionManager* actionManager_ = nullptr;  // retained
+    View* view_ = nullptr;                    // retained
+    Renderer* renderer_ = nullptr;            // not owned
+    std::unique_ptr<NullRenderer> nullRenderer_;
+
+    Scene* runningScene_ = nullptr;  // retained (also in sceneStack_)
+    Scene* nextScene_ = nullptr;     // retained
+    bool cleanupOnSwitch_ = false;
+    std::vector<Scene*> sceneStack_;  // retained
+
+    struct HookEntry { int id; Hook hook; };
+    std::vector<HookEntry> postDrawHooks_;
+    int nextHookId_ = 1;
+
+    float fixedDelta_ = 0;
+    float lastDelta_ = 0;
+    std::chrono::steady_clock::time_point lastTime_;
+    bool haveLastTime_ = false;
+    bool paused_ = false;
+    bool endRequested_ = false;
+    bool ended_ = false;
+    bool displayStats_ = false;
+    uint64_t totalFrames_ = 0;
+};
+
+}  // namespace engine

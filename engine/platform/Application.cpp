@@ -1,0 +1,21 @@
+#include "engine/platform/Application.h"
+
+namespace engine {
+namespace {
+Application* gApplication = nullptr;
+}
+
+Application::Application() { gApplication = this; }
+
+Application::~Application() {
+    if (gApplication == this) gApplication = nullptr;
+}
+
+Application* Application::getInstance() { return gApplication; }
+
+int Application::run() {
+    launched_ = applicationDidFinishLaunching();
+    return launched_ ? 0 : 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// A GL ES 2.0 context and the framebuffer the frame is drawn into. Two
+// backends: a headless one (EGL's Mesa surfaceless platform drawing into a
+// framebuffer object) and a window (SDL2). The backend is chosen at start.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/renderer/gl/GL.h"
+
+namespace engine {
+
+class GLContext {
+public:
+    virtual ~GLContext();
+
+    // Size of the frame in pixels.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Framebuffer the frame is drawn into (an FBO headless, 0 in a window).
+    virtual GLuint frameFramebuffer() const = 0;
+    // Shows the finished frame (swap in a window; nothing headless).
+    virtual void present() = 0;
+    // Drops the GL context and makes a new one, as a device does when its
+    // surface is re-created: every GL object of the old context is gone.
+    virtual bool recreate(std::string* error) = 0;
+    virtual const char* backendName() const = 0;
+
+    // Binds the frame's framebuffer and sets the viewport to the whole frame.
+    void bindFrameFramebuffer();
+
+    // The context drawing happens in (null when none exists). GL calls made
+    // without a current context are skipped by the engine's GL objects.
+    static GLContext* current();
+    // Changes each time a context is made or re-made: objects that hold GL
+    // names (framebuffers) compare it to know that theirs are gone.
+    static uint64_t generation();
+
+protected:
+    GLContext();
+    static void setCurrent(GLContext* context);
+};
+
+// Headless: fails with a clear message in `error` when the EGL surfaceless
+// platform is unavailable (no Mesa EGL, no software rasteriser).
+std::unique_ptr<GLContext> createHeadlessGLContext(int width, int height, std::string* error);
+
+// Input delivered by a window during `pollWindowEvents`.
+struct WindowEvent {
+    enum Kind { TouchBegan, TouchMoved, TouchEnded, Quit } kind;
+    float x = 0, y = 0;  // window pixels, origin at the top left
+};
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+// A window with a GL ES 2.0 context (SDL2); needs a display.
+std::unique_ptr<GLContext> createWindowGLContext(const std::string& title, int width, int height,
+                                                 std::string* error);
+// Pumps the window's events; mouse buttons arrive as touches. Returns false
+// once the window was asked to close.
+bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler);
+
+}  // namespace engine

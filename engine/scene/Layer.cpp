@@ -1,0 +1,24 @@
+#include "engine/scene/Layer.h"
+
+#include "engine/director/Director.h"
+
+namespace engine {
+
+Layer* Layer::create() {
+    auto* layer = new Layer();
+    if (!layer->init()) {
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool Layer::init() {
+    ignoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// A full-screen node that can receive touches. Touch locations are in world
+// (design) coordinates. A layer only receives touches while it is touch
+// enabled and running; the touch dispatcher (the platform layer) offers a
+// touch to onTouchBegan and sends the rest of that touch's sequence to the
+// layers that returned true.
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+struct Touch {
+    int id = 0;
+    Vec2 location;           // world coordinates
+    Vec2 previousLocation;   // world coordinates at the previous event
+    Vec2 startLocation;      // world coordinates when the touch began
+};
+
+class Layer : public Node {
+public:
+    static Layer* create();
+    bool init() override;
+
+    void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
+    bool isTouchEnabled() const { return touchEnabled_; }
+    // Higher priorities are offered a touch first (ties: the later layer in
+    // draw order first).
+    void setTouchPriority(int priority) { touchPriority_ = priority; }
+    int getTouchPriority() const { return touchPriority_; }
+    // Whether a touch this layer claimed is withheld from the layers below.
+    void setSwallowsTouches(bool swallow) { swallowsTouches_ = swallow; }
+    bool isSwallowsTouches() const { return swallowsTouches_; }
+
+    // Return true to claim the touch (and receive its moves and end).
+    virtual bool onTouchBegan(const Touch& touch) { return false; }
+    virtual void onTouchMoved(const Touch& touch) {}
+    virtual void onTouchEnded(const Touch& touch) {}
+    virtual void onTouchCancelled(const Touch& touch) { onTouchEnded(touch); }
+
+protected:
+    Layer() = default;
+
+private:
+    bool touchEnabled_ = false;
+    bool swallowsTouches_ = true;
+    int touchPriority_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,347 @@
+#include "engine/script/LuaStack.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/base/Log.h"
+#include "engine/base/Values.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/ScriptHandlers.h"
+#include "engine/script/bindings/EngineBindings.h"
+
+namespace engine {
+
+namespace {
+
+ChunkDecryptor& chunkDecryptor() {
+    static ChunkDecryptor decryptor;
+    return decryptor;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Reads a whole file through the engine's file utilities (search paths,
+// then the read hook of the package manager, then the disk).
+std::unique_ptr<unsigned char[]> readScript(const std::string& name, size_t* size) {
+    return std::unique_ptr<unsigned char[]>(FileUtils::instance().getFileData(name, "rb", size));
+}
+
+// Protected ".luac" chunks go through the decryptor when one is installed;
+// a UTF-8 byte-order mark is skipped.
+int loadScriptChunk(lua_State* L, const unsigned char* data, size_t size, const std::string& path) {
+    std::string plain;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    size_t length = size;
+    if (endsWith(path, ".luac") && chunkDecryptor()) {
+        if (!chunkDecryptor()(path, data, size, &plain)) {
+            lua_pushfstring(L, "cannot open the protected chunk %s", path.c_str());
+            return LUA_ERRFILE;
+        }
+        bytes = plain.data();
+        length = plain.size();
+    }
+    if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        bytes += 3;
+        length -= 3;
+    }
+    std::string chunkName = "@" + path;
+    return luaL_loadbuffer(L, bytes, length, chunkName.c_str());
+}
+
+// package.loaders entry: finds "a.b" as "a/b.lua" (or a protected
+// "a/b.luac" when a decryptor is installed) through the search paths, then
+// through each template of package.path resolved the same way.
+int scriptLoader(lua_State* L) {
+    std::string module = luaL_checkstring(L, 1);
+    std::string relative = module;
+    for (char& c : relative) {
+        if (c == '.') c = '/';
+    }
+    std::vector<std::string> candidates;
+    auto addCandidate = [&](const std::string& path) {
+        if (LuaStack::hasChunkDecryptor() && endsWith(path, ".lua")) candidates.push_back(path + "c");
+        candidates.push_back(path);
+    };
+    addCandidate(relative + ".lua");
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "path");
+        if (lua_isstring(L, -1)) {
+            std::string templates = lua_tostring(L, -1);
+            size_t start = 0;
+            while (start <= templates.size()) {
+                size_t end = templates.find(';', start);
+                if (end == std::string::npos) end = templates.size();
+                std::string entry = templates.substr(start, end - start);
+                start = end + 1;
+                if (entry.empty()) continue;
+                std::string path;
+                for (char c : entry) {
+                    if (c == '?') path += relative; else path += c;
+                }
+                addCandidate(path);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
+    std::string tried;
+    for (const std::string& candidate : candidates) {
+        size_t size = 0;
+        auto data = readScript(candidate, &size);
+        if (!data) {
+            tried += "\n\tno file '" + candidate + "'";
+            continue;
+        }
+        if (loadScriptChunk(L, data.get(), size, candidate) != 0) {
+            return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", module.c_str(), candidate.c_str(),
+                              lua_tostring(L, -1));
+        }
+        return 1;
+    }
+    lua_pushstring(L, tried.c_str());
+    return 1;
+}
+
+void installLoader(lua_State* L) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        // Second place: after package.preload, before the plain file loaders.
+        int n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = n; i >= 2; --i) {
+            lua_rawgeti(L, -1, i);
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_pushcfunction(L, scriptLoader);
+        lua_rawseti(L, -2, 2);
+    }
+    lua_pop(L, 2);
+}
+
+void pushValue(lua_State* L, const LuaValue& value);
+
+void pushDict(lua_State* L, const LuaValueDict& dict) {
+    lua_newtable(L);
+    for (const auto& entry : dict) {
+        lua_pushstring(L, entry.first.c_str());
+        pushValue(L, entry.second);
+        lua_rawset(L, -3);
+    }
+}
+
+void pushArray(lua_State* L, const LuaValueArray& array) {
+    lua_newtable(L);
+    int index = 1;
+    for (const LuaValue& element : array) {
+        pushValue(L, element);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+void pushValue(lua_State* L, const LuaValue& value) {
+    switch (value.type()) {
+        case LuaValue::Type::Nil: lua_pushnil(L); break;
+        case LuaValue::Type::Int: lua_pushinteger(L, value.intValue()); break;
+        case LuaValue::Type::Float: lua_pushnumber(L, value.floatValue()); break;
+        case LuaValue::Type::Bool: lua_pushboolean(L, value.booleanValue()); break;
+        case LuaValue::Type::String: lua_pushstring(L, value.stringValue().c_str()); break;
+        case LuaValue::Type::Dict: pushDict(L, value.dictValue()); break;
+        case LuaValue::Type::Array: pushArray(L, value.arrayValue()); break;
+        case LuaValue::Type::Object:
+            script::pushRefByName(L, value.objectValue(), value.stringValue().c_str());
+            break;
+    }
+}
+
+// One element of a handler argument list; false when nothing was pushed.
+bool pushArgument(lua_State* L, Ref* element) {
+    if (!element) return false;
+    if (auto* i = dynamic_cast<Integer*>(element)) {
+        lua_pushinteger(L, i->getValue());
+    } else if (auto* s = dynamic_cast<String*>(element)) {
+        lua_pushstring(L, s->getValue().c_str());
+    } else if (auto* d = dynamic_cast<Double*>(element)) {
+        lua_pushnumber(L, static_cast<float>(d->getValue()));
+    } else if (auto* f = dynamic_cast<Float*>(element)) {
+        lua_pushnumber(L, f->getValue());
+    } else if (auto* b = dynamic_cast<Bool*>(element)) {
+        lua_pushboolean(L, b->getValue());
+    } else {
+        script::pushRef(L, element, &script::classInfo<Ref>());
+    }
+    return true;
+}
+
+}  // namespace
+
+int luaResultToInt(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNUMBER:
+        case LUA_TSTRING:
+            if (!lua_isnumber(L, index)) return 0;
+            return script::detail::numberTo<int>(lua_tonumber(L, index));
+        case LUA_TBOOLEAN: return lua_toboolean(L, index) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+LuaStack* LuaStack::create() { return new LuaStack(true); }
+LuaStack* LuaStack::createBare() { return new LuaStack(false); }
+
+LuaStack::LuaStack(bool withEngineBindings) {
+    state_ = luaL_newstate();
+    luaL_openlibs(state_);
+    script::attachState(state_);
+    installLoader(state_);
+    if (withEngineBindings) registerEngineBindings(state_);
+    lua_settop(state_, 0);
+}
+
+LuaStack::~LuaStack() {
+    if (state_) lua_close(state_);
+    state_ = nullptr;
+}
+
+void LuaStack::addSearchPath(const char* path) {
+    lua_getglobal(state_, "package");
+    lua_getfield(state_, -1, "path");
+    const char* current = lua_tostring(state_, -1);
+    lua_pushfstring(state_, "%s;%s/?.lua", current ? current : "", path);
+    lua_setfield(state_, -3, "path");
+    lua_pop(state_, 2);
+}
+
+void LuaStack::pushInt(int value) { lua_pushinteger(state_, value); }
+void LuaStack::pushFloat(float value) { lua_pushnumber(state_, value); }
+void LuaStack::pushBoolean(bool value) { lua_pushboolean(state_, value); }
+void LuaStack::pushString(const char* text) { lua_pushstring(state_, text); }
+void LuaStack::pushString(const char* text, int length) {
+    lua_pushlstring(state_, text, length > 0 ? static_cast<size_t>(length) : 0);
+}
+void LuaStack::pushNil() { lua_pushnil(state_); }
+void LuaStack::pushObject(Ref* object, const char* typeName) { script::pushRefByName(state_, object, typeName); }
+void LuaStack::pushLuaValue(const LuaValue& value) { pushValue(state_, value); }
+void LuaStack::pushLuaValueDict(const LuaValueDict& dict) { pushDict(state_, dict); }
+void LuaStack::pushLuaValueArray(const LuaValueArray& array) { pushArray(state_, array); }
+void LuaStack::clean() { lua_settop(state_, 0); }
+
+int LuaStack::executeString(const char* code) {
+    if (luaL_loadstring(state_, code) != 0) {
+        log("[LUA ERROR] %s", lua_tostring(state_, -1));
+        lua_pop(state_, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeScriptFile(const char* filename) {
+    std::string name = filename ? filename : "";
+    size_t size = 0;
+    auto data = readScript(name, &size);
+    if (!data) {
+        log("[LUA ERROR] cannot open script file %s", name.c_str());
+        return 0;
+    }
+    if (loadChunk(data.get(), size, FileUtils::instance().fullPathForFilename(name)) != 0) {
+        log("[LUA ERROR] %s", lua_tostring(state_, -1));
+        lua_pop(state_, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeGlobalFunction(const char* name) { return executeGlobalFunction(name, 0); }
+
+int LuaStack::executeGlobalFunction(const char* name, int numArgs) {
+    lua_getglobal(state_, name);
+    if (!lua_isfunction(state_, -1)) {
+        lua_pop(state_, numArgs + 1);
+        return 0;
+    }
+    lua_insert(state_, -(numArgs + 1));
+    return executeFunction(numArgs);
+}
+
+int LuaStack::executeFunction(int numArgs) {
+    lua_State* L = state_;
+    int functionIndex = lua_gettop(L) - numArgs;
+    if (functionIndex < 1 || !lua_isfunction(L, functionIndex)) {
+        log("[LUA ERROR] value at stack [%d] is not a function", functionIndex);
+        lua_settop(L, functionIndex > 0 ? functionIndex - 1 : 0);
+        return 0;
+    }
+    int handlerIndex = 0;
+    lua_getglobal(L, "__G__TRACKBACK__");
+    if (lua_isfunction(L, -1)) {
+        lua_insert(L, functionIndex);
+        handlerIndex = functionIndex;
+    } else {
+        lua_pop(L, 1);
+    }
+    int error = lua_pcall(L, numArgs, 1, handlerIndex);
+    int result = 0;
+    if (error) {
+        if (!handlerIndex) log("[LUA ERROR] %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
+    } else {
+        result = luaResultToInt(L, -1);
+    }
+    lua_pop(L, 1);
+    if (handlerIndex) lua_remove(L, handlerIndex);
+    return result;
+}
+
+bool LuaStack::pushFunctionByHandler(int handler) { return script::pushHandler(state_, handler); }
+
+int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
+    if (!script::pushHandler(state_, handler)) {
+        lua_pop(state_, numArgs);
+        return 0;
+    }
+    if (numArgs > 0) lua_insert(state_, -(numArgs + 1));
+    return executeFunction(numArgs);
+}
+
+int LuaStack::pushArgumentList(Array* args) {
+    if (!args) return 0;
+    int pushed = 0;
+    for (Ref* element : args->objects()) {
+        if (pushArgument(state_, element)) ++pushed;
+    }
+    return pushed;
+}
+
+int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
+    if (!script::pushHandler(state_, handler)) return 0;
+    int n = pushArgumentList(args);
+    return executeFunction(n);
+}
+
+int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
+    if (!script::pushHandler(state_, handler)) return 0;
+    int n = 0;
+    if (target) {
+        pushObject(target, "Node");
+        ++n;
+    }
+    n += pushArgumentList(args);
+    return executeFunction(n);
+}
+
+void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_, handler); }
+int LuaStack::copyScriptHandler(int handler) { return script::copyHandler(state_, handler); }
+
+int LuaStack::loadChunk(const unsigned char* data, size_t size, const std::string& path) {
+    return loadScriptChunk(state_, data, size, path);
+}
+
+void LuaStack::setChunkDecryptor(ChunkDecryptor decryptor) { chunkDecryptor() = std::move(decryptor); }
+bool LuaStack::hasChunkDecryptor() { return static_cast<bool>(chunkDecryptor()); }
+
+}  // namespace engine

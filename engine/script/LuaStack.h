@@ -1,0 +1,106 @@
+#pragma once
+// One Lua state with the standard libraries, the script loader, the handler
+// registry and the engine's core bindings. The stack owns its state and
+// closes it when destroyed: whoever holds the raw lua_State* must forget it
+// then and never close it themselves.
+//
+// Every call into Lua runs in protected mode. When the scripts define a
+// global function "__G__TRACKBACK__" it is the error handler and receives
+// the error message. Results follow the call-result rule (ScriptEngine.h).
+#include <functional>
+#include <string>
+
+#include <lua.hpp>
+
+#include "engine/script/LuaValue.h"
+
+namespace engine {
+
+class Array;
+class Ref;
+
+// Turns the bytes of a protected script (a ".luac" file) into plain chunk
+// bytes. Returns false when the bytes cannot be opened; the load then fails.
+using ChunkDecryptor =
+    std::function<bool(const std::string& path, const unsigned char* data, size_t size, std::string* chunk)>;
+
+class LuaStack {
+public:
+    // A new state: standard libraries, the loader for `require`, the object
+    // tracking of the binding helper and registerEngineBindings().
+    static LuaStack* create();
+    // The same without the engine's core bindings (bare tests, benchmarks).
+    static LuaStack* createBare();
+    ~LuaStack();
+    LuaStack(const LuaStack&) = delete;
+    LuaStack& operator=(const LuaStack&) = delete;
+
+    lua_State* getLuaState() const { return state_; }
+
+    // Appends path + "/?.lua" to package.path.
+    void addSearchPath(const char* path);
+
+    // Pushes onto the state's stack.
+    void pushInt(int value);
+    void pushFloat(float value);
+    void pushBoolean(bool value);
+    void pushString(const char* text);
+    void pushString(const char* text, int length);
+    void pushNil();
+    // A tracked object pushed as the script class `typeName` (or the most
+    // derived registered class of the object when that is more specific);
+    // null pushes nil.
+    void pushObject(Ref* object, const char* typeName);
+    void pushLuaValue(const LuaValue& value);
+    void pushLuaValueDict(const LuaValueDict& dict);
+    void pushLuaValueArray(const LuaValueArray& array);
+    // Empties the stack.
+    void clean();
+
+    // Runs a chunk; compile and run errors are logged. Returns the chunk's
+    // result by the call-result rule.
+    int executeString(const char* code);
+    // Finds the file through the engine's file utilities (search paths and
+    // the read hook), protected ".luac" chunks through the decryptor.
+    int executeScriptFile(const char* filename);
+    // Calls a global with no arguments; 0 when it is not a function.
+    int executeGlobalFunction(const char* name);
+    // Calls the global `name` with the `numArgs` values pushed last. When the
+    // global is not a function the arguments are popped and 0 returned. The
+    // stack is left as it was before the arguments were pushed.
+    int executeGlobalFunction(const char* name, int numArgs);
+    // Calls the function that sits below the top `numArgs` values; pops the
+    // function, the arguments and the results.
+    int executeFunction(int numArgs);
+    // Calls a handler with the `numArgs` values pushed last (popped in any
+    // case); 0 when the handler is void.
+    int executeFunctionByHandler(int handler, int numArgs);
+    bool pushFunctionByHandler(int handler);
+    // Pushes the elements of an argument list (see ScriptEngine.h) and
+    // returns how many were pushed.
+    int pushArgumentList(Array* args);
+    int executeFunctionWithArgs(int handler, Array* args);
+    int executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args);
+
+    void removeScriptHandler(int handler);
+    int copyScriptHandler(int handler);
+
+    // Loads a chunk read from `path` (".luac" chunks go through the
+    // decryptor when one is installed) and leaves the function on the stack.
+    // Returns 0 or a Lua error code with the message on the stack.
+    int loadChunk(const unsigned char* data, size_t size, const std::string& path);
+
+    // Process-wide: installed by the protected-file layer when protected
+    // scripts are switched on; an empty function removes it.
+    static void setChunkDecryptor(ChunkDecryptor decryptor);
+    static bool hasChunkDecryptor();
+
+private:
+    explicit LuaStack(bool withEngineBindings);
+    lua_State* state_ = nullptr;
+};
+
+// The result of the value at `index` by the call-result rule.
+int luaResultToInt(lua_State* L, int index);
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// Script surface of Sprite.
+#include "engine/sprites/Sprite.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/bindings/EngineBindings.h"
+
+namespace engine::script {
+
+void bindSprite(lua_State* L) {
+    Module(L).klass<Sprite>("Sprite").base<Node>()
+        .fn("create", [] { return Sprite::create(); })
+        .fn("create", [](const std::string& path) { return Sprite::create(path); })
+        .fn("create", [](const std::string& path, const Rect& rect) { return Sprite::create(path, rect); })
+        .fn("createWithTexture", [](Texture2D* texture, std::optional<Rect> rect, std::optional<bool> rotated) {
+            if (!texture) return static_cast<Sprite*>(nullptr);
+            return rect ? Sprite::createWithTexture(texture, *rect, rotated.value_or(false))
+                        : Sprite::createWithTexture(texture);
+        })
+        .fn("createWithSpriteFrame", [](SpriteFrame* frame) { return frame ? Sprite::createWithSpriteFrame(frame) : nullptr; })
+        .fn("createWithSpriteFrameName", &Sprite::createWithSpriteFrameName)
+        .fn("setTexture", &Sprite::setTexture)
+        .fn("getTexture", &Sprite::getTexture)
+        .method("setTextureRect", [](Sprite* self, const Rect& rect) { self->setTextureRect(rect); })
+        .method("setTextureRect", [](Sprite* self, const Rect& rect, bool rotated, const Size& untrimmed) {
+            self->setTextureRect(rect, rotated, untrimmed);
+        })
+        .fn("getTextureRect", &Sprite::getTextureRect)
+        .fn("isTextureRectRotated", &Sprite::isTextureRectRotated)
+        .fn("getOffsetPosition", &Sprite::getOffsetPosition)
+        .method("setSpriteFrame", [](Sprite* self, SpriteFrame* frame) { if (frame) self->setSpriteFrame(frame); })
+        .method("setDisplayFrame", [](Sprite* self, SpriteFrame* frame) { if (frame) self->setDisplayFrame(frame); })
+        .fn("getSpriteFrame", &Sprite::getSpriteFrame)
+        .fn("displayFrame", &Sprite::displayFrame)
+        .fn("isFrameDisplayed", &Sprite::isFrameDisplayed)
+        .fn("setFlippedX", &Sprite::setFlippedX)
+        .fn("setFlippedY", &Sprite::setFlippedY)
+        .fn("isFlippedX", &Sprite::isFlippedX)
+        .fn("isFlippedY", &Sprite::isFlippedY)
+        .fn("setFlipX", &Sprite::setFlipX)
+        .fn("setFlipY", &Sprite::setFlipY)
+        .fn("isFlipX", &Sprite::isFlipX)
+        .fn("isFlipY", &Sprite::isFlipY)
+        .fn("isContainsPoint", &Sprite::isContainsPoint);
+}
+
+}  // namespace engine::script

@@ -1,0 +1,73 @@
+#include "engine/sprites/Animate.h"
+
+#include "engine/sprites/Sprite.h"
+
+namespace engine {
+
+Animate* Animate::create(Animation* animation) {
+    if (!animation) return nullptr;
+    auto* a = new Animate(animation);
+    a->autorelease();
+    return a;
+}
+
+Animate::Animate(Animation* animation)
+    : IntervalAction(animation->getDuration() * float(animation->getLoops() ? animation->getLoops() : 1)),
+      animation_(animation) {
+    float total = animation->getTotalDelayUnits();
+    float accumulated = 0;
+    for (const AnimationFrame& frame : animation->getFrames()) {
+        splitTimes_.push_back(total > 0 ? accumulated / total : 0);
+        accumulated += frame.delayUnits;
+    }
+}
+
+Animate* Animate::clone() const {
+    auto* a = new Animate(animation_->clone());
+    a->autorelease();
+    return a;
+}
+
+void Animate::startWithTarget(Node* target) {
+    IntervalAction::startWithTarget(target);
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    originalFrame_ = RefPtr<SpriteFrame>(sprite && animation_->getRestoreOriginalFrame() ? sprite->getSpriteFrame()
+                                                                                         : nullptr);
+    nextFrame_ = 0;
+    executedLoops_ = 0;
+}
+
+void Animate::stop() {
+    auto* sprite = dynamic_cast<Sprite*>(target_);
+    if (sprite && originalFrame_) sprite->setSpriteFrame(originalFrame_.get());
+    originalFrame_.reset();
+    IntervalAction::stop();
+}
+
+void Animate::update(float t) {
+    auto* sprite = dynamic_cast<Sprite*>(target_);
+    const auto& frames = animation_->getFrames();
+    if (!sprite || frames.empty()) return;
+    unsigned loops = animation_->getLoops() ? animation_->getLoops() : 1;
+    if (t < 1.0f) {
+        t *= float(loops);
+        unsigned loop = unsigned(t);
+        if (loop > executedLoops_) {
+            nextFrame_ = 0;
+            executedLoops_ = loop;
+        }
+        t -= float(loop);
+    } else {
+        // The last step shows the last frame, whatever the rounding.
+        sprite->setSpriteFrame(frames.back().spriteFrame.get());
+        nextFrame_ = int(frames.size());
+        return;
+    }
+    for (int i = nextFrame_; i < int(frames.size()); ++i) {
+        if (splitTimes_[size_t(i)] > t) break;
+        sprite->setSpriteFrame(frames[size_t(i)].spriteFrame.get());
+        nextFrame_ = i + 1;
+    }
+}
+
+}  // namespace engine

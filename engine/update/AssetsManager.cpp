@@ -1,0 +1,340 @@
+#include "engine/update/AssetsManager.h"
+
+#include <curl/curl.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/update/ZipUnpacker.h"
+
+namespace engine {
+
+namespace {
+const char* kZipName = "patch.zip";
+const char* kStagingName = "staging/";
+const char* kJournalName = "install.journal";
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+void listFiles(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
+    DIR* d = ::opendir((root + relative).c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        std::string rel = relative + n;
+        struct stat st;
+        if (::lstat((root + rel).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) listFiles(root, rel + "/", out);
+        else if (S_ISREG(st.st_mode)) out->push_back(rel);
+    }
+    ::closedir(d);
+}
+
+// Moves what is still staged into the patch folder, then records the
+// version. Every step can run again after a kill: a file already moved is
+// simply no longer in the staging folder.
+void applyJournal(const std::string& storage, const std::string& patch) {
+    std::ifstream in(storage + kJournalName);
+    std::string line, record;
+    std::getline(in, line);
+    if (line.compare(0, 7, "record\t") == 0) record = line.substr(7);
+    std::string staging = storage + kStagingName;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::string from = staging + line, to = patch + line;
+        struct stat st;
+        if (::stat(from.c_str(), &st) != 0) continue;
+        FileUtils::createDirectory(to.substr(0, to.find_last_of('/')));
+        if (std::rename(from.c_str(), to.c_str()) != 0) log("AssetsManager: cannot install %s", to.c_str());
+    }
+    UserDefaults::instance().setStringForKey(AssetsManager::kCurrentVersionKey, record);
+    UserDefaults::instance().setStringForKey(AssetsManager::kDownloadedVersionKey, "");
+    FileUtils::removeFile(storage + kJournalName);
+    FileUtils::removeDirectory(staging);
+    FileUtils::removeFile(storage + kZipName);
+}
+
+struct Transfer {
+    CURL* curl = curl_easy_init();
+    ~Transfer() { curl_easy_cleanup(curl); }
+};
+
+void commonOptions(CURL* c, const std::string& url, unsigned connect, unsigned total) {
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (connect) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect));
+    if (total) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(total));
+}
+
+bool performOk(CURL* c) {
+    if (curl_easy_perform(c) != CURLE_OK) return false;
+    long code = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+    return code == 0 || (code >= 200 && code < 300);  // 0: a file:// transfer
+}
+
+size_t appendText(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t writeFile(char* data, size_t size, size_t count, void* user) {
+    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+}
+
+struct DownloadProgress {
+    AssetsManager* manager;
+    const std::atomic<bool>* cancel;
+    int lastPercent = -1;
+    std::function<void(double, double)> report;
+};
+
+int onTransferProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* p = static_cast<DownloadProgress*>(user);
+    if (p->cancel->load()) return 1;  // aborts the transfer
+    if (total > 0) {
+        int percent = static_cast<int>(now * 100 / total);
+        if (percent != p->lastPercent) {
+            p->lastPercent = percent;
+            p->report(static_cast<double>(now), static_cast<double>(total));
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& versionFileUrl,
+                             const std::string& storagePath, const std::string& patchPath)
+    : packageUrl_(packageUrl),
+      versionFileUrl_(versionFileUrl),
+      storagePath_(withSlash(storagePath)),
+      patchPath_(withSlash(patchPath)),
+      delegate_(std::make_shared<DelegateSlot>()),
+      mainThread_(std::this_thread::get_id()) {
+    static bool curlReady = (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK);
+    (void)curlReady;
+    recoverInterruptedInstall(storagePath_, patchPath_);
+    reloadRecordedVersion();
+}
+
+AssetsManager::~AssetsManager() {
+    delegate_->alive = false;
+    cancel_ = true;
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    for (auto& t : workers_) t.join();
+}
+
+void AssetsManager::recoverInterruptedInstall(const std::string& storagePath, const std::string& patchPath) {
+    std::string storage = withSlash(storagePath), patch = withSlash(patchPath);
+    if (storage.empty() || patch.empty()) return;
+    struct stat st;
+    if (::stat((storage + kJournalName).c_str(), &st) == 0) {
+        log("AssetsManager: finishing an interrupted installation");
+        applyJournal(storage, patch);
+    } else if (FileUtils::isDirectoryExist(storage + kStagingName)) {
+        FileUtils::removeDirectory(storage + kStagingName);  // never committed: the old version stands
+    }
+}
+
+void AssetsManager::reloadRecordedVersion() {
+    recordedVersion_ = UserDefaults::instance().getStringForKey(kCurrentVersionKey);
+    downloadedVersion_ = UserDefaults::instance().getStringForKey(kDownloadedVersionKey);
+}
+
+void AssetsManager::deleteVersion() {
+    UserDefaults::instance().setStringForKey(kCurrentVersionKey, "");
+    UserDefaults::instance().setStringForKey(kDownloadedVersionKey, "");
+    UserDefaults::instance().flush();
+    reloadRecordedVersion();
+}
+
+template <class F>
+void AssetsManager::deliver(F call) {
+    if (std::this_thread::get_id() == mainThread_) {
+        if (delegate_->alive && delegate_->target) call(delegate_->target);
+        return;
+    }
+    std::shared_ptr<DelegateSlot> slot = delegate_;
+    runOnMainThread([slot, call] {
+        if (slot->alive && slot->target) call(slot->target);
+    });
+}
+
+void AssetsManager::reportError(int code) { deliver([code](AssetsManagerDelegate* d) { d->onError(code); }); }
+void AssetsManager::reportProgress(double now, double total) {
+    deliver([now, total](AssetsManagerDelegate* d) { d->onProgress(now, total); });
+}
+void AssetsManager::reportUncompress(int done, int total) {
+    deliver([done, total](AssetsManagerDelegate* d) { d->onUncompressProgress(done, total); });
+}
+void AssetsManager::reportSuccess() { deliver([](AssetsManagerDelegate* d) { d->onSuccess(); }); }
+void AssetsManager::reportCheckResult(bool result) {
+    deliver([result](AssetsManagerDelegate* d) { d->onCheckResult(result); });
+}
+void AssetsManager::reportPackageSize(double bytes) {
+    deliver([bytes](AssetsManagerDelegate* d) { d->onPackageSize(bytes); });
+}
+
+bool AssetsManager::fetchText(const std::string& url, std::string* body) const {
+    Transfer t;
+    if (!t.curl) return false;
+    commonOptions(t.curl, url, connectTimeout_, readTimeout_);
+    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, appendText);
+    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, body);
+    return performOk(t.curl);
+}
+
+bool AssetsManager::fetchContentLength(const std::string& url, double* length) const {
+    Transfer t;
+    if (!t.curl) return false;
+    commonOptions(t.curl, url, connectTimeout_, readTimeout_);
+    curl_easy_setopt(t.curl, CURLOPT_NOBODY, 1L);
+    if (!performOk(t.curl)) return false;
+    curl_off_t n = -1;
+    if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK) return false;
+    *length = static_cast<double>(n);
+    return true;
+}
+
+bool AssetsManager::checkUpdate() {
+    if (versionFileUrl_.empty()) return false;
+    std::string version;
+    if (!fetchText(versionFileUrl_, &version)) {
+        reportError(AssetsManagerDelegate::kNetwork);
+        return false;
+    }
+    if (version == recordedVersion_) {
+        reportError(AssetsManagerDelegate::kNoNewVersion);
+        return false;
+    }
+    versionRecord_ = version;
+    return true;
+}
+
+double AssetsManager::getPackageSize() {
+    double length = 0;
+    return fetchContentLength(packageUrl_, &length) ? length : 0;
+}
+
+int AssetsManager::getPackageNum() { return packageUrl_.empty() ? 0 : 1; }
+
+std::string AssetsManager::getNewRecordResCode() { return versionRecord_; }
+
+void AssetsManager::startWorker(void (AssetsManager::*job)()) {
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    workers_.emplace_back(job, this);
+}
+
+void AssetsManager::checkUpdateAsync() { startWorker(&AssetsManager::asyncCheck); }
+void AssetsManager::getPackageSizeAsync() { startWorker(&AssetsManager::asyncSize); }
+void AssetsManager::asyncCheck() { reportCheckResult(checkUpdate()); }
+void AssetsManager::asyncSize() { reportPackageSize(getPackageSize()); }
+
+void AssetsManager::update() {
+    if (downloading_ || versionFileUrl_.empty() || packageUrl_.empty()) return;
+    reloadRecordedVersion();
+    downloading_ = true;
+    startWorker(&AssetsManager::downloadAndUnpack);
+}
+
+bool AssetsManager::download(const std::string& zipPath) {
+    std::string part = zipPath + ".part";
+    FILE* out = std::fopen(part.c_str(), "wb");
+    if (!out) {
+        reportError(AssetsManagerDelegate::kCreateFile);
+        return false;
+    }
+    Transfer t;
+    DownloadProgress progress{this, &cancel_, -1, [this](double now, double total) { reportProgress(now, total); }};
+    commonOptions(t.curl, packageUrl_, connectTimeout_, downloadTimeout_);
+    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, writeFile);
+    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, onTransferProgress);
+    curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &progress);
+    bool ok = t.curl && performOk(t.curl);
+    ok = (std::fclose(out) == 0) && ok;
+    if (!ok || std::rename(part.c_str(), zipPath.c_str()) != 0) {
+        FileUtils::removeFile(part);
+        if (!cancel_) reportError(AssetsManagerDelegate::kNetwork);
+        return false;
+    }
+    UserDefaults::instance().setStringForKey(kDownloadedVersionKey, versionRecord_);
+    return true;
+}
+
+void AssetsManager::downloadAndUnpack() {
+    std::string zipPath = storagePath_ + kZipName;
+    FileUtils::createDirectory(storagePath_);
+    struct stat st;
+    bool haveZip = downloadedVersion_ == versionRecord_ && !versionRecord_.empty() && ::stat(zipPath.c_str(), &st) == 0;
+    if (!haveZip) {
+        // A zip of another version record is never resumed into.
+        FileUtils::removeFile(zipPath);
+        if (!download(zipPath)) {
+            downloading_ = false;
+            return;
+        }
+    }
+    std::string staging = storagePath_ + kStagingName;
+    FileUtils::removeDirectory(staging);
+    std::string error;
+    UnzipStatus status = unzipArchive(zipPath, staging, [this](int done, int total) { reportUncompress(done, total); },
+                                      &error);
+    if (status != UnzipStatus::Ok) {
+        log("AssetsManager: %s", error.c_str());
+        FileUtils::removeDirectory(staging);
+        // A damaged package must be downloaded again, not unpacked again.
+        FileUtils::removeFile(zipPath);
+        UserDefaults::instance().setStringForKey(kDownloadedVersionKey, "");
+        downloading_ = false;
+        reportError(AssetsManagerDelegate::kUncompress);
+        return;
+    }
+    if (cancel_) return;
+    std::shared_ptr<DelegateSlot> slot = delegate_;
+    runOnMainThread([this, slot] {
+        if (slot->alive) install();
+    });
+}
+
+void AssetsManager::install() {
+    // Runs on the main thread, between frames: nothing reads the patch
+    // folder while files move into it.
+    std::vector<std::string> files;
+    listFiles(storagePath_ + kStagingName, "", &files);
+    std::ostringstream journal;
+    journal << "record\t" << versionRecord_ << "\n";
+    for (const auto& f : files) journal << f << "\n";
+    std::string text = journal.str();
+    FileUtils::createDirectory(patchPath_);
+    if (!FileUtils::writeFileAtomically(storagePath_ + kJournalName, text.data(), text.size())) {
+        downloading_ = false;
+        reportError(AssetsManagerDelegate::kCreateFile);
+        return;
+    }
+    applyJournal(storagePath_, patchPath_);
+    // The record may depend on the files just installed.
+    std::string record = getNewRecordResCode();
+    if (record != versionRecord_) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
+    reloadRecordedVersion();
+    downloading_ = false;
+    reportSuccess();
+}
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+// libFuzzer target: TSVReader on any bytes.
+#include "fuzz/TsvReaderFuzzInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    varn_fuzz::runTsvReaderInput(data, size);
+    return 0;
+}

@@ -1,0 +1,112 @@
+// The push channel against a local server: stream hand-over at the last
+// "}", the final hand-over, failures, order of requests and Close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "api/CCPushClient.h"
+#include "engine/director/Director.h"
+#include "engine/scheduler/Scheduler.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+struct HandOver {
+    std::string tag, text, error;
+    long code;
+};
+
+class PushClientTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        CCPushClient::destroyInstance();
+        Director::destroyInstance();
+    }
+
+    void push(const std::string& url, const std::string& tag) {
+        AutoreleasePool pool;
+        HttpRequest* r = HttpRequest::create();
+        r->setUrl(url);
+        r->setTag(tag);
+        r->setPushCallback([this](const std::string& t, const std::string& text, long code, const std::string& e) {
+            got.push_back({t, text, e, code});
+        });
+        CCPushClient::getInstance()->send(r);
+    }
+
+    // Frames of the real scheduler until `n` hand-overs with a final one arrived.
+    bool runUntilFinals(size_t finals, double seconds = 20) {
+        Scheduler* s = Director::getInstance()->getScheduler();
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            size_t n = 0;
+            for (auto& h : got) n += !h.error.empty();
+            if (n >= finals && CCPushClient::getInstance()->pendingCount() == 0) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            s->tick(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::vector<HandOver> got;
+    varn_test::LocalHttpServer server;
+};
+}  // namespace
+
+TEST_F(PushClientTest, CompleteObjectsGoOverWhileTheStreamRunsAndTheRestAtItsEnd) {
+    push(server.url("/stream/300/" "{\"a\":1}{\"b\":2}{\"c\"" "/" ":3}"), "7:t");
+    ASSERT_TRUE(runUntilFinals(1));
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front().text, "{\"a\":1}{\"b\":2}");
+    EXPECT_EQ(got.front().code, 0);  // still running
+    EXPECT_EQ(got.front().error, "");
+    std::string all;
+    for (auto& h : got) all += h.text;
+    EXPECT_EQ(all, "{\"a\":1}{\"b\":2}{\"c\":3}");
+    EXPECT_EQ(got.back().tag, "7:t");
+    EXPECT_EQ(got.back().code, 200);
+    EXPECT_EQ(got.back().error, "pushclient disconnected!");
+    EXPECT_TRUE(CCPushClient::getInstance()->isDispatcherPaused());
+}
+
+TEST_F(PushClientTest, TextWithoutABraceIsHandedOverAndKept) {
+    push(server.url("/stream/300/abc/def"), "1:x");
+    ASSERT_TRUE(runUntilFinals(1));
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got.front().text, "abc");
+    EXPECT_EQ(got.back().text, "abcdef");  // the buffer keeps text without a "}"
+}
+
+TEST_F(PushClientTest, EmptyStreamsAndUnreachableServersEndWithOneHandOver) {
+    push(server.url("/stream/0"), "1:empty");
+    push("http://127.0.0.1:" + std::to_string(varn_test::closedPort()) + "/", "2:gone");
+    ASSERT_TRUE(runUntilFinals(2));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].tag, "1:empty");  // requests run one after the other, in order
+    EXPECT_EQ(got[0].text, "");
+    EXPECT_EQ(got[0].code, 200);
+    EXPECT_EQ(got[0].error, "pushclient disconnected!");
+    EXPECT_EQ(got[1].tag, "2:gone");
+    EXPECT_EQ(got[1].code, -1);
+    EXPECT_NE(got[1].error, "pushclient disconnected!");
+    EXPECT_FALSE(got[1].error.empty());
+}
+
+TEST_F(PushClientTest, CloseEndsAHeldTransferWithinAboutASecond) {
+    CCPushClient::getInstance()->Close();  // nothing runs: nothing happens
+    push(server.url("/hold"), "3:held");
+    Scheduler* s = Director::getInstance()->getScheduler();
+    for (int i = 0; i < 40; ++i) {  // let the transfer start
+        s->tick(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto start = std::chrono::steady_clock::now();
+    CCPushClient::getInstance()->Close();
+    ASSERT_TRUE(runUntilFinals(1, 10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(got.back().tag, "3:held");
+    EXPECT_NE(got.back().error.find("imed out"), std::string::npos) << got.back().error;
+}

@@ -1,0 +1,85 @@
+// The script class FmodAudioEngine: scripts reach the engine through
+// sharedEngine, ids come back as numbers, wrong calls raise script errors;
+// and the frame loop's post-draw hook drives the update.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <memory>
+
+#include "AudioTestSupport.h"
+#include "audio/AudioLifecycle.h"
+#include "audio/FmodAudioEngine.h"
+#include "audio/Hash.h"
+#include "audio/lua_audio.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/script/LuaStack.h"
+#include "support/TestSupport.h"
+
+using namespace audio_test;
+
+class AudioScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::FileUtils::instance().setResourceRoot(dir.path());
+        engine::FileUtils::instance().setSearchPaths({});
+        engine::FileUtils::instance().purgeCachedEntries();
+        dir.write("ping.wav", encode(constant(20000, 0.25f), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        bindFmodAudioEngine(stack->getLuaState());
+    }
+    void TearDown() override {
+        shutdownAudio();
+        FmodAudioEngine::sharedEngine()->setEffectsVolume(1.0f);
+        engine::FileUtils::instance().purgeCachedEntries();
+    }
+    varn_test::ScratchDir dir;
+    Listener ear{dir.file("mix.wav")};
+    std::unique_ptr<engine::LuaStack> stack{engine::LuaStack::create()};
+};
+
+TEST_F(AudioScript, ScriptsPlayAndStopEffectsByNumericId) {
+    const std::string code =
+        "local e = FmodAudioEngine:sharedEngine()\n"
+        "e:setEffectsVolume(0.5)\n"
+        "local id = e:playEffect('ping.wav')\n"
+        "local again = e:playEffect('PING.wav', false)\n"
+        "assert(id == again and id == " + std::to_string(_Hash("ping.wav")) + ")\n"
+        "ids = id\n"
+        "return e:getEffectsVolume() * 10\n";
+    EXPECT_EQ(stack->executeString(code.c_str()), 5);
+    EXPECT_FLOAT_EQ(ear.listen(1)[1], 0.25f);  // two overlapping plays at half volume
+    EXPECT_EQ(stack->executeString("FmodAudioEngine:sharedEngine():stopAllEffects() return 1"), 1);
+    EXPECT_FLOAT_EQ(ear.listen(1)[1], 0.125f);  // the stop reaches the latest play only
+    // Music through the script surface with its default arguments.
+    dir.write("theme.wav", encode(constant(20000, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    EXPECT_EQ(stack->executeString("local e = FmodAudioEngine:sharedEngine()\n"
+                                   "e:playBackgroundMusic('theme.wav', true)\n"
+                                   "local playing = e:isBackgroundMusicPlaying()\n"
+                                   "e:stopBackgroundMusic()\n"
+                                   "return (playing and not e:isBackgroundMusicPlaying()) and 1 or 0"),
+              1);
+}
+
+TEST_F(AudioScript, WrongArgumentsAndMissingSelfRaiseErrors) {
+    varn_test::LogCapture log;
+    EXPECT_EQ(stack->executeString("FmodAudioEngine.stopEffect(nil, 1) return 1"), 0);
+    EXPECT_TRUE(log.contains("invalid 'self' in function 'stopEffect'"));
+    log.clear();
+    EXPECT_EQ(stack->executeString("FmodAudioEngine:sharedEngine():stopEffect('x') return 1"), 0);
+    EXPECT_TRUE(log.contains("error in function 'stopEffect'"));
+    log.clear();
+    EXPECT_EQ(stack->executeString("FmodAudioEngine:sharedEngine():playEffect() return 1"), 0);
+    EXPECT_TRUE(log.contains("error in function 'playEffect'"));
+}
+
+TEST_F(AudioScript, FrameLoopUpdatesAudioAfterDrawing) {
+    engine::Director* director = engine::Director::getInstance();
+    const int hook = installAudioFrameHook(director);
+    director->step(1.0f / 60);  // before any sound: the system stays down
+    EXPECT_FALSE(FmodPlayer::bFmodInitialized);
+    FmodAudioEngine::sharedEngine()->playEffect("ping.wav");
+    director->step(1.0f / 60);
+    EXPECT_TRUE(FmodPlayer::bFmodInitialized);
+    director->removePostDrawHook(hook);
+    engine::Director::destroyInstance();
+}

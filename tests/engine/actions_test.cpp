@@ -1,0 +1,291 @@
+// Action timing, end values, composition and the manager's safety rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Values.h"
+#include "engine/scene/Node.h"
+
+using namespace engine;
+using varn_test::EngineTest;
+
+namespace {
+
+class Actions : public EngineTest {
+protected:
+    Node* node() {
+        Node* n = Node::create();
+        scene->addChild(n);
+        return n;
+    }
+    // Steps the action manager directly (no autorelease drain in between).
+    void advance(std::initializer_list<float> steps) {
+        for (float dt : steps) director->getActionManager()->update(dt);
+    }
+};
+
+struct EndCase {
+    const char* name;
+    std::function<FiniteTimeAction*()> make;
+    std::function<void(Node*)> check;
+};
+
+TEST_F(Actions, IntervalActionsEndExactlyOnTheirEndValuesUnderUnevenSteps) {
+    const std::vector<EndCase> cases = {
+        {"MoveTo", [] { return MoveTo::create(1, Vec2(0.3f, -7.1f)); },
+         [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.3f, -7.1f)); }},
+        {"MoveBy", [] { return MoveBy::create(1, Vec2(10, 20)); },
+         [](Node* n) { EXPECT_EQ(n->getPosition(), Vec2(11, 22)); }},
+        {"ScaleTo", [] { return ScaleTo::create(1, 0.7f, 1.3f); },
+         [](Node* n) { EXPECT_EQ(n->getScaleX(), 0.7f); EXPECT_EQ(n->getScaleY(), 1.3f); }},
+        {"ScaleBy", [] { return ScaleBy::create(1, 3); },
+         [](Node* n) { EXPECT_EQ(n->getScaleX(), 6.0f); EXPECT_EQ(n->getScaleY(), 6.0f); }},
+        {"RotateTo", [] { return RotateTo::create(1, 45); },
+         [](Node* n) { EXPECT_FLOAT_EQ(n->getRotation(), 45); EXPECT_FLOAT_EQ(n->getRotationY(), 45); }},
+        {"RotateToXY", [] { return RotateTo::create(1, 30, -60); },
+         [](Node* n) { EXPECT_FLOAT_EQ(n->getRotationX(), 30); EXPECT_FLOAT_EQ(n->getRotationY(), -60); }},
+        {"RotateBy", [] { return RotateBy::create(1, 400); },
+         [](Node* n) { EXPECT_FLOAT_EQ(n->getRotation(), 410); }},
+        {"TintTo", [] { return TintTo::create(1, Color3B(10, 20, 30)); },
+         [](Node* n) { EXPECT_EQ(n->getColor(), Color3B(10, 20, 30)); }},
+        {"FadeOut", [] { return FadeOut::create(1); }, [](Node* n) { EXPECT_EQ(n->getOpacity(), 0); }},
+        {"BezierTo", [] { return BezierTo::create(1, {Vec2(50, 60), Vec2(0, 100), Vec2(50, 100)}); },
+         [](Node* n) { EXPECT_TRUE(n->getPosition().fuzzyEquals(Vec2(50, 60), 1e-4f)); }},
+        {"ColorTransformTo",
+         [] { return ColorTransformTo::create(1, Color4B(0, 128, 255, 64), Color4F(-10, 0, 5.5f, 255)); },
+         [](Node* n) {
+             EXPECT_EQ(n->getColor(), Color3B(0, 128, 255));
+             EXPECT_EQ(n->getOpacity(), 64);
+             EXPECT_EQ(n->getAdditiveColor().r, -10);
+             EXPECT_EQ(n->getAdditiveColor().b, 5.5f);
+             EXPECT_EQ(n->getAdditiveColor().a, 255);
+         }},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* n = node();
+        n->setPosition(1, 2);
+        n->setScale(2);
+        n->setRotation(10);
+        Action* action = n->runAction(c.make());
+        advance({0.3f, 0.45f});
+        EXPECT_FALSE(action->isDone());
+        EXPECT_EQ(n->numberOfRunningActions(), 1u);
+        advance({0.4f});  // past the end: clamps
+        c.check(n);
+        EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    }
+}
+
+TEST_F(Actions, HalfPlusHalfSecondReachesTheEndAndIntermediateValuesInterpolate) {
+    Node* n = node();
+    auto* move = MoveTo::create(1, Vec2(100, 50));
+    move->retain();
+    n->runAction(move);
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(50, 25));
+    EXPECT_FALSE(move->isDone());
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(100, 50));
+    EXPECT_TRUE(move->isDone());
+    move->release();
+}
+
+TEST_F(Actions, RotateToTurnsTheShortWay) {
+    Node* n = node();
+    n->setRotation(350);
+    n->runAction(RotateTo::create(1, 10));
+    advance({0.5f});
+    EXPECT_FLOAT_EQ(n->getRotation(), 360);  // 350 → 370 (= 10), through 0
+    advance({0.5f});
+    EXPECT_FLOAT_EQ(n->getRotation(), 370);
+}
+
+TEST_F(Actions, SequenceHandsTheRestOfAStepToTheNextChildAndFiresCallbacksOnce) {
+    Node* n = node();
+    int calls = 0;
+    n->runAction(Sequence::create({MoveTo::create(0.5f, Vec2(10, 0)), CallFunc::create([&] { ++calls; }),
+                                   MoveTo::create(0.5f, Vec2(10, 20))}));
+    advance({0.7f});
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(n->getPosition().fuzzyEquals(Vec2(10, 8), 1e-4f));
+    advance({0.3f});
+    EXPECT_EQ(n->getPosition(), Vec2(10, 20));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Actions, OneLargeStepRunsEveryInstantChildOfASequenceInOrder) {
+    Node* n = node();
+    std::string order;
+    n->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { order += "a"; }),
+                                   Hide::create(), CallFunc::create([&] { order += n->isVisible() ? "V" : "h"; }),
+                                   DelayTime::create(0.2f), Show::create(),
+                                   CallFunc::create([&] { order += n->isVisible() ? "v" : "H"; })}));
+    advance({5.0f});
+    EXPECT_EQ(order, "ahv");
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Actions, SpawnAndRepeatEndExactly) {
+    Node* n = node();
+    n->runAction(Spawn::create({MoveTo::create(1, Vec2(100, 0)), ScaleTo::create(0.5f, 3)}));
+    advance({0.25f, 0.25f});
+    EXPECT_EQ(n->getScale(), 3.0f);
+    EXPECT_EQ(n->getPosition(), Vec2(50, 0));
+    advance({0.25f, 0.3f});
+    EXPECT_EQ(n->getPosition(), Vec2(100, 0));
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+
+    Node* r = node();
+    int loops = 0;
+    r->runAction(Repeat::create(
+        Sequence::create({MoveBy::create(0.5f, Vec2(10, 0)), CallFunc::create([&] { ++loops; })}), 3));
+    advance({0.4f, 0.4f});  // one loop and 0.3 of the next
+    EXPECT_EQ(loops, 1);
+    EXPECT_TRUE(r->getPosition().fuzzyEquals(Vec2(16, 0), 1e-4f));
+    advance({0.4f, 0.4f});
+    EXPECT_EQ(loops, 3);
+    EXPECT_TRUE(r->getPosition().fuzzyEquals(Vec2(30, 0), 1e-4f));
+    EXPECT_EQ(r->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Actions, RepeatForeverCarriesTheOverrunIntoTheNextLoop) {
+    Node* n = node();
+    n->runAction(RepeatForever::create(MoveBy::create(1, Vec2(10, 0))));
+    advance({0.75f, 0.75f});
+    EXPECT_TRUE(n->getPosition().fuzzyEquals(Vec2(15, 0), 1e-4f));
+    EXPECT_EQ(n->numberOfRunningActions(), 1u);
+}
+
+TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {
+    Node* n = node();
+    auto* speed = Speed::create(MoveTo::create(2, Vec2(100, 0)), 1);
+    speed->retain();
+    n->runAction(speed);
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(25, 0));
+    speed->setSpeed(2);
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(75, 0));
+    EXPECT_FALSE(speed->isDone());
+    advance({0.5f});  // would be 125: clamps
+    EXPECT_EQ(n->getPosition(), Vec2(100, 0));
+    EXPECT_TRUE(speed->isDone());
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+    speed->release();
+}
+
+TEST_F(Actions, CachedSequenceRunsAgainFromTheStartAndClonesAreIndependent) {
+    Node* a = node();
+    Node* b = node();
+    int calls = 0;
+    auto* cached = Sequence::create({MoveBy::create(1, Vec2(10, 0)), CallFunc::create([&] { ++calls; })});
+    cached->retain();
+    a->runAction(Speed::create(cached, 1));
+    b->runAction(cached->clone());
+    advance({1.0f});
+    EXPECT_EQ(calls, 2);
+    a->setPosition(0, 0);
+    a->runAction(Speed::create(cached, 2));  // re-run of the finished cached sequence
+    advance({0.25f});
+    EXPECT_EQ(a->getPosition(), Vec2(5, 0));
+    advance({0.25f});
+    EXPECT_EQ(a->getPosition(), Vec2(10, 0));
+    EXPECT_EQ(calls, 3);
+    cached->release();
+}
+
+TEST_F(Actions, CallbackMayStopEverythingOrRestartFromInsideAStep) {
+    Node* n = node();
+    n->runAction(Sequence::create({CallFunc::create([&] { n->stopAllActions(); }), MoveTo::create(0, Vec2(99, 99))}));
+    n->runAction(MoveTo::create(1, Vec2(50, 0)));
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));  // the move after the callback never ran
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+
+    // A callback that starts a new action: it first steps on the next pass.
+    Node* m = node();
+    m->runAction(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] {
+                                       m->runAction(MoveBy::create(1, Vec2(10, 0)));
+                                   })}));
+    advance({1.0f});
+    EXPECT_EQ(m->getPosition(), Vec2(0, 0));
+    EXPECT_EQ(m->numberOfRunningActions(), 1u);
+    advance({0.5f});
+    EXPECT_EQ(m->getPosition(), Vec2(5, 0));
+
+    // A callback that stops its own sequence and runs the same cached
+    // sequence again on the node (an animation replayed from its end handler).
+    Node* k = node();
+    int plays = 0;
+    Sequence* replay = nullptr;
+    replay = Sequence::create({MoveBy::create(0.5f, Vec2(1, 0)), CallFunc::create([&] {
+                                   if (++plays < 3) {
+                                       k->stopAllActions();
+                                       k->runAction(replay);
+                                   }
+                               })});
+    replay->retain();
+    k->runAction(replay);
+    advance({0.5f, 0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(plays, 3);
+    EXPECT_EQ(k->getPosition(), Vec2(3, 0));
+    replay->release();
+}
+
+TEST_F(Actions, CallFuncPassesTargetAndRetainedData) {
+    Node* n = node();
+    Node* other = Node::create();
+    other->retain();
+    auto* data = Integer::create(42);
+    Node* seenTarget = nullptr;
+    int seenValue = 0;
+    n->runAction(CallFunc::create(
+        [&](Node* target, Ref* d) {
+            seenTarget = target;
+            seenValue = static_cast<Integer*>(d)->getValue();
+        },
+        data, other));
+    AutoreleasePool::current().drain();  // the action keeps the data alive
+    advance({0.0f});
+    EXPECT_EQ(seenTarget, other);
+    EXPECT_EQ(seenValue, 42);
+    other->release();
+}
+
+TEST_F(Actions, ManagerPausesResumesAndStopsByTag) {
+    Node* n = node();
+    Action* tagged = MoveBy::create(1, Vec2(10, 0));
+    tagged->setTag(7);
+    n->runAction(tagged);
+    n->runAction(ScaleTo::create(1, 2));
+    EXPECT_EQ(n->getActionByTag(7), tagged);
+    n->pauseSchedulerAndActions();
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+    n->resumeSchedulerAndActions();
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(5, 0));
+    n->stopActionByTag(7);
+    EXPECT_EQ(n->getActionByTag(7), nullptr);
+    EXPECT_EQ(n->numberOfRunningActions(), 1u);
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(5, 0));
+    EXPECT_EQ(n->getScale(), 2.0f);
+}
+
+TEST_F(Actions, ActionsOfANodeOutsideARunningSceneWaitUntilItEnters) {
+    Node* n = Node::create();
+    n->runAction(MoveBy::create(1, Vec2(10, 0)));
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+    scene->addChild(n);
+    advance({0.5f});
+    EXPECT_EQ(n->getPosition(), Vec2(5, 0));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Package download and installation against a local server: progress,
+// errors, unsafe archives and recovery of an interrupted installation.
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include "engine/base/MainThread.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/update/AssetsManager.h"
+#include "engine/update/ZipUnpacker.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile z = zipOpen64(path.c_str(), 0);
+    ASSERT_TRUE(z);
+    for (const auto& e : entries) {
+        zipOpenNewFileInZip64(z, e.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+        zipWriteInFileInZip(z, e.second.data(), static_cast<unsigned>(e.second.size()));
+        zipCloseFileInZip(z);
+    }
+    zipClose(z, nullptr);
+}
+
+struct Recorder : AssetsManagerDelegate {
+    std::vector<int> errors;
+    std::vector<std::pair<double, double>> progress;
+    std::vector<std::pair<int, int>> unpacked;
+    int successes = 0;
+    std::vector<bool> checks;
+    std::vector<double> sizes;
+    std::thread::id thread;
+    void onError(int code) override { errors.push_back(code); thread = std::this_thread::get_id(); }
+    void onProgress(double a, double b) override { progress.emplace_back(a, b); }
+    void onUncompressProgress(int a, int b) override { unpacked.emplace_back(a, b); }
+    void onSuccess() override { ++successes; thread = std::this_thread::get_id(); }
+    void onCheckResult(bool r) override { checks.push_back(r); }
+    void onPackageSize(double s) override { sizes.push_back(s); }
+};
+
+}  // namespace
+
+class AssetsManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileUtils::instance().setWritablePath(dir.path() + "w");
+        UserDefaults::instance().reload();
+        serve.write("keep", "");
+    }
+    void TearDown() override {
+        FileUtils::instance().setWritablePath("");
+        UserDefaults::instance().reload();
+    }
+    std::string storage() const { return dir.path() + "w/ZipDir/"; }
+    std::string patch() const { return dir.path() + "w/Patch/"; }
+    varn_test::ScratchDir dir, serve;
+    varn_test::LocalHttpServer server{serve.path()};
+};
+
+TEST(ZipUnpacker, EntryNamesThatLeaveTheFolderAreUnsafe) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.txt", true},       {"res/img/a.png", true}, {"dir/", true},        {"/etc/passwd", false},
+        {"../x", false},       {"a/../../x", false},    {"a/..", false},       {"C:evil", false},
+        {"a\\..\\x", false},   {"", false},             {"a//b", false},       {"..a/b..", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSafeArchiveEntryName(c.first), c.second) << c.first;
+}
+
+TEST(ZipUnpacker, AnUnsafeEntryRefusesTheWholeArchiveBeforeWritingAnything) {
+    varn_test::ScratchDir dir;
+    writeZip(dir.file("slip.zip"), {{"good.txt", "g"}, {"../outside.txt", "evil"}});
+    std::string error;
+    EXPECT_EQ(unzipArchive(dir.file("slip.zip"), dir.file("out"), nullptr, &error), UnzipStatus::UnsafeEntry);
+    EXPECT_NE(error.find("../outside.txt"), std::string::npos);
+    EXPECT_FALSE(FileUtils::isDirectoryExist(dir.file("out")));
+    EXPECT_EQ(varn_test::readFile(dir.file("outside.txt")), "");
+}
+
+TEST_F(AssetsManagerTest, DownloadsUnpacksAndRecordsTheVersionWithProgress) {
+    std::string big(300000, 'x');
+    writeZip(serve.file("pkg.zip"), {{"scripts/main.lua", "print(2)"}, {"res/big.bin", big}, {"res/dir/", ""}});
+    dir.write("w/Patch/old.txt", "from an earlier package");
+    AssetsManager m(server.url("/files/pkg.zip"), server.url("/text/v2"), storage(), patch());
+    Recorder r;
+    m.setDelegate(&r);
+    ASSERT_TRUE(m.checkUpdate());
+    EXPECT_EQ(m.getVersionRecord(), "v2");
+    m.update();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.thread, std::this_thread::get_id());
+    EXPECT_EQ(varn_test::readFile(patch() + "scripts/main.lua"), "print(2)");
+    EXPECT_EQ(varn_test::readFile(patch() + "res/big.bin").size(), big.size());
+    EXPECT_EQ(varn_test::readFile(patch() + "old.txt"), "from an earlier package");
+    EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "v2");
+    EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kDownloadedVersionKey), "");
+    EXPECT_EQ(m.getRecordedVersion(), "v2");
+    EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
+    EXPECT_EQ(varn_test::readFile(storage() + "patch.zip"), "");
+    ASSERT_FALSE(r.progress.empty());
+    for (size_t i = 1; i < r.progress.size(); ++i) EXPECT_GT(r.progress[i].first, r.progress[i - 1].first);
+    ASSERT_FALSE(r.unpacked.empty());
+    EXPECT_EQ(r.unpacked.back(), std::make_pair(3, 3));
+
+    r.errors.clear();
+    EXPECT_FALSE(m.checkUpdate());  // the recorded version is the server's
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kNoNewVersion});
+}
+
+TEST_F(AssetsManagerTest, FailuresReportTheirCodesAndLeaveTheInstallationAlone) {
+    dir.write("w/Patch/old.txt", "old");
+    serve.write("broken.zip", "PK\x03\x04 this is not a whole zip");
+    writeZip(serve.file("slip.zip"), {{"ok.txt", "1"}, {"/abs.txt", "2"}});
+    const std::pair<const char*, int> cases[] = {
+        {"/files/missing.zip", AssetsManagerDelegate::kNetwork},
+        {"/files/broken.zip", AssetsManagerDelegate::kUncompress},
+        {"/files/slip.zip", AssetsManagerDelegate::kUncompress},
+    };
+    for (const auto& c : cases) {
+        AssetsManager m(server.url(c.first), server.url("/text/v9"), storage(), patch());
+        Recorder r;
+        m.setDelegate(&r);
+        ASSERT_TRUE(m.checkUpdate());
+        m.update();
+        ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); })) << c.first;
+        EXPECT_EQ(r.errors, std::vector<int>{c.second}) << c.first;
+        EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "") << c.first;
+        EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kDownloadedVersionKey), "") << c.first;
+        EXPECT_EQ(varn_test::readFile(storage() + "patch.zip"), "") << c.first;
+        EXPECT_FALSE(m.isDownloading());
+    }
+    EXPECT_EQ(varn_test::readFile(patch() + "old.txt"), "old");
+    EXPECT_EQ(varn_test::readFile(patch() + "ok.txt"), "");
+    EXPECT_EQ(varn_test::readFile(dir.path() + "abs.txt"), "");
+}
+
+TEST_F(AssetsManagerTest, AsyncCheckAndSizeReportOnTheMainThread) {
+    serve.write("pkg.zip", std::string(1234, 'z'));
+    AssetsManager m(server.url("/files/pkg.zip"), server.url("/text/v3"), storage(), patch());
+    Recorder r;
+    m.setDelegate(&r);
+    m.checkUpdateAsync();
+    m.getPackageSizeAsync();
+    EXPECT_TRUE(r.checks.empty());
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return !r.checks.empty() && !r.sizes.empty(); }));
+    EXPECT_EQ(r.checks, std::vector<bool>{true});
+    EXPECT_EQ(r.sizes, std::vector<double>{1234});
+}
+
+TEST_F(AssetsManagerTest, AnInterruptedInstallationIsFinishedOrDiscardedAtTheNextStart) {
+    // Killed after the journal was written and one file moved: finished.
+    dir.write("w/Patch/a.txt", "new a");
+    dir.write("w/ZipDir/staging/sub/b.txt", "new b");
+    dir.write("w/ZipDir/install.journal", "record\tv5\na.txt\nsub/b.txt\n");
+    UserDefaults::instance().setStringForKey(AssetsManager::kCurrentVersionKey, "v4");
+    {
+        AssetsManager m("", "", storage(), patch());
+        EXPECT_EQ(m.getRecordedVersion(), "v5");
+    }
+    EXPECT_EQ(varn_test::readFile(patch() + "sub/b.txt"), "new b");
+    EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
+
+    // Killed while unpacking, before the journal: the old version stands.
+    dir.write("w/ZipDir/staging/a.txt", "half");
+    AssetsManager::recoverInterruptedInstall(storage(), patch());
+    EXPECT_EQ(varn_test::readFile(patch() + "a.txt"), "new a");
+    EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
+    EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "v5");
+}

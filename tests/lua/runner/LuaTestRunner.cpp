@@ -1,0 +1,113 @@
+// Runs one script-level test inside the runtime, booted the way the host
+// boots it:
+//   1. the game folder is the resource root, a fresh scratch folder the
+//      writable path;
+//   2. the renderer-init entry runs for the first surface, which makes the
+//      application delegate and launches World (search paths, Lua runtime,
+//      start-up script "su", "onGameStart");
+//   3. frames run with a fixed step until the test reports a verdict
+//      through the Lua global "varnTestStatus" (0 running, 1 passed,
+//      2 failed) or the frame budget is spent.
+// The start-up script of the test game reads the test's paths from the
+// environment (VARN_LUA_TEST, VARN_LUA_TEST_LIB, VARN_LUA_TEST_WRITABLE).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/base/Log.h"
+#include "engine/base/Settings.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "host/RendererInit.h"
+#include "host/Singleton.h"
+#include "host/World.h"
+#include "script/LuaSystem.h"
+
+namespace {
+
+struct Options {
+    std::string game;
+    std::string lib;
+    std::string test;
+    int frames = 600;
+};
+
+bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* value = argv[i + 1];
+        if (key == "--game") o->game = value;
+        else if (key == "--lib") o->lib = value;
+        else if (key == "--test") o->test = value;
+        else if (key == "--frames") o->frames = std::atoi(value);
+        else return false;
+    }
+    return !o->game.empty() && !o->lib.empty() && !o->test.empty() && o->frames > 0;
+}
+
+// The runner changes into the game folder: paths given relative to the
+// caller's folder are made absolute first.
+std::string absolute(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+std::string makeScratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varn-lua-XXXXXX";
+    if (!mkdtemp(pattern.data())) return "";
+    return pattern + "/";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, &options)) {
+        std::fprintf(stderr, "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N]\n");
+        return 2;
+    }
+    options.game = absolute(options.game);
+    options.lib = absolute(options.lib);
+    options.test = absolute(options.test);
+    engine::Settings::instance().loadFromEnvironment();
+    const std::string writable = makeScratch();
+    if (writable.empty()) {
+        std::fprintf(stderr, "cannot make a scratch folder\n");
+        return 2;
+    }
+    setenv("VARN_LUA_TEST", options.test.c_str(), 1);
+    setenv("VARN_LUA_TEST_LIB", options.lib.c_str(), 1);
+    setenv("VARN_LUA_TEST_WRITABLE", writable.c_str(), 1);
+    if (chdir(options.game.c_str()) != 0) {
+        std::fprintf(stderr, "cannot enter %s\n", options.game.c_str());
+        return 2;
+    }
+
+    engine::FileUtils& files = engine::FileUtils::instance();
+    files.setResourceRoot(options.game);
+    files.setWritablePath(writable);
+    engine::Director::getInstance()->setFixedDeltaTime(1.0f / 60);
+
+    varn::rendererInit(1136, 640);
+
+    varn::LuaSystem* lua = varn::Singleton<varn::LuaSystem>::Instance();
+    int status = 0;
+    int frame = 0;
+    for (; frame < options.frames && status == 0; ++frame) {
+        if (!engine::Director::getInstance()->mainLoop()) break;
+        status = lua->executeGlobalFunction("varnTestStatus");
+    }
+    if (status == 0) std::fprintf(stderr, "no verdict after %d frames\n", frame);
+
+    varn::Singleton<varn::World>::Instance()->shutdown();
+    engine::Director::destroyInstance();
+    engine::FileUtils::removeDirectory(writable);
+    return status == 1 ? 0 : 1;
+}

@@ -1,0 +1,204 @@
+// Sprite batches, render textures and pixel formats.
+#include <gtest/gtest.h>
+
+#include "GLTestSupport.h"
+#include "engine/image/Image.h"
+#include "engine/renderer/gl/GLState.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteBatchNode.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TextureCache.h"
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+class Batching : public GLSession {};
+
+TEST_F(Batching, HundredSpritesInABatchCostOneDrawCall) {
+    std::string sheet = solidPNG("sheet.png", 16, 16, Color4B(255, 255, 255, 255));
+    SpriteBatchNode* batch = SpriteBatchNode::create(sheet, 100);
+    ASSERT_NE(batch, nullptr);
+    scene->addChild(batch);
+    for (int i = 0; i < 100; ++i) {
+        Sprite* s = Sprite::createWithTexture(batch->getTexture(), Rect(0, 0, 2, 2));
+        s->setPosition(float(2 + (i % 10) * 25), float(2 + (i / 10) * 25));
+        batch->addChild(s);
+        EXPECT_EQ(s->getBatchNode(), batch);
+    }
+    // A sprite below a sprite of the batch is drawn by the batch too.
+    Sprite* nested = Sprite::createWithTexture(batch->getTexture(), Rect(0, 0, 2, 2));
+    nested->setPosition(1, 1);
+    batch->getChildren()[0]->addChild(nested);
+    frame();
+    EXPECT_EQ(drawCalls(), 1u);
+    EXPECT_EQ(batch->getLastQuadCount(), 101u);
+    EXPECT_TRUE(near(pixel(2, 2), Color4B(255, 255, 255, 255)));
+    EXPECT_TRUE(near(pixel(227, 227), Color4B(255, 255, 255, 255)));
+    EXPECT_TRUE(near(pixel(14, 14), Color4B(0, 0, 0, 255)));
+
+    // The same sprites outside a batch: one call each.
+    batch->removeFromParent();
+    for (int i = 0; i < 100; ++i) {
+        Sprite* s = Sprite::createWithTexture(TextureCache::instance().addImage(sheet), Rect(0, 0, 2, 2));
+        s->setPosition(float(i), 100);
+        scene->addChild(s);
+    }
+    frame();
+    EXPECT_EQ(drawCalls(), 100u);
+}
+
+TEST_F(Batching, OnlySpritesJoinABatch) {
+    SpriteBatchNode* batch = SpriteBatchNode::create(solidPNG("sheet.png", 4, 4, Color4B(255, 255, 255, 255)));
+    ASSERT_NE(batch, nullptr);
+    varn_test::LogCapture log;
+    batch->addChild(Node::create());
+    EXPECT_EQ(batch->getChildrenCount(), 0u);
+    EXPECT_TRUE(log.contains("only sprites"));
+}
+
+class RenderTargets : public GLSession {};
+
+TEST_F(RenderTargets, HoldWhatWasDrawnIntoThem) {
+    RenderTexture* rt = RenderTexture::create(64, 32);
+    ASSERT_NE(rt, nullptr);
+    Sprite* red = Sprite::create(solidPNG("red.png", 16, 8, Color4B(255, 0, 0, 255)));
+    ASSERT_NE(red, nullptr);
+    red->setPosition(16, 24);  // upper left part of the target: x 8..24, y 20..28
+    rt->beginWithClear(0, 0, 1, 1);
+    rt->drawNode(red);
+    rt->end();
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(rt->readPixels(&pixels));
+    ASSERT_EQ(pixels.size(), 64u * 32 * 4);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &pixels[size_t(y * 64 + x) * 4];
+        return Color4B(p[0], p[1], p[2], p[3]);
+    };
+    EXPECT_TRUE(near(at(16, 24), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(near(at(40, 8), Color4B(0, 0, 255, 255)));
+
+    // The image and the PNG file come the right way up: the red is at the top.
+    Image image;
+    ASSERT_TRUE(rt->newImage(&image));
+    EXPECT_EQ(image.pixels[size_t((32 - 1 - 24) * 64 + 16) * 4], 255);
+    std::string png = scratch.file("out/rt.png");
+    ASSERT_TRUE(rt->saveToFile(png));
+    Image decoded;
+    ASSERT_TRUE(loadImageFile(png, &decoded, nullptr));
+    EXPECT_EQ(decoded.width, 64);
+    EXPECT_EQ(decoded.pixels, image.pixels);
+
+    // Its sprite shows the picture upright in the frame.
+    rt->setPosition(128, 128);  // sprite centred: target x 96..160, y 112..144
+    scene->addChild(rt);
+    frame();
+    EXPECT_TRUE(near(pixel(96 + 16, 112 + 24), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(near(pixel(96 + 16, 112 + 4), Color4B(0, 0, 255, 255)));
+}
+
+TEST_F(RenderTargets, DrawnIntoDuringAFrameLeavesTheFrameAlone) {
+    Sprite* green = Sprite::create(solidPNG("green.png", 8, 8, Color4B(0, 255, 0, 255)));
+    RenderTexture* rt = RenderTexture::create(16, 16);
+    ASSERT_TRUE(green && rt);
+    green->setPosition(8, 8);
+    green->retain();
+    rt->retain();
+    // A node that draws into the target while the scene is drawn.
+    struct Capture : Node {
+        RenderTexture* rt = nullptr;
+        Sprite* sprite = nullptr;
+        void draw(Renderer& renderer, const AffineTransform&) override { rt->drawNode(sprite, &renderer); }
+    };
+    auto* capture = new Capture();
+    capture->rt = rt;
+    capture->sprite = green;
+    scene->addChild(capture);
+    capture->release();
+    Sprite* marker = Sprite::create(solidPNG("white.png", 4, 4, Color4B(255, 255, 255, 255)));
+    marker->setPosition(200, 200);
+    scene->addChild(marker);
+    frame();
+    EXPECT_TRUE(near(pixel(200, 200), Color4B(255, 255, 255, 255)));
+    EXPECT_TRUE(near(pixel(8, 8), Color4B(0, 0, 0, 255)));
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(rt->readPixels(&pixels));
+    EXPECT_EQ(pixels[size_t(8 * 16 + 8) * 4 + 1], 255);
+    green->release();
+    rt->release();
+}
+
+TEST_F(RenderTargets, PixelFormats) {
+    struct Case {
+        PixelFormat asked;
+        PixelFormat used;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {PixelFormat::RGBA8888, PixelFormat::RGBA8888, 2}, {PixelFormat::RGB888, PixelFormat::RGB888, 2},
+        {PixelFormat::RGB565, PixelFormat::RGB565, 9},     {PixelFormat::RGBA4444, PixelFormat::RGBA4444, 17},
+        {PixelFormat::RGB5A1, PixelFormat::RGB5A1, 9},     {PixelFormat::A8, PixelFormat::RGBA8888, 2},
+    };
+    Sprite* sprite = Sprite::create(solidPNG("c.png", 8, 8, Color4B(200, 100, 50, 255)));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(4, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pixelFormatName(c.asked));
+        RenderTexture* rt = RenderTexture::create(8, 8, c.asked);
+        ASSERT_NE(rt, nullptr);
+        EXPECT_EQ(rt->getPixelFormat(), c.used);
+        rt->drawNode(sprite);
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(rt->readPixels(&pixels));
+        EXPECT_TRUE(near(Color4B(pixels[0], pixels[1], pixels[2], 255), Color4B(200, 100, 50, 255), c.tolerance));
+    }
+}
+
+class Textures : public GLSession {};
+
+TEST_F(Textures, EveryPixelFormatUploadsAndDraws) {
+    struct Case {
+        int code;
+        Color4B expected;
+        int tolerance;
+    };
+    // Source texel (200, 100, 50, 255); A8 keeps only alpha (drawn black),
+    // I8 and AI88 keep the intensity (0.299 r + 0.587 g + 0.114 b = 124).
+    const Case cases[] = {
+        {0, {200, 100, 50, 255}, 2}, {1, {200, 100, 50, 255}, 2}, {2, {200, 100, 50, 255}, 9},
+        {3, {0, 0, 0, 255}, 2},      {4, {124, 124, 124, 255}, 2}, {5, {124, 124, 124, 255}, 2},
+        {6, {200, 100, 50, 255}, 17}, {7, {200, 100, 50, 255}, 9},
+    };
+    Image image;
+    ASSERT_TRUE(loadImageFile(solidPNG("c.png", 4, 4, Color4B(200, 100, 50, 255)), &image, nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        PixelFormat format;
+        ASSERT_TRUE(pixelFormatFromCode(c.code, &format));
+        auto* texture = Texture2D::create();
+        ASSERT_TRUE(texture->initWithImage(image, format));
+        EXPECT_EQ(texture->pixelFormat(), format);
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(128, 128);
+        scene->addChild(sprite);
+        frame();
+        EXPECT_TRUE(near(pixel(128, 128), c.expected, c.tolerance));
+        sprite->removeFromParent();
+    }
+    PixelFormat unused;
+    EXPECT_FALSE(pixelFormatFromCode(8, &unused));
+    EXPECT_FALSE(pixelFormatFromCode(-1, &unused));
+}
+
+TEST_F(Textures, RawPixelsNeedEnoughBytes) {
+    std::vector<uint8_t> bytes(4 * 4 * 2, 0xff);
+    auto* texture = Texture2D::create();
+    varn_test::LogCapture log;
+    EXPECT_FALSE(texture->initWithData(bytes.data(), bytes.size(), PixelFormat::RGBA8888, 4, 4, Size(4, 4)));
+    EXPECT_TRUE(texture->initWithData(bytes.data(), bytes.size(), PixelFormat::RGB565, 4, 4, Size(4, 4)));
+    EXPECT_FALSE(texture->initWithData(bytes.data(), bytes.size(), PixelFormat::RGB565, 0, 4, Size(4, 4)));
+}
+
+}  // namespace
+}  // namespace render_test

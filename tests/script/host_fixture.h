@@ -1,0 +1,60 @@
+#pragma once
+// A game folder and a writable folder of their own for each host test, with
+// the process-wide host state (hooks, version cache, patch path, script
+// runtime, director) put back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefaults.h"
+#include "host/HostServices.h"
+#include "host/Singleton.h"
+#include "host/World.h"
+#include "script/LuaSystem.h"
+#include "support/TestSupport.h"
+
+class HostFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::FileUtils& files = engine::FileUtils::instance();
+        files.setResourceRoot(game.path());
+        files.setWritablePath(writable.path());
+        engine::UserDefaults::instance().reload();
+        varn::resetHostServices();
+        varn::clearAppVersionCache();
+        varn::World::setPatchPath("");
+    }
+
+    void TearDown() override {
+        lua()->shutdown();
+        engine::Director::destroyInstance();
+        varn::resetHostServices();
+        varn::clearAppVersionCache();
+        varn::World::setPatchPath("");
+        engine::FileUtils::instance().setSearchPaths({});
+        engine::UserDefaults::instance().reload();
+    }
+
+    void writeVersion(int major, int minor, int tiny) {
+        game.write("assets/version", "<?xml version=\"1.0\"?>\n<conf platform=\"desktop\" pub=\"test\" major=\"" +
+                                         std::to_string(major) + "\" minor=\"" + std::to_string(minor) +
+                                         "\" tiny=\"" + std::to_string(tiny) + "\"/>\n");
+    }
+    void writeStartupScript(const std::string& code) { game.write("scripts/su", code); }
+
+    static varn::World* world() { return varn::Singleton<varn::World>::Instance(); }
+    static varn::LuaSystem* lua() { return varn::Singleton<varn::LuaSystem>::Instance(); }
+
+    // The Lua global `name` as an integer by the call-result rule (0 when
+    // missing or not a number).
+    int readGlobal(const std::string& name) {
+        const std::string getter = "function __host_test_get() return " + name + " end";
+        lua()->executeString(getter.c_str());
+        return lua()->executeGlobalFunction("__host_test_get");
+    }
+
+    varn_test::ScratchDir game;
+    varn_test::ScratchDir writable;
+};
