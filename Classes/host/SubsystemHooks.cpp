@@ -21,6 +21,9 @@
 #include "api/gameAPI/GameAPI.h"
 #include "engine/renderer/gl/GLView.h"
 #include "host/HostServices.h"
+#include "pack/AFile.h"
+#include "pack/CAPackageManager.h"
+#include "pack/PackageFileHook.h"
 
 namespace varn {
 
@@ -29,6 +32,20 @@ void installSubsystemHooks(HostServices& s) {
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };
+    // packages: the start-up script is a protected file under the default
+    // key; the engine's whole-file reads come out of "data.pkg" first, and
+    // protected ".luac" chunks open when the setting asks for it.
+    s.loadStartupScript = [](const std::string& path, size_t* size) {
+        unsigned int n = 0;
+        unsigned char* buffer = AFile::LoadToBuffer(path.c_str(), n, "");
+        *size = n;
+        return buffer;
+    };
+    s.touchPackageManager = [] {
+        CAPackageManager::sharedAPackageManager();
+        CAPackageManager::Release();
+    };
+    pack::installPackageHooks();
 }
 
 }  // namespace varn

@@ -21,6 +21,7 @@ void bindAuxiliaryTypes(engine::script::Module& m);  // script/lua_AuxiliaryType
 void bindGameFunctions(engine::script::Module& m);   // script/lua_GameFunctions.cpp
 void bindGameConstants(engine::script::Module& m);   // script/lua_GameConstants.cpp
 void bindGameAPI(engine::script::Module& m);         // api/lua_GameAPI.cpp
+void bindPackages(engine::script::Module& m);        // pack/lua_pack.cpp
 
 }  // namespace varn
 

@@ -13,6 +13,7 @@ const BindingTable kLuaVarnTables[] = {
     bindGameFunctions,
     bindGameConstants,
     bindGameAPI,
+    bindPackages,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -12,6 +13,8 @@
 #include "host/HostServices.h"
 #include "host/Singleton.h"
 #include "host/World.h"
+#include "pack/AFile.h"
+#include "pack/PackKeys.h"
 #include "script/LuaSystem.h"
 #include "support/TestSupport.h"
 
@@ -42,7 +45,15 @@ protected:
                                          std::to_string(major) + "\" minor=\"" + std::to_string(minor) +
                                          "\" tiny=\"" + std::to_string(tiny) + "\"/>\n");
     }
-    void writeStartupScript(const std::string& code) { game.write("scripts/su", code); }
+    // The start-up script is a protected file under the default key.
+    void writeStartupScript(const std::string& code) {
+        varn_test::loadDevSettings();
+        unsigned char key[8] = {};
+        std::vector<unsigned char> container;
+        pack::keyFromSettings(pack::kAFileKeySetting, key);
+        AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(code.data()), code.size(), key, container);
+        game.write("scripts/su", std::string(container.begin(), container.end()));
+    }
 
     static varn::World* world() { return varn::Singleton<varn::World>::Instance(); }
     static varn::LuaSystem* lua() { return varn::Singleton<varn::LuaSystem>::Instance(); }
