@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pack/APkgWriter.h"
 #include "pack/PackFormat.h"
 #include "pack/PackKeys.h"
 #include "pack/checksum.h"
@@ -93,6 +94,21 @@ Bytes storedData(const std::string& plain) {
     Bytes out;
     pack::encodeStoredData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), packageKey(), kTestIv, out);
     return out;
+}
+
+Bytes writtenArchive(const std::vector<std::pair<std::string, std::string>>& files) {
+    APkgWriter writer(packageKey(), kTestIv);
+    for (const auto& f : files)
+        if (!writer.AddFile(f.first, f.second.data(), f.second.size()))
+            throw std::runtime_error(writer.GetLastError());
+    Bytes out;
+    if (!writer.Finish(out)) throw std::runtime_error(writer.GetLastError());
+    return out;
+}
+
+std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    Bytes b = writtenArchive(files);
+    return std::string(b.begin(), b.end());
 }
 
 }  // namespace pack_test

@@ -25,14 +25,6 @@ struct Archive {
     Archive(const Bytes& bytes) : path(dir.file("test.pkg")) { dir.write("test.pkg", std::string(bytes.begin(), bytes.end())); }
 };
 
-Bytes written(const std::vector<std::pair<std::string, std::string>>& files) {
-    APkgWriter writer(packageKey(), kTestIv);
-    for (const auto& f : files) EXPECT_TRUE(writer.AddFile(f.first, f.second.data(), f.second.size())) << writer.GetLastError();
-    Bytes out;
-    EXPECT_TRUE(writer.Finish(out)) << writer.GetLastError();
-    return out;
-}
-
 std::string read(APkg& pkg, const char* name, unsigned* sizeOut = nullptr) {
     unsigned size = 0;
     std::unique_ptr<unsigned char[]> data(pkg.LoadFileToBuffer(name, size));
@@ -69,7 +61,7 @@ TEST(APkg, NameHashKnownValues) {
 TEST(APkg, ReadsWhatTheWriterWrote) {
     std::string big;
     for (int i = 0; i < 20000; ++i) big += char('A' + i * 7 % 26);
-    Archive a(written({{"scripts/main.lua", "print('hello')"},
+    Archive a(writtenArchive({{"scripts/main.lua", "print('hello')"},
                        {"data/seven.bin", "1234567"},  // stored size not a multiple of 8
                        {"images/big.dat", big},
                        {"empty.txt", ""},
@@ -102,14 +94,14 @@ TEST(APkg, ReadsWhatTheWriterWrote) {
 }
 
 TEST(APkg, SingleRecordUnderAHashAnswersWithoutComparingNames) {
-    Archive a(written({{kTwinA, "only a"}}));
+    Archive a(writtenArchive({{kTwinA, "only a"}}));
     APkg pkg;
     ASSERT_TRUE(pkg.LoadPack(a.path.c_str(), "rb"));
     EXPECT_EQ(read(pkg, kTwinB), "only a");
 }
 
 TEST(APkg, EmptyArchiveOpensAndFindsNothing) {
-    Archive a(written({}));
+    Archive a(writtenArchive({}));
     APkg pkg;
     ASSERT_TRUE(pkg.LoadPack(a.path.c_str(), "rb")) << pkg.GetLastError();
     EXPECT_TRUE(pkg.IsLoaded());
@@ -125,7 +117,7 @@ TEST(APkg, WriterRefusesDuplicateNames) {
 }
 
 TEST(APkg, EachCorruptionGivesItsOwnMessage) {
-    const Bytes good = written({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    const Bytes good = writtenArchive({{"a.txt", "alpha"}, {"b.txt", "beta"}});
     APkg probe;
     Archive g(good);
     ASSERT_TRUE(probe.LoadPack(g.path.c_str(), "rb"));

@@ -21,14 +21,6 @@ using namespace pack_test;
 
 namespace {
 
-std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& files) {
-    APkgWriter writer(packageKey(), kTestIv);
-    for (const auto& f : files) writer.AddFile(f.first, f.second.data(), f.second.size());
-    Bytes out;
-    writer.Finish(out);
-    return std::string(out.begin(), out.end());
-}
-
 class PackScript : public ::testing::Test {
 protected:
     void SetUp() override {
