@@ -77,8 +77,12 @@ inline void hex(const std::uint8_t* data, size_t size) {
     if (hex2bin(text).size() != size / 2) std::abort();
 }
 
-// zlib's uncompress and libdeflate must agree on every stream: the readers
-// use the faster one on the promise of identical results. Bytes 0-1: the
+// The readers inflate with libdeflate on the promise that whatever zlib's
+// uncompress accepts, libdeflate accepts with the same bytes and size. The
+// reverse does not hold: libdeflate also takes the two length symbols that
+// fixed-code blocks reserve (286, 287) as if they were 285, where zlib stops
+// with "invalid literal/length code"; its output then still has to pass the
+// stream's Adler-32. Bytes 0-1: the
 // output room. Byte 2 odd: the rest after byte 3 is first compressed (level
 // from byte 2) and byte 3 then flips one bit of the stream, so damaged real
 // streams are reached as well as arbitrary bytes.
@@ -101,7 +105,7 @@ inline void inflateAgree(const std::uint8_t* data, size_t size) {
     const unsigned char* in = stream.empty() ? a.data() : stream.data();
     bool okA = pack::inflateWithZlib(a.data(), cap, in, stream.size(), &na);
     bool okB = pack::inflateWithLibdeflate(b.data(), cap, in, stream.size(), &nb);
-    if (okA != okB || (okA && (na != nb || std::memcmp(a.data(), b.data(), na) != 0))) std::abort();
+    if (okA && (!okB || na != nb || std::memcmp(a.data(), b.data(), na) != 0)) std::abort();
 }
 
 }  // namespace pack_fuzz

@@ -131,6 +131,24 @@ TEST(Hex2Bin, PairsAndPartialDigits) {
     }
 }
 
+// zlib refuses a fixed-code block that uses the reserved length symbol 287;
+// libdeflate reads it as 285 (length 258) and, the Adler-32 matching, gives
+// the original bytes. The readers take libdeflate's answer.
+TEST(Inflate, LibdeflateAlsoReadsReservedFixedCodeLengthSymbols) {
+    const std::string plain = std::string(264, 0x19) + std::string("\x01\xfd\x00", 3);
+    uLongf n = compressBound(uLong(plain.size()));
+    Bytes stream(n);
+    compress2(stream.data(), &n, reinterpret_cast<const Bytes::value_type*>(plain.data()), uLong(plain.size()), 2);
+    stream.resize(n);
+    ASSERT_EQ(toHex(stream), "785e93941c05a01060fccb0000a9271ac7");
+    stream[5] ^= 0x02;  // symbol 285 becomes 287
+    Bytes out(plain.size() + 10);
+    size_t produced = 0;
+    EXPECT_FALSE(pack::inflateWithZlib(out.data(), out.size(), stream.data(), stream.size(), &produced));
+    ASSERT_TRUE(pack::inflateWithLibdeflate(out.data(), out.size(), stream.data(), stream.size(), &produced));
+    EXPECT_EQ(std::string(out.begin(), out.begin() + long(produced)), plain);
+}
+
 TEST(Inflate, BothBackendsGiveTheSameResults) {
     auto packed = [](const std::string& s) {
         uLongf n = compressBound(uLong(s.size()));
