@@ -245,9 +245,9 @@ int cbc_crypt(char* key, char* buf, unsigned len, unsigned mode, char* ivec) {
     return modeResult(mode);
 }
 
-void cs_encrypt(char* buf, unsigned long len, char* key) { cbc_crypt(key, buf, unsigned(len), 0, key); }
+int cs_encrypt(char* buf, unsigned long len, char* key) { return cbc_crypt(key, buf, unsigned(len), 0, key); }
 
-void cs_decrypt(char* buf, unsigned long len, char* key) { cbc_crypt(key, buf, unsigned(len), kDesDecrypt, key); }
+int cs_decrypt(char* buf, unsigned long len, char* key) { return cbc_crypt(key, buf, unsigned(len), kDesDecrypt, key); }
 
 void des_setparity(char* key) {
     for (int i = 0; i < 8; ++i) {
