@@ -117,7 +117,7 @@ unsigned char* APkg::LoadFileToBuffer(FilePakIdxEx* record) {
         lastError_ = "file data is out of pack range! file : " + record->name;
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[record->storedSize + 1]);
+    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[size_t(record->storedSize) + 1]);
     if (!stored) {
         lastError_ = "failed uncompress file buffer!";
         return nullptr;

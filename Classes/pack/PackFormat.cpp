@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -170,6 +171,7 @@ void encipherWholeBlocks(unsigned char* data, size_t n, const unsigned char key[
 unsigned char* decodeStoredData(unsigned char* stored, size_t storedSize, size_t unpackedSize,
                                 const unsigned char key[8], const unsigned char iv[8], size_t* inflated) {
     if (!inflatedSizeIsPlausible(unpackedSize, storedSize)) return nullptr;
+    if (unpackedSize > SIZE_MAX - 2 * kTrailingZeros) return nullptr;  // 32-bit size_t: the room would wrap
     decipherWholeBlocks(stored, storedSize, key, iv);
     // Inflation is offered unpackedSize + 10 bytes as the format asks; the
     // buffer has 10 more, so that a stream that fills all of that room is
