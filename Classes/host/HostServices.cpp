@@ -28,6 +28,7 @@ HostServices makeDefaults() {
     s.resetUpdateState = [] {};
     s.loadStartupScript = readPlainFile;
     s.initGameAPI = [] { return true; };
+    s.installFrameHooks = [](engine::Director*) {};
     s.glView = defaultGlView;
     s.restoreGLContext = [] {
         engine::NotificationCenter::instance().postNotification("event_come_to_foreground");

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace engine {
+class Director;
 class View;
 }
 
@@ -63,6 +64,12 @@ struct HostServices {
     // --- script HTTP service ------------------------------------------------
     // GameAPI::Get()->init(). Default: true.
     std::function<bool()> initGameAPI;
+
+    // --- frame loop -------------------------------------------------------------
+    // Called once, on the first surface, before the launch: hangs per-frame
+    // work on the director's post-draw hooks and teardown work on its
+    // teardown hooks (the audio update and shutdown). Default: nothing.
+    std::function<void(engine::Director* director)> installFrameHooks;
 
     // --- display and GL -------------------------------------------------------
     // The platform's GL view (EGL on the device and desktop). Default: one

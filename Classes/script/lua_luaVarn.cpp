@@ -8,11 +8,14 @@ namespace {
 
 // In registration order.
 const BindingTable kLuaVarnTables[] = {
-    bindAuxiliaryTypes,
+    bindIntArray,
+    bindCStr,
+    bindStringMap,
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
     bindGameAPI,
+    bindAudio,
     bindPackages,
 };
 

@@ -170,11 +170,71 @@ TEST_F(GameApiTest, RefusedRequestsReleaseTheirHandler) {
     EXPECT_EQ(calls(), 0);
 }
 
+TEST(GameApiCodec, TagStringsHoldTheHandlerAndTheWholeTag) {
+    std::string tagString;
+    ASSERT_TRUE(GameAPIServer::makeTagString(7, "a:b", &tagString));
+    EXPECT_EQ(tagString, "7:a:b");
+    EXPECT_TRUE(GameAPIServer::makeTagString(7, std::string(253, 't').c_str(), &tagString));  // 255 characters
+    EXPECT_FALSE(GameAPIServer::makeTagString(7, std::string(254, 't').c_str(), &tagString));
+}
+
 TEST(GameApiCodec, UrlEncodeAndHex) {
     EXPECT_EQ(api::UrlEncode("a b&c"), "a+b%26c");
     EXPECT_EQ(api::UrlEncode("-._~Az09/\xff"), "-._~Az09%2F%FF");
     EXPECT_EQ(api::ToHex(9), '9');
     EXPECT_EQ(api::ToHex(15), 'F');
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameApiTest, TwoThousandConcurrentRequestsWithFaultsCallEveryHandlerOnce) {
+    // Every fifth request fails in one of four ways; the rest succeed.
+    run("seen = {} doubled = 0"
+        " function count(tag, body, code, err)"
+        "   if seen[tag] then doubled = doubled + 1 end seen[tag] = true end"
+        " local s = GameAPI:Get()"
+        " local bad = {'" + url("/status/503") + "', '" + url("/reset") + "', '" + url("/garbage") +
+        "', 'http://127.0.0.1:" + std::to_string(varn_test::closedPort()) + "/'}"
+        " for i = 1, 2000 do"
+        "   local u = (i % 5 == 0) and bad[(i / 5) % 4 + 1] or ('" + url("/text/ok") + "')"
+        "   s:scriptHttpRequest('r' .. i, u, count)"
+        " end");
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil(
+        [&] { return engine::HttpClient::getInstance()->pendingCount() == 0 && readGlobal("(function() local n = 0 for _ in pairs(seen) do n = n + 1 end return n end)()") >= 2000; },
+        120));
+    engine::drainMainThreadTasks();
+    EXPECT_EQ(readGlobal("doubled"), 0);
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers);
+}
+
+}  // namespace
+
+#include "engine/image/Image.h"
+#include "engine/renderer/gl/GLView.h"
+
+namespace {
+
+TEST_F(GameApiTest, ImageRepliesBecomeTexturesAndUndecodableOnesCallNothing) {
+    std::string error;
+    engine::GLView* view = engine::GLView::createHeadless(16, 16, &error);
+    ASSERT_NE(view, nullptr) << "headless GL (EGL surfaceless) cannot be made here: " << error;
+    std::vector<uint8_t> png;
+    const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ASSERT_TRUE(engine::encodePNG(rgba, 2, 2, 4, 0, &png));
+    run("function image(tag, tex, code, err) got = {tag = tag, w = tex:getPixelsWide(), code = code} end"
+        " local s = GameAPI:Get()"
+        " s:scriptHttpRequestImage('img', '" + url("/bytes/" + hex(std::string(png.begin(), png.end()))) + "', image)"
+        " s:scriptHttpRequestImage('junk', '" + url("/text/not-an-image") + "', image)");
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return engine::HttpClient::getInstance()->pendingCount() == 0; }));
+    engine::drainMainThreadTasks();
+    EXPECT_EQ(readGlobal("got.w"), 2);
+    EXPECT_EQ(readGlobal("got.code"), 200);
+    EXPECT_EQ(readGlobal("got.tag == 'img' and 1 or 0"), 1);
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers);
+    lua()->shutdown();
+    view->release();
 }
 
 }  // namespace

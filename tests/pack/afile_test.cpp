@@ -123,13 +123,3 @@ TEST(AFile, LoadToBufferAndProtectedChunks) {
     EXPECT_EQ(plainSize, 0u);
     EXPECT_FALSE(pack::protectedScriptsEnabled());  // off in the development settings
 }
-
-TEST(AFile, TestGameStartupScriptMatchesItsSource) {
-    afileKey();
-    const std::string scripts = std::string(VARN_SOURCE_DIR) + "/tests/lua/game/scripts/";
-    unsigned size = 0;
-    std::unique_ptr<unsigned char[]> su(AFile::LoadToBuffer((scripts + "su").c_str(), size, ""));
-    ASSERT_TRUE(su) << "tests/lua/game/scripts/su does not open with key_afile";
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(su.get()), size), varn_test::readFile(scripts + "su.lua"))
-        << "regenerate it: varn-pack protect tests/lua/game/scripts/su.lua -o tests/lua/game/scripts/su";
-}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
@@ -14,13 +15,13 @@
 #include "host/Singleton.h"
 #include "host/World.h"
 #include "pack/AFile.h"
-#include "pack/PackKeys.h"
 #include "script/LuaSystem.h"
 #include "support/TestSupport.h"
 
 class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        varn_test::loadDevSettings();  // the protected-file key of the start-up script
         engine::FileUtils& files = engine::FileUtils::instance();
         files.setResourceRoot(game.path());
         files.setWritablePath(writable.path());
@@ -45,14 +46,19 @@ protected:
                                          std::to_string(major) + "\" minor=\"" + std::to_string(minor) +
                                          "\" tiny=\"" + std::to_string(tiny) + "\"/>\n");
     }
-    // The start-up script is a protected file under the default key.
-    void writeStartupScript(const std::string& code) {
-        varn_test::loadDevSettings();
-        unsigned char key[8] = {};
-        std::vector<unsigned char> container;
-        pack::keyFromSettings(pack::kAFileKeySetting, key);
-        AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(code.data()), code.size(), key, container);
-        game.write("scripts/su", std::string(container.begin(), container.end()));
+    // The start-up script as the game ships it: a protected file under the
+    // default key. `plain` writes the text as it is instead.
+    void writeStartupScript(const std::string& code, bool plain = false) {
+        if (plain) {
+            game.write("scripts/su", code);
+            return;
+        }
+        const std::vector<unsigned char> key = engine::Settings::instance().getBytes("key_afile");
+        ASSERT_EQ(key.size(), 8u);
+        std::vector<unsigned char> wrapped;
+        ASSERT_TRUE(AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(code.data()), code.size(), key.data(),
+                                         wrapped));
+        game.write("scripts/su", std::string(wrapped.begin(), wrapped.end()));
     }
 
     static varn::World* world() { return varn::Singleton<varn::World>::Instance(); }

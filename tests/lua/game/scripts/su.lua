@@ -1,9 +1,6 @@
 -- Start-up script of the test game. Like a game's own start-up script it
 -- loads what the game needs (here every extension module) and defines the
 -- life-cycle globals; then it hands over to the test named by the runner.
--- The game runs the protected file "su" made from this source with the
--- development key: varn-pack protect su.lua -o su (a pack test checks that
--- the two agree).
 startup = { modules = {}, errors = {}, gameStarts = 0 }
 
 for _, name in ipairs{"cjson", "zlib", "pack", "socket.core", "mime.core", "lfs", "lsqlite3", "bit",
