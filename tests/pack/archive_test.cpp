@@ -34,21 +34,6 @@ std::string read(APkg& pkg, const char* name, unsigned* sizeOut = nullptr) {
     return std::string(reinterpret_cast<char*>(data.get()), size);
 }
 
-// An archive whose index is `records` (LZW-coded, right checksum) after `files`.
-Bytes withIndex(const Bytes& files, const Bytes& records) {
-    RawArchive raw;
-    raw.body = files;
-    Bytes coded(size_t(lzw_max_encoded_size(long(records.size()))));
-    long n = enLZW(coded.data(), long(coded.size()), const_cast<unsigned char*>(records.data()), long(records.size()));
-    coded.resize(size_t(n));
-    raw.indexOffset = std::uint32_t(44 + files.size());
-    raw.indexStoredSize = std::uint32_t(coded.size());
-    raw.indexSize = std::uint32_t(records.size());
-    raw.indexChecksum = checksum_DW(const_cast<unsigned char*>(records.data()), long(records.size()));
-    raw.body.insert(raw.body.end(), coded.begin(), coded.end());
-    return raw.build();
-}
-
 }  // namespace
 
 TEST(APkg, NameHashKnownValues) {
@@ -150,8 +135,8 @@ TEST(APkg, EachCorruptionGivesItsOwnMessage) {
     impossible.indexStoredSize = 3;
     impossible.indexSize = 1 << 20;
     impossible.body = {0x06, 0x10, 0x61};
-    const Bytes recordPastEnd = withIndex({}, Bytes(20, 0x01));
-    const Bytes namePastEnd = withIndex({}, encodeRecords({{1, 44, 0, 0, "abc", 300}}));
+    const Bytes recordPastEnd = archiveWithIndex({}, Bytes(20, 0x01));
+    const Bytes namePastEnd = archiveWithIndex({}, encodeRecords({{1, 44, 0, 0, "abc", 300}}));
 
     struct Case {
         const char* what;
@@ -187,7 +172,7 @@ TEST(APkg, BadFileDataRefusesOnlyThatFile) {
     Bytes files = alpha;
     files.insert(files.end(), beta.begin(), beta.end());
     const std::uint32_t betaAt = std::uint32_t(44 + alpha.size());
-    Archive a(withIndex(files, encodeRecords({
+    Archive a(archiveWithIndex(files, encodeRecords({
                                    {APkg::DecryptHashIndex("a.txt"), 44, std::uint32_t(alpha.size()), 5, "a.txt", 5},
                                    {APkg::DecryptHashIndex("b.txt"), betaAt, std::uint32_t(beta.size()), 4, "b.txt", 5},
                                    {APkg::DecryptHashIndex("far.txt"), 0xFFFFFF00u, 64, 5, "far.txt", 7},
