@@ -21,6 +21,7 @@
 #include "host/Singleton.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
+#include "pack/PackageFileHook.h"
 
 namespace varn {
 
@@ -47,6 +48,9 @@ void installSubsystemHooks(HostServices& s) {
         CAPackageManager::sharedAPackageManager();
         CAPackageManager::Release();
     };
+    // packages: the engine's whole-file reads come out of "data.pkg" first,
+    // and protected ".luac" chunks open when the setting asks for it
+    pack::installPackageHooks();
 
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };
