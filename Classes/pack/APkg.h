@@ -42,7 +42,7 @@ public:
     const pack::PackIndex& GetIndex() const { return index_; }
     const pack::PackHeader& GetHeader() const { return header_; }
 
-    // The key of this archive; by default the setting "key_package" read at
+    // The key of this archive; by default the setting "key_filepak" read at
     // LoadPack. Tools that take a key on the command line set it here.
     void SetKey(const unsigned char key[8]);
 

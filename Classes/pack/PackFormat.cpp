@@ -75,7 +75,7 @@ std::string packErrorText(PackStatus status, const std::string& path) {
         case PackStatus::BadIndexChecksum: return "check file idx block checksum error! pack file : " + path;
         case PackStatus::RecordOutsideIndex:
             return "file idx record runs past the end of the idx block! pack file : " + path;
-        case PackStatus::NoKey: return "package key is not set (setting key_package)! pack file : " + path;
+        case PackStatus::NoKey: return "package key is not set (setting key_filepak)! pack file : " + path;
         case PackStatus::Corrupted: return "Failed open pack file : " + path + " it's may be corrupted!";
     }
     return "";

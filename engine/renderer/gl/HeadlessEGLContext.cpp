@@ -21,7 +21,9 @@ extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libLLVM\nleak:libicuuc\nleak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libglapi\n"
            "leak:libdrm\nleak:kms_swrast_dri\nleak:add_to_global_resize\nleak:_dlerror_run\n"
-           "leak:_dl_exception_create\nleak:_dl_map_object_deps\nleak:dl_open_worker\nleak:libSDL2\nleak:libX11\nleak:libdbus\n";
+           "leak:_dl_exception_create\nleak:_dl_map_object_deps\nleak:dl_open_worker\nleak:libSDL2\nleak:libX11\nleak:libdbus\n"
+           // the sound device probe (SDL audio through PulseAudio or ALSA)
+           "leak:libpulse\nleak:libasound\n";
 }
 
 namespace engine {
