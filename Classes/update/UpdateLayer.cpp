@@ -158,7 +158,7 @@ const char* UpdateLayer::errorText(int code) {
 
 void UpdateLayer::onError(int code) {
     const char* text = errorText(code);
-    if (!text) return;
+    if (!text || !lua()->isUp()) return;
     lua()->pushString(text);
     lua()->executeGlobalFunctionWithArgs("onUpdateError", 1);
 }
@@ -173,12 +173,15 @@ void UpdateLayer::onProgress(double downloaded, double total) {
 }
 
 void UpdateLayer::onUncompressProgress(int done, int total) {
+    if (!lua()->isUp()) return;
     lua()->pushInt(done);
     lua()->pushInt(total);
     lua()->executeGlobalFunctionWithArgs("onUncompress", 2);
 }
 
-void UpdateLayer::onSuccess() { lua()->executeGlobalFunction("onUpdateSuccess"); }
+void UpdateLayer::onSuccess() {
+    if (lua()->isUp()) lua()->executeGlobalFunction("onUpdateSuccess");
+}
 
 void UpdateLayer::onCheckResult(bool hasNewVersion) {
     if (checkHandler_ == -1) return;
