@@ -55,7 +55,8 @@ CustomAssetsManager::CustomAssetsManager(const std::string& baseUrl, const std::
     setVersionFileUrl(baseUrl + versionListName);
 }
 
-CustomAssetsManager::~CustomAssetsManager() = default;
+// A check still running on a worker reads this object's fields.
+CustomAssetsManager::~CustomAssetsManager() { stopWorkers(); }
 
 std::vector<VersionInfo> CustomAssetsManager::ParseVersionXml(const char* text, size_t length) {
     return parseVersionList(text, length);

@@ -140,11 +140,15 @@ AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& v
     reloadRecordedVersion();
 }
 
-AssetsManager::~AssetsManager() {
+AssetsManager::~AssetsManager() { stopWorkers(); }
+
+void AssetsManager::stopWorkers() {
     delegate_->alive = false;
     cancel_ = true;
     std::lock_guard<std::mutex> lock(workersMutex_);
-    for (auto& t : workers_) t.join();
+    for (auto& t : workers_)
+        if (t.joinable()) t.join();
+    workers_.clear();
 }
 
 void AssetsManager::recoverInterruptedInstall(const std::string& storagePath, const std::string& patchPath) {

@@ -257,3 +257,26 @@ TEST_F(UpdateLayerLua, StartUpAfterAnUpgradeDiscardsTheUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UpdateLayerLua, ALayerGoneDuringAnAsyncCheckWaitsForItsWorker) {
+    serve.write("list.xml", "<all><v platform=\"desktop\" pub=\"test\" url=\"files/p.zip\" major=\"1\" tiny=\"1\"/></all>");
+    lua_State* L = lua()->getState();
+    const int handlersBefore = engine::script::handlerCount(L);
+    lua()->executeString("function onChecked(r) checked = r end");
+    {
+        engine::AutoreleasePool pool;
+        UpdateLayer* layer = UpdateLayer::create(base(), "stall/800/list.xml");
+        ASSERT_TRUE(layer);
+        lua_getglobal(L, "onChecked");
+        layer->checkNewVersionAsync(engine::script::registerHandler(L, -1));
+        layer->getPackageSizeAsync(engine::script::registerHandler(L, -1));
+        lua_pop(L, 1);
+    }  // the layer goes while its check waits on the server
+    varn_test::pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(text("checked"), "nil");
+    EXPECT_EQ(engine::script::handlerCount(L), handlersBefore);
+}
+
+}  // namespace
