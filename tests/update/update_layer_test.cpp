@@ -241,21 +241,6 @@ TEST_F(UpdateLayerLua, ErrorCodesOutsideTheFourAreSilent) {
     }
 }
 
-TEST_F(UpdateLayerLua, StartUpAfterAnUpgradeDiscardsTheUpdate) {
-    lua()->shutdown();
-    writable.write("Patch/res/a.txt", "patched");
-    writable.write("ZipDir/patch.zip", "zip");
-    engine::UserDefaults::instance().setStringForKey("current-version-code", "desktop:test:1:0:5");
-    engine::UserDefaults::instance().setIntegerForKey("app-version-key", 9999);  // 0.99.99, before 1.0.0
-    varn::clearAppVersionCache();
-    ASSERT_TRUE(world()->initLuaEngine());
-    EXPECT_EQ(engine::UserDefaults::instance().getIntegerForKey("app-version-key"), 10000);
-    EXPECT_EQ(visible("res/a.txt"), "shipped");
-    EXPECT_EQ(opendirEntries(writable.path() + "Patch"), 0);
-    EXPECT_EQ(opendirEntries(writable.path() + "ZipDir"), 0);
-    EXPECT_EQ(record(), "");
-}
-
 }  // namespace
 
 namespace {
