@@ -145,7 +145,13 @@ private:
     std::atomic<bool> downloading_{false};
     std::atomic<bool> cancel_{false};
     std::mutex workersMutex_;
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Finished workers are joined when the next one starts, so that a long
+    // session of checks does not keep their threads around.
+    std::vector<Worker> workers_;
 };
 
 }  // namespace engine

@@ -190,6 +190,16 @@ TEST_F(UpdateLayerLua, TimeOutsAreClassWideAndCopiedAtCreation) {
 
     createLayer("stall/1500/list.xml");
     EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+
+    // Each manager keeps the values of its layer's creation.
+    UpdateLayer::setConnectionTimeout(4);
+    engine::RefPtr<UpdateLayer> native(UpdateLayer::create("", ""));
+    UpdateLayer::setConnectionTimeout(9);
+    UpdateLayer::setDownloadTimeoutForRead(60);
+    EXPECT_EQ(native->getAssetsManager("", "")->getConnectionTimeout(), 4u);
+    EXPECT_EQ(native->getAssetsManager("", "")->getTimeoutForRead(), 30u);
+    EXPECT_EQ(native->getAssetsManager("", "")->getDownloadTimeoutForRead(), 300u);
+    EXPECT_EQ(UpdateLayer::getConnectionTimeout(), 9u);
     // The layer is a layer to the scripts.
     run("layer:setTouchEnabled(false)");
 }
