@@ -29,7 +29,9 @@ public:
     // The file's contents in a new[] buffer owned by the caller, followed by
     // at least 10 zero bytes; size = its unpacked size (0 when not found).
     unsigned char* LoadFileToBuffer(const char* name, unsigned int& size);
-    unsigned char* LoadFileToBuffer(FilePakIdxEx* record);
+    // `inflated`, when given, receives the number of bytes the data inflated
+    // to (the record's unpacked size when the archive is sound).
+    unsigned char* LoadFileToBuffer(FilePakIdxEx* record, size_t* inflated = nullptr);
 
     static std::uint32_t DecryptHashIndex(const char* name);
     static void PrepareSecBuffer();

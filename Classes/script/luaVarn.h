@@ -24,6 +24,7 @@ void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.
 void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
+void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
 void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
 
 }  // namespace varn

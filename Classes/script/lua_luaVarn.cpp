@@ -16,6 +16,7 @@ const BindingTable kLuaVarnTables[] = {
     bindGameConstants,
     bindGameAPI,
     bindAudio,
+    bindPackages,
     bindUpdateLayer,
 };
 
