@@ -3,12 +3,6 @@
 // subsystem the build has (and resetHostServices() returns to exactly that).
 // What is not set keeps the stand-in default of HostServices.cpp.
 //
-// Still to come, with the lines they add:
-//   update:  s.readVersionConfig = [] { copy CustomAssetsManager::getDefaultVersionConfig(false) field by field };
-//            s.resetUpdateState = [] {
-//                UpdateLayer* layer = UpdateLayer::create("", "");
-//                layer->retain(); layer->reset(); layer->release();
-//            };
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
 #include "ani/xaniManager.h"
@@ -22,6 +16,8 @@
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
 #include "pack/PackageFileHook.h"
+#include "update/CustomAssetsManager.h"
+#include "update/UpdateLayer.h"
 
 namespace varn {
 
@@ -51,6 +47,18 @@ void installSubsystemHooks(HostServices& s) {
     // packages: the engine's whole-file reads come out of "data.pkg" first,
     // and protected ".luac" chunks open when the setting asks for it
     pack::installPackageHooks();
+
+    // update: the version file, the reset after an upgrade, the recovery of
+    // an interrupted installation
+    s.readVersionConfig = [] { return AppVersionConfig(CustomAssetsManager::getDefaultVersionConfig(false)); };
+    s.resetUpdateState = [] {
+        if (UpdateLayer* layer = UpdateLayer::create("", "")) {
+            layer->retain();
+            layer->reset();
+            layer->release();
+        }
+    };
+    s.recoverUpdateInstall = UpdateLayer::recoverInterruptedInstall;
 
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };

@@ -25,6 +25,7 @@ void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
 void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
+void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
 
 }  // namespace varn
 

@@ -17,6 +17,7 @@ const BindingTable kLuaVarnTables[] = {
     bindGameAPI,
     bindAudio,
     bindPackages,
+    bindUpdateLayer,
 };
 
 }  // namespace
