@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/ani/AniFuzzTargets.h"
+#include "fuzz/ani/AniFuzzTargets.h"
 #include "support/TestSupport.h"
 
 namespace {
