@@ -130,7 +130,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             std::string name = r.benchmark_name();
-            times_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+            // Processor time: steadier than wall time on a busy machine,
+            // and the same thing for a single-threaded loop.
+            times_[name.substr(0, name.find('/'))] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -1,6 +1,7 @@
 #include "ani/AniParserXani.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "ani/XaniLayout.h"
@@ -21,9 +22,27 @@ size_t sectionEnd(const unsigned char* data, size_t size, uint64_t start) {
     return end > size ? 0 : static_cast<size_t>(end);
 }
 
+// The record values lie in the same order as the struct fields; on a
+// little-endian host each run is one copy, elsewhere field by field.
+static_assert(offsetof(AniNodeData, effectHeight) - offsetof(AniNodeData, type) == 16 * 4,
+              "node values must be contiguous");
+static_assert(offsetof(AniFrameData, colorMode) - offsetof(AniFrameData, frameIndex) == 16 * 4,
+              "frame values must be contiguous");
+static_assert(offsetof(AniFrameData, flags) - offsetof(AniFrameData, subFirstFrame) == 3 * 4,
+              "frame sub values must be contiguous");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 void readNode(const unsigned char* p, AniNodeData& node) {
     const unsigned char* v = p + kNodeValues;
     node.visible = p[kNodeVisible] != 0;
+    if (kLittleEndian) {
+        std::memcpy(&node.type, v, kRecordValueCount * 4);
+        return;
+    }
     node.type = readI32(v + 0);
     node.x = readF32(v + 4);
     node.y = readF32(v + 8);
@@ -47,6 +66,11 @@ void readFrame(const unsigned char* p, AniFrameData& frame) {
     const unsigned char* v = p + kFrameValues;
     frame.visible = (p[kFrameBits] & kBitVisible) != 0;
     frame.tween = (p[kFrameBits] & kBitTween) != 0;
+    if (kLittleEndian) {
+        std::memcpy(&frame.frameIndex, v, kRecordValueCount * 4);
+        std::memcpy(&frame.subFirstFrame, p + kFrameSubFirst, 4 * 4);
+        return;
+    }
     frame.frameIndex = readI32(v + 0);
     frame.x = readF32(v + 4);
     frame.y = readF32(v + 8);
@@ -70,24 +94,6 @@ void readFrame(const unsigned char* p, AniFrameData& frame) {
     frame.flags = readU32(p + kFrameFlags);
 }
 
-// The byte size of the action record at `pos` and its key frame count, or
-// false when the record does not fit before `end`.
-bool measureAction(const unsigned char* data, size_t pos, size_t end, size_t& size, int32_t& frames) {
-    if (end - pos < kActionHeaderSize) return false;
-    uint32_t tracks = readU32(data + pos + 8);
-    size_t at = pos + kActionHeaderSize;
-    frames = 0;
-    for (uint32_t t = 0; t < tracks; ++t) {
-        if (end - at < kTrackHeaderSize) return false;
-        size_t count = readU16(data + at + 4);
-        if ((end - at - kTrackHeaderSize) / kFrameRecordSize < count) return false;
-        at += kTrackHeaderSize + count * kFrameRecordSize;
-        frames += static_cast<int32_t>(count);
-    }
-    size = at - pos;
-    return true;
-}
-
 }  // namespace
 
 AniParserXani::~AniParserXani() { Clear(); }
@@ -97,7 +103,9 @@ void AniParserXani::Clear() {
     buffer_ = nullptr;
     capacity_ = size_ = 0;
     nodeSection_ = nodeEnd_ = actionSection_ = actionEnd_ = 0;
-    subActionSection_ = subActionEnd_ = stringSection_ = stringData_ = stringBytes_ = 0;
+    subActionSection_ = subActionEnd_ = stringSection_ = stringData_ = stringBytes_ = stringLimit_ = 0;
+    refCache_.clear();
+    refCache_.shrink_to_fit();
     version_[0] = 0;
 }
 
@@ -141,6 +149,10 @@ bool AniParserXani::ParseBuffer(unsigned char* data, size_t size) {
     stringSection_ = stringSection;
     stringData_ = stringSection + kSectionHeaderSize;
     stringBytes_ = stringEnd - stringData_;
+    // Texts must end inside the string data: past its last NUL nothing does.
+    const void* lastNul = ::memrchr(data + stringData_, 0, stringBytes_);
+    stringLimit_ = lastNul ? static_cast<size_t>(static_cast<const unsigned char*>(lastNul) - (data + stringData_)) + 1 : 0;
+    if (stringLimit_ <= kMaxRefCache) refCache_.assign(stringLimit_, nullptr);
     const char* version = reinterpret_cast<const char*>(data + kVersionOffset);
     size_t length = 0;
     while (length < kVersionSize && version[length]) ++length;
@@ -149,11 +161,11 @@ bool AniParserXani::ParseBuffer(unsigned char* data, size_t size) {
     return true;
 }
 
-const char* AniParserXani::StringAt(uint32_t ref) const {
-    if (!size_ || ref >= stringBytes_) return xaniStrs::Get(nullptr);
-    const char* text = reinterpret_cast<const char*>(buffer_ + stringData_ + ref);
-    if (!std::memchr(text, 0, stringBytes_ - ref)) return xaniStrs::Get(nullptr);
-    return xaniStrs::Get(text);
+const char* AniParserXani::StringAtSlow(uint32_t ref) const {
+    if (!size_ || ref >= stringLimit_) return xaniStrs::Get(nullptr);
+    const char* pooled = xaniStrs::Get(reinterpret_cast<const char*>(buffer_ + stringData_ + ref));
+    if (ref < refCache_.size()) refCache_[ref] = pooled;
+    return pooled;
 }
 
 const char* AniParserXani::GetName() {
@@ -206,27 +218,39 @@ int32_t AniParserXani::FillActionSection(size_t section, size_t end, std::vector
     actions.reserve(std::min<size_t>(count, (end - pos) / kActionHeaderSize));
     int32_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        size_t recordSize = 0;
-        int32_t frames = 0;
-        if (!measureAction(buffer_, pos, end, recordSize, frames)) break;
+        if (end - pos < kActionHeaderSize) break;
         const unsigned char* record = buffer_ + pos;
+        uint32_t tracks = readU32(record + 8);
+        size_t at = pos + kActionHeaderSize;
         actions.emplace_back();
         AniActionInfo& action = actions.back();
-        action.name = StringAt(readU32(record));
-        action.length = readI32(record + 4);
-        action.tracks.resize(readU32(record + 8));
-        const unsigned char* at = record + kActionHeaderSize;
-        for (AniActionNode& track : action.tracks) {
-            track.name = StringAt(readU32(at));
-            track.frames.resize(readU16(at + 4));
+        action.tracks.reserve(std::min<size_t>(tracks, (end - at) / kTrackHeaderSize));
+        int32_t frames = 0;
+        bool fits = true;
+        for (uint32_t t = 0; t < tracks && fits; ++t) {
+            size_t frameCount = end - at < kTrackHeaderSize ? 0 : readU16(buffer_ + at + 4);
+            fits = end - at >= kTrackHeaderSize &&
+                   (end - at - kTrackHeaderSize) / kFrameRecordSize >= frameCount;
+            if (!fits) break;
+            action.tracks.emplace_back();
+            AniActionNode& track = action.tracks.back();
+            track.name = StringAt(readU32(buffer_ + at));
+            track.frames.resize(frameCount);
             at += kTrackHeaderSize;
             for (AniFrameData& frame : track.frames) {
-                readFrame(at, frame);
-                frame.subName = StringAt(readU32(at + kFrameSubNameRef));
+                readFrame(buffer_ + at, frame);
+                frame.subName = StringAt(readU32(buffer_ + at + kFrameSubNameRef));
                 at += kFrameRecordSize;
             }
+            frames += static_cast<int32_t>(frameCount);
         }
-        pos += recordSize;
+        if (!fits) {
+            actions.pop_back();  // the record runs past its section: filling stops before it
+            break;
+        }
+        action.name = StringAt(readU32(record));
+        action.length = readI32(record + 4);
+        pos = at;
         total += frames;
     }
     return total;

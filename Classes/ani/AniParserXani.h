@@ -40,8 +40,14 @@ public:
 private:
     void Clear();
     // The pooled text at a string reference; "" when out of range or not
-    // terminated inside the string data.
-    const char* StringAt(uint32_t ref) const;
+    // terminated inside the string data. The same reference recurs for
+    // every track of a node and every frame naming a sub-action, so the
+    // pool's answers are remembered per reference.
+    const char* StringAt(uint32_t ref) const {
+        if (ref < refCache_.size() && refCache_[ref]) return refCache_[ref];
+        return StringAtSlow(ref);
+    }
+    const char* StringAtSlow(uint32_t ref) const;
     bool FillNodeList(std::vector<AniNodeData>& list, uint32_t count, size_t& pos, size_t end, int depth,
                       int32_t& read) const;
     int32_t FillActionSection(size_t section, size_t end, std::vector<AniActionInfo>& actions) const;
@@ -58,6 +64,11 @@ private:
     size_t stringSection_ = 0;
     size_t stringData_ = 0;
     size_t stringBytes_ = 0;
+    size_t stringLimit_ = 0;  // references below it name terminated texts
+    // Pooled text per string reference, for string data up to this size
+    // (the cache costs 8 bytes per byte of string data while a file is loaded).
+    static constexpr size_t kMaxRefCache = 1 << 20;
+    mutable std::vector<const char*> refCache_;
     char version_[9] = {};
 };
 

@@ -29,7 +29,14 @@ AniData* xaniManager::GetAniData(const char* path) {
     }
     AniData* data = LoadData(path);
     if (!data) return nullptr;
-    entries_.emplace(xaniStrs::Get(path), data);
+    // A path the pool refuses (longer than a block) would be keyed as "":
+    // it could never be found or released again, so it is not kept.
+    const char* key = xaniStrs::Get(path);
+    if (*path && !*key) {
+        delete data;
+        return nullptr;
+    }
+    entries_.emplace(key, data);
     data->AddRefCount();
     return data;
 }

@@ -1,4 +1,5 @@
 #include "api/CCPushClient.h"
+#include "api/PushStream.h"
 
 #include <curl/curl.h>
 
@@ -320,13 +321,7 @@ void CCPushClient::procPushResponseData(HttpResponse* response) {
     std::string text;
     {
         std::lock_guard<std::mutex> lock(state_->streamLock);
-        size_t last = state_->stream.rfind('}');
-        if (last == std::string::npos) {
-            text = state_->stream;
-        } else {
-            text = state_->stream.substr(0, last + 1);
-            state_->stream.erase(0, last + 1);
-        }
+        text = api::takeCompleteObjects(&state_->stream);
     }
     long code;
     std::string error;

@@ -6,6 +6,7 @@
 
 #include "audio/FmodAudioEngine.h"
 #include "engine/script/LuaBinding.h"
+#include "script/luaVarn.h"
 
 void bindFmodAudioEngine(lua_State* L) {
     using E = FmodAudioEngine;
@@ -39,3 +40,8 @@ void bindFmodAudioEngine(lua_State* L) {
         .fn("pauseAllEffects", &E::pauseAllEffects)
         .fn("resumeAllEffects", &E::resumeAllEffects);
 }
+
+namespace varn {
+// The binding module's table for the audio engine.
+void bindAudio(engine::script::Module& m) { bindFmodAudioEngine(m.state()); }
+}  // namespace varn

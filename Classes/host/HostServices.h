@@ -8,7 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "update/VersionConfig.h"
+
 namespace engine {
+class Director;
 class View;
 }
 
@@ -16,16 +19,9 @@ namespace varn {
 
 // The application's version configuration as World caches it: the fields
 // of the local version file ("version", element "conf").
-struct AppVersionConfig {
-    std::string platform;
-    std::string pub;
-    std::string sub;
-    int major = 0;
-    int minor = 0;
-    int tiny = 0;
-    bool anysdk = false;
-    bool third_platform_sdk = false;
-    bool fbi = false;
+struct AppVersionConfig : VersionConfig {
+    AppVersionConfig() = default;
+    explicit AppVersionConfig(const VersionConfig& config) : VersionConfig(config) {}
 
     // The cache counts as empty while no platform is known.
     bool empty() const { return platform.empty(); }
@@ -53,6 +49,10 @@ struct HostServices {
     // downloaded update is discarded after an application upgrade.
     // Default: nothing (there is no update state to discard yet).
     std::function<void()> resetUpdateState;
+    // UpdateLayer::recoverInterruptedInstall(): finishes or discards an
+    // update installation that a killed process left half done, before the
+    // patch folder is searched. Default: nothing.
+    std::function<void()> recoverUpdateInstall;
 
     // --- start-up script ----------------------------------------------------
     // AFile::LoadToBuffer(fullPath, &size, ""): a NUL-terminated new[] buffer
@@ -63,6 +63,12 @@ struct HostServices {
     // --- script HTTP service ------------------------------------------------
     // GameAPI::Get()->init(). Default: true.
     std::function<bool()> initGameAPI;
+
+    // --- frame loop -------------------------------------------------------------
+    // Called once, on the first surface, before the launch: hangs per-frame
+    // work on the director's post-draw hooks and teardown work on its
+    // teardown hooks (the audio update and shutdown). Default: nothing.
+    std::function<void(engine::Director* director)> installFrameHooks;
 
     // --- display and GL -------------------------------------------------------
     // The platform's GL view (EGL on the device and desktop). Default: one

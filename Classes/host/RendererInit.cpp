@@ -16,6 +16,7 @@ void rendererInit(int width, int height) {
         return;
     }
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    services.installFrameHooks(director);
     static AppDelegate* delegate = new AppDelegate();  // one for the life of the process
     delegate->run();
 }

@@ -3,37 +3,74 @@
 // subsystem the build has (and resetHostServices() returns to exactly that).
 // What is not set keeps the stand-in default of HostServices.cpp.
 //
-// The lines each subsystem adds when it arrives:
-//   animation:  s.initAniStrings = [] { Singleton<an::xaniStrs>::Instance(); return an::xaniStrs::Init(); };
-//               s.initAniManager = [](int type) { return Singleton<an::xaniManager>::Instance()->Init(type); };
-//               s.shutdownAni = [] { Singleton<an::xaniManager>::Destroy(); Singleton<an::xaniStrs>::Destroy(); };
-//   packages:   s.loadStartupScript = [](const std::string& path, size_t* size) {
-//                   unsigned int n = 0;
-//                   unsigned char* buffer = AFile::LoadToBuffer(path.c_str(), n, "");
-//                   *size = n;
-//                   return buffer;
-//               };
-//               s.touchPackageManager = [] { CAPackageManager::sharedAPackageManager(); CAPackageManager::Release(); };
-//   update:     s.readVersionConfig = [] { copy CustomAssetsManager::getDefaultVersionConfig(false) field by field };
-//               s.resetUpdateState = [] { UpdateLayer* l = UpdateLayer::create("", ""); l->retain(); l->reset(); l->release(); };
-//   script API: s.initGameAPI = [] { return GameAPI::Get()->init(); };
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
 #include "ani/xaniManager.h"
+#include "audio/AudioLifecycle.h"
+#include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
+#include "api/gameAPI/GameAPI.h"
 #include "engine/renderer/gl/GLView.h"
 #include "host/HostServices.h"
 #include "host/Singleton.h"
+#include "pack/AFile.h"
+#include "pack/CAPackageManager.h"
+#include "pack/PackageFileHook.h"
+#include "update/CustomAssetsManager.h"
+#include "update/UpdateLayer.h"
 
 namespace varn {
 
 void installSubsystemHooks(HostServices& s) {
+    // animation: the string pool, then the data manager with the given reader
+    s.initAniStrings = [] {
+        Singleton<an::xaniStrs>::Instance();
+        return an::xaniStrs::Init();
+    };
+    s.initAniManager = [](int parserType) { return Singleton<an::xaniManager>::Instance()->Init(parserType); };
+    s.shutdownAni = [] {
+        Singleton<an::xaniManager>::Destroy();
+        Singleton<an::xaniStrs>::Destroy();
+    };
+
+    // packages: the start-up script is a protected file (default key)
+    s.loadStartupScript = [](const std::string& fullPath, size_t* size) {
+        unsigned int n = 0;
+        unsigned char* buffer = AFile::LoadToBuffer(fullPath.c_str(), n, "");
+        *size = buffer ? n : 0;
+        return buffer;
+    };
+    s.touchPackageManager = [] {
+        CAPackageManager::sharedAPackageManager();
+        CAPackageManager::Release();
+    };
+    // packages: the engine's whole-file reads come out of "data.pkg" first,
+    // and protected ".luac" chunks open when the setting asks for it
+    pack::installPackageHooks();
+
+    // update: the version file, the reset after an upgrade, the recovery of
+    // an interrupted installation
+    s.readVersionConfig = [] { return AppVersionConfig(CustomAssetsManager::getDefaultVersionConfig(false)); };
+    s.resetUpdateState = [] {
+        if (UpdateLayer* layer = UpdateLayer::create("", "")) {
+            layer->retain();
+            layer->reset();
+            layer->release();
+        }
+    };
+    s.recoverUpdateInstall = UpdateLayer::recoverInterruptedInstall;
+
+    // script HTTP service
+    s.initGameAPI = [] { return GameAPI::Get()->init(); };
+
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
-    // animation
-    s.initAniStrings = [] { Singleton<an::xaniStrs>::Instance(); return an::xaniStrs::Init(); };
-    s.initAniManager = [](int type) { return Singleton<an::xaniManager>::Instance()->Init(type); };
-    s.shutdownAni = [] { Singleton<an::xaniManager>::Destroy(); Singleton<an::xaniStrs>::Destroy(); };
+
+    // audio: the update after each drawn frame, the shutdown at teardown
+    s.installFrameHooks = [](engine::Director* director) {
+        installAudioFrameHook(director);
+        director->addTeardownHook(shutdownAudio);
+    };
 }
 
 }  // namespace varn

@@ -16,15 +16,21 @@ namespace varn {
 
 using BindingTable = void (*)(engine::script::Module& m);
 
+void bindIntArray(engine::script::Module& m);       // script/lua_AuxiliaryTypes.cpp
+void bindCStr(engine::script::Module& m);           // script/lua_AuxiliaryTypes.cpp
+void bindStringMap(engine::script::Module& m);      // script/lua_AuxiliaryTypes.cpp
 void bindWorld(engine::script::Module& m);          // host/lua_World.cpp
-void bindAuxiliaryTypes(engine::script::Module& m);  // script/lua_AuxiliaryTypes.cpp
-void bindGameFunctions(engine::script::Module& m);   // script/lua_GameFunctions.cpp
-void bindGameConstants(engine::script::Module& m);   // script/lua_GameConstants.cpp
-void bindNodeHelpers(engine::script::Module& m);     // effects/lua_NodeHelpers.cpp
-void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
-void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
-void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp
-void bindAniFunctions(engine::script::Module& m);    // ani/lua_AniFunctions.cpp
+void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.cpp (global functions)
+void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
+void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
+void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
+void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
+void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
+void bindNodeHelpers(engine::script::Module& m);    // effects/lua_NodeHelpers.cpp
+void bindAniNode(engine::script::Module& m);        // ani/lua_CCAniNode.cpp
+void bindAniNodeLoadAsync(engine::script::Module& m);      // ani/lua_CCAniNodeLoadAsync.cpp
+void bindTextureLoadAsyncNode(engine::script::Module& m);  // ani/lua_CCTextureLoadAsyncNode.cpp
+void bindAniFunctions(engine::script::Module& m);   // ani/lua_AniFunctions.cpp
 
 }  // namespace varn
 

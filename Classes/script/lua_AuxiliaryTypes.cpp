@@ -38,15 +38,21 @@ StringMap* newStringMap() { return StringMap::create(); }
 
 }  // namespace
 
-void bindAuxiliaryTypes(engine::script::Module& m) {
+void bindIntArray(engine::script::Module& m) {
     m.klass<IntArray>("intArray_t")
         .fn("create", &newIntArray)
         .method("push_back", &pushInt)
         .fn("size", &IntArray::size)
         .method("at", &intAt);
+}
+
+void bindCStr(engine::script::Module& m) {
     m.klass<CStr>("cStr_t")
         .fn("create", &newCStr)
         .fn("c_str", &CStr::c_str);
+}
+
+void bindStringMap(engine::script::Module& m) {
     m.klass<StringMap>("map<string,string>")
         .fn("create", &newStringMap)
         .fn("set", &StringMap::set)

@@ -8,10 +8,16 @@ namespace {
 
 // In registration order.
 const BindingTable kLuaVarnTables[] = {
-    bindAuxiliaryTypes,
+    bindIntArray,
+    bindCStr,
+    bindStringMap,
     bindWorld,
     bindGameFunctions,
     bindGameConstants,
+    bindGameAPI,
+    bindAudio,
+    bindPackages,
+    bindUpdateLayer,
     bindNodeHelpers,
     bindAniNode,
     bindAniNodeLoadAsync,

@@ -33,8 +33,9 @@ Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalActi
         action->retain();
         const float begin = total;
         total += action->getDuration();
-        children_.push_back({action, begin, total});
+        children_.push_back({action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f});
     }
+    count_ = children_.size();
     duration_ = total;
 }
 
@@ -58,15 +59,15 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (current_ < children_.size() && currentStarted_) children_[current_].action->stop();
+    if (current_ < count_ && currentStarted_) children_[current_].action->stop();
     currentStarted_ = false;
     IntervalAction::stop();
 }
 
-// Inlined into step: it runs every frame for every node in a sequence.
-inline __attribute__((always_inline)) void Sequence::advanceTo(float time, bool finished) {
+// Kept out of line so that step's common path stays a short tail call.
+__attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
     const unsigned run = runId();
-    while (current_ < children_.size()) {
+    while (current_ < count_) {
         const Child& child = children_[current_];
         FiniteTimeAction* action = child.action;
         if (!currentStarted_) {
@@ -82,16 +83,23 @@ inline __attribute__((always_inline)) void Sequence::advanceTo(float time, bool 
             continue;
         }
         // time < end, so the child has a duration.
-        float t = (time - child.begin) / (child.end - child.begin);
-        action->update(std::min(1.0f, std::max(0.0f, t)));
+        action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
         return;
     }
 }
 
 void Sequence::step(float dt) {
     started_ = true;
-    elapsed_ += dt;
-    advanceTo(elapsed_, elapsed_ >= duration_);
+    const float time = elapsed_ += dt;
+    // The common frame: still inside the running child.
+    if (currentStarted_ && current_ < count_) {
+        const Child& child = children_[current_];
+        if (time < child.end) {
+            child.action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
+            return;
+        }
+    }
+    advanceTo(time, time >= duration_);
 }
 
 void Sequence::update(float t) { advanceTo(t * duration_, t >= 1); }
@@ -263,10 +271,11 @@ void RepeatForever::stop() {
 void RepeatForever::step(float dt) {
     const unsigned run = runId();
     inner_->step(dt);
-    if (run != runId() || !target_) return;
     // The interval action's own end test, read without a virtual call (this
     // runs every frame for every looping node).
-    if (inner_->getElapsed() >= inner_->getDuration()) {
+    if (inner_->getElapsed() < inner_->getDuration()) return;
+    if (run != runId() || !target_) return;  // a callback stopped or restarted us
+    {
         // The time past the end of this loop belongs to the next one.
         float over = inner_->getElapsed() - inner_->getDuration();
         inner_->stop();

@@ -36,10 +36,12 @@ private:
     struct Child {
         FiniteTimeAction* action;  // retained
         float begin, end;          // within the sequence
+        float invDuration;         // 1 / (end - begin), 0 for instant children
     };
-    inline void advanceTo(float time, bool finished);
+    void advanceTo(float time, bool finished);
 
     std::vector<Child> children_;
+    size_t count_ = 0;
     size_t current_ = 0;
     bool currentStarted_ = false;
 };

@@ -71,9 +71,12 @@ void ScaleTo::startWithTarget(Node* target) {
 
 void ScaleTo::update(float t) {
     if (!target_) return;
-    // The end values are set exactly (start + delta may be off by rounding).
-    if (t >= 1) target_->setScale(finalX_, finalY_);
-    else target_->setScale(startX_ + deltaX_ * t, startY_ + deltaY_ * t);
+    // Through the per-axis setters, which derived nodes may override. The end
+    // values are set exactly (start + delta may be off by rounding).
+    const float x = t >= 1 ? finalX_ : startX_ + deltaX_ * t;
+    const float y = t >= 1 ? finalY_ : startY_ + deltaY_ * t;
+    target_->setScaleX(x);
+    target_->setScaleY(y);
 }
 
 ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {

@@ -1,6 +1,7 @@
 #include "engine/director/Director.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/base/MainThread.h"
 #include "engine/director/View.h"
 #include "engine/renderer/NullRenderer.h"
 #include "engine/scene/Scene.h"
@@ -96,6 +97,12 @@ void Director::switchScene() {
     if (!nextScene_) return;
     Scene* next = nextScene_;
     nextScene_ = nullptr;
+    if (next == runningScene_) {
+        // A push and a pop within one frame: the running scene stays as it is.
+        next->release();
+        return;
+    }
+    touches_.cancelAll();
     if (runningScene_) {
         Scene* old = runningScene_;
         runningScene_ = nullptr;
@@ -111,6 +118,7 @@ void Director::switchScene() {
 }
 
 void Director::purge() {
+    touches_.cancelAll();
     if (nextScene_) {
         nextScene_->release();
         nextScene_ = nullptr;
@@ -138,7 +146,10 @@ void Director::purge() {
 
 void Director::step(float dt) {
     lastDelta_ = dt;
-    if (!paused_) scheduler_->tick(dt);
+    // While paused the clock stands still, but results handed over by other
+    // threads are still delivered.
+    if (paused_) drainMainThreadTasks();
+    else scheduler_->tick(dt);
     switchScene();
     draw();
     // By index and over a count taken first: a hook may add or remove hooks.
@@ -158,9 +169,14 @@ void Director::draw() {
     view_->swapBuffers();
 }
 
+void Director::addTeardownHook(Hook hook) { teardownHooks_.push_back(std::move(hook)); }
+
 bool Director::mainLoop() {
     if (ended_) return false;
     if (endRequested_) {
+        std::vector<Hook> teardown;
+        teardown.swap(teardownHooks_);
+        for (Hook& hook : teardown) hook();
         purge();
         view_->end();
         ended_ = true;
@@ -183,6 +199,16 @@ void Director::resume() {
     paused_ = false;
     // The time spent paused does not count as a frame's dt.
     haveLastTime_ = false;
+}
+
+void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
+    const Vec2 location = view_->frameToWorld(framePoint);
+    switch (phase) {
+        case TouchPhase::Began: touches_.touchBegan(runningScene_, id, location); break;
+        case TouchPhase::Moved: touches_.touchMoved(id, location); break;
+        case TouchPhase::Ended: touches_.touchEnded(id, location); break;
+        case TouchPhase::Cancelled: touches_.touchCancelled(id, location); break;
+    }
 }
 
 int Director::addPostDrawHook(Hook hook) {

@@ -18,6 +18,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/TouchDispatcher.h"
 
 namespace engine {
 
@@ -62,7 +63,7 @@ public:
     float getFixedDeltaTime() const { return fixedDelta_; }
     float getDeltaTime() const { return lastDelta_; }
     // Paused: the scheduler (and so every action) does not tick; the scene
-    // is still drawn.
+    // is still drawn and main-thread tasks still run.
     void pause() { paused_ = true; }
     void resume();
     bool isPaused() const { return paused_; }
@@ -72,6 +73,16 @@ public:
     // Returns an id for removePostDrawHook (> 0).
     int addPostDrawHook(Hook hook);
     void removePostDrawHook(int id);
+    // Run once, in the order added, when the loop ends after end(): before
+    // the scenes are torn down (the audio teardown hangs here).
+    void addTeardownHook(Hook hook);
+
+    // --- touches ----------------------------------------------------------------
+    // A touch event from the platform, in frame pixels (origin top-left);
+    // the view maps it into world coordinates and the running scene's layers
+    // receive it. Switching scenes cancels the touches in progress.
+    void handleTouch(TouchPhase phase, int id, const Vec2& framePoint);
+    TouchDispatcher& getTouchDispatcher() { return touches_; }
 
     // --- services ---------------------------------------------------------------
     Scheduler* getScheduler() const { return scheduler_; }
@@ -117,8 +128,11 @@ private:
     bool cleanupOnSwitch_ = false;
     std::vector<Scene*> sceneStack_;  // retained
 
+    TouchDispatcher touches_;
+
     struct HookEntry { int id; Hook hook; };
     std::vector<HookEntry> postDrawHooks_;
+    std::vector<Hook> teardownHooks_;
     int nextHookId_ = 1;
 
     float fixedDelta_ = 0;

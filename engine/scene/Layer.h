@@ -1,9 +1,9 @@
 #pragma once
 // A full-screen node that can receive touches. Touch locations are in world
 // (design) coordinates. A layer only receives touches while it is touch
-// enabled and running; the touch dispatcher (the platform layer) offers a
-// touch to onTouchBegan and sends the rest of that touch's sequence to the
-// layers that returned true.
+// enabled and running; the TouchDispatcher offers a new touch to
+// onTouchBegan and sends the rest of that touch's sequence to the layers
+// that returned true.
 #include "engine/scene/Node.h"
 
 namespace engine {

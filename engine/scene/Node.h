@@ -239,34 +239,35 @@ protected:
 
 private:
     void insertChild(Node* child, int zOrder);
-    void detachChild(size_t index, bool cleanup);
 
-    Node* parent_ = nullptr;
-    std::vector<Node*> children_;  // retained
-    bool childrenDirty_ = false;
-    int zOrder_ = 0;
-    uint64_t orderOfArrival_ = 0;
-    int tag_ = kInvalidTag;
-    std::string name_;
-
+    // The fields actions write every frame come first, beside the object's
+    // header, so that animating a node touches as few cache lines as possible.
     Vec2 position_;
-    Vec2 anchorPoint_;
-    Vec2 anchorInPoints_;
-    Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1;
     float rotationX_ = 0, rotationY_ = 0;
-    bool ignoreAnchor_ = false;
     mutable bool transformDirty_ = true;
-    mutable AffineTransform transform_;
-
     bool visible_ = true;
     bool running_ = false;
+    bool ignoreAnchor_ = false;
+    bool childrenDirty_ = false;
     bool cascadeOpacity_ = false;
     bool cascadeColor_ = false;
     uint8_t opacity_ = 255;
     uint8_t displayedOpacity_ = 255;
     Color3B color_;
     Color3B displayedColor_;
+    int zOrder_ = 0;
+
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;  // retained
+    uint64_t orderOfArrival_ = 0;
+    int tag_ = kInvalidTag;
+    std::string name_;
+
+    Vec2 anchorPoint_;
+    Vec2 anchorInPoints_;
+    Size contentSize_;
+    mutable AffineTransform transform_;
     Color4F additiveColor_{0, 0, 0, 0};
 
     Scheduler* scheduler_ = nullptr;          // retained

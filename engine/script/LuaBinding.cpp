@@ -33,10 +33,6 @@ std::map<std::string, ClassInfo*>& classesByName() {
     return classes;
 }
 
-// One-entry cache of the last state looked up (the main thread makes
-// nearly every call on one lua_State).
-lua_State* g_cachedL = nullptr;
-ScriptState* g_cachedState = nullptr;
 
 // A destroyed object's userdata stays, with a null pointer, for as long as
 // scripts hold it; its registry slot is dropped at the next safe point.
@@ -68,7 +64,7 @@ void detach(ScriptState* st) {
     auto& states = liveStates();
     states.erase(std::remove(states.begin(), states.end(), st), states.end());
     if (g_cachedState == st) {
-        g_cachedL = nullptr;
+        g_cachedStateL = nullptr;
         g_cachedState = nullptr;
     }
     delete st;
@@ -86,7 +82,7 @@ int sentinelGc(lua_State* L) {
     lua_pushlightuserdata(L, &kStateKey);
     lua_pushboolean(L, 0);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    g_cachedL = nullptr;
+    g_cachedStateL = nullptr;
     g_cachedState = nullptr;
     return 0;
 }
@@ -293,7 +289,6 @@ void openToluaHelpers(lua_State* L) {
 
 ScriptState* createState(lua_State* L) {
     auto* st = new ScriptState();
-    st->main = L;
     liveStates().push_back(st);
     Ref::setDestroyedHook(&onRefDestroyed);
 
@@ -309,9 +304,6 @@ ScriptState* createState(lua_State* L) {
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     luaL_ref(L, LUA_REGISTRYINDEX);
-
-    lua_newtable(L);
-    st->handlersRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
     lua_newtable(L);
     lua_pushcfunction(L, boxToString);
@@ -330,8 +322,10 @@ ScriptState* createState(lua_State* L) {
 
 }  // namespace
 
-ScriptState* scriptState(lua_State* L) {
-    if (L == g_cachedL) return g_cachedState;
+lua_State* g_cachedStateL = nullptr;
+ScriptState* g_cachedState = nullptr;
+
+ScriptState* scriptStateLookup(lua_State* L) {
     lua_pushlightuserdata(L, &kStateKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     ScriptState* st = nullptr;
@@ -345,8 +339,15 @@ ScriptState* scriptState(lua_State* L) {
         lua_pop(L, 1);
         st = createState(L);
     }
-    g_cachedL = L;
-    g_cachedState = st;
+    // Only a main thread is cached: its address is not reused while the
+    // state lives, whereas a collected coroutine's may come back as a
+    // thread of another state.
+    bool mainThread = lua_pushthread(L) == 1;
+    lua_pop(L, 1);
+    if (mainThread) {
+        g_cachedStateL = L;
+        g_cachedState = st;
+    }
     return st;
 }
 
@@ -441,14 +442,19 @@ void pushPlain(lua_State* L, void* object, const ClassInfo* cls) {
 
 void* pushValueStorage(lua_State* L, const ClassInfo* cls, size_t size) {
     ScriptState* st = scriptState(L);
-    if (!st) {
-        // The state is closing: hand out a box nobody will see again.
-        static thread_local std::vector<unsigned char> scratch;
-        scratch.assign(size + 16, 0);
-        lua_pushnil(L);
-        return scratch.data();
+    ObjectBox* box = nullptr;
+    if (st) {
+        box = newBox(L, st, nullptr, cls, size);
+    } else {
+        // The state is closing: a bare box that still frees its copy.
+        box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox) + size));
+        box->magic = kBoxMagic;
+        box->cls = cls;
+        lua_newtable(L);
+        lua_pushcfunction(L, valueGc);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
     }
-    ObjectBox* box = newBox(L, st, nullptr, cls, size);
     box->ptr = reinterpret_cast<unsigned char*>(box) + sizeof(ObjectBox);
     return box->ptr;
 }
@@ -465,6 +471,17 @@ void pushClassTable(lua_State* L, const ClassInfo* cls) {
         }
     }
     lua_pushnil(L);
+}
+
+void setInstanceMetamethod(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunction fn) {
+    ScriptState* st = scriptState(L);
+    if (!st) return;
+    auto it = st->metatables.find(cls);
+    if (it == st->metatables.end()) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second);
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
 }
 
 void declareClass(lua_State* L, ClassInfo* cls) {

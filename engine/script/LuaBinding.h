@@ -18,14 +18,16 @@
 // numbers), pointers to registered classes (nil or a userdata of that class
 // or a class derived from it), registered value types by value or const
 // reference (Vec2, Size, Rect, colours), script::Handler (a Lua function,
-// never nil; the native side receives a new handler it owns), and
-// std::optional<T> for trailing arguments that may be omitted or nil.
+// never nil; the native side receives a new handler it owns), std::vector<T>
+// (a Lua sequence) and std::map<std::string, T> (a table with string keys),
+// and std::optional<T> for trailing arguments that may be omitted or nil.
 //
 // Results: void, bool, numbers, strings (a native string up to its first
-// NUL), pointers to classes derived from Ref (pushed as tracked objects:
+// NUL; script::Bytes for all of its bytes), std::vector and string-keyed
+// std::map (as tables), pointers to classes derived from Ref (pushed as tracked objects:
 // the same userdata each time, invalid once the object is destroyed),
 // pointers to other registered classes (plain userdata), value types (a copy
-// owned by Lua), std::optional<T> (nil when empty), std::pair/std::tuple
+// owned by Lua; types with operator== also compare with == in Lua), std::optional<T> (nil when empty), std::pair/std::tuple
 // (several results).
 //
 // Calling convention: the arguments are checked in order (the instance or
@@ -40,6 +42,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +132,11 @@ void attachState(lua_State* L);
 // Number of objects tracked on this state (tests).
 size_t trackedObjectCount(lua_State* L);
 
+// A byte string pushed whole (std::string results end at their first NUL).
+struct Bytes {
+    std::string data;
+};
+
 // ---------------------------------------------------------------------------
 // Argument traits.
 
@@ -140,12 +148,12 @@ T numberTo(lua_Number n) {
         return static_cast<T>(n);
     } else {
         // Truncation toward zero, saturated at the type's range (NaN → 0).
+        // (The conversion of an in-range value truncates by itself.)
         using Lim = std::numeric_limits<T>;
         if (!(n == n)) return T(0);
-        lua_Number t = std::trunc(n);
-        if (t <= static_cast<lua_Number>(Lim::lowest())) return Lim::lowest();
-        if (t >= static_cast<lua_Number>(Lim::max())) return Lim::max();
-        return static_cast<T>(t);
+        if (n <= static_cast<lua_Number>(Lim::lowest())) return Lim::lowest();
+        if (n >= static_cast<lua_Number>(Lim::max())) return Lim::max();
+        return static_cast<T>(n);
     }
 }
 
@@ -153,6 +161,11 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsStringMap : std::false_type {};
+template <class T>
+struct IsStringMap<std::map<std::string, T>> : std::true_type {};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -240,10 +253,11 @@ struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
 // Registered value types, by value or by const reference.
 template <class T>
 struct Arg<T, std::enable_if_t<std::is_class_v<T> && !detail::IsOptional<T>::value && !detail::IsVector<T>::value &&
+                               !detail::IsStringMap<T>::value && !std::is_same_v<T, Bytes> &&
                                !std::is_same_v<T, std::string> && !std::is_same_v<T, Handler>>> {
     static bool check(lua_State* L, int i) {
         const ObjectBox* box = toBox(L, i);
-        return box && box->cls == &classInfo<T>();
+        return box && box->ptr && box->cls == &classInfo<T>();
     }
     static const char* expected() { return classInfo<T>().displayName(); }
     static T get(lua_State* L, int i) { return *static_cast<const T*>(toBox(L, i)->ptr); }
@@ -282,6 +296,33 @@ struct Arg<std::vector<T>> {
         for (int k = 1; k <= n; ++k) {
             lua_rawgeti(L, i, k);
             out.push_back(Arg<T>::get(L, -1));
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+};
+
+// String-keyed maps given as Lua tables (entries with other keys are
+// ignored; every value must pass the value check).
+template <class T>
+struct Arg<std::map<std::string, T>> {
+    static bool check(lua_State* L, int i) {
+        if (!lua_istable(L, i)) return false;
+        bool ok = true;
+        lua_pushnil(L);
+        while (ok && lua_next(L, i) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING) ok = Arg<T>::check(L, lua_gettop(L));
+            lua_pop(L, 1);
+        }
+        if (!ok) lua_pop(L, 1);  // the key left by the early stop
+        return ok;
+    }
+    static const char* expected() { return "table"; }
+    static std::map<std::string, T> get(lua_State* L, int i) {
+        std::map<std::string, T> out;
+        lua_pushnil(L);
+        while (lua_next(L, i) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING) out.emplace(lua_tostring(L, -2), Arg<T>::get(L, lua_gettop(L)));
             lua_pop(L, 1);
         }
         return out;
@@ -336,6 +377,16 @@ int pushResult(lua_State* L, R&& value) {
     } else if constexpr (detail::IsOptional<T>::value) {
         if (!value) { lua_pushnil(L); return 1; }
         return pushResult(L, *value);
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+        lua_pushlstring(L, value.data.data(), value.data.size());
+        return 1;
+    } else if constexpr (detail::IsStringMap<T>::value) {
+        lua_createtable(L, 0, static_cast<int>(value.size()));
+        for (const auto& entry : value) {
+            pushResult(L, entry.second);
+            lua_setfield(L, -2, entry.first.c_str());
+        }
+        return 1;
     } else if constexpr (detail::IsVector<T>::value) {
         lua_createtable(L, static_cast<int>(value.size()), 0);
         int index = 1;
@@ -381,8 +432,10 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
 
 namespace detail {
 
+// Result and argument types of a callable: function pointers and member
+// function pointers here, lambdas through their call operator below.
 template <class F>
-struct Signature : Signature<decltype(&F::operator())> {};  // lambdas and functors
+struct Signature;
 template <class R, class... A>
 struct Signature<R (*)(A...)> {
     using Result = R;
@@ -527,6 +580,27 @@ void setClassBase(lua_State* L, ClassInfo* cls, const ClassInfo* base);
 // Records the native type of a class for dynamic-type pushes.
 void registerNativeType(const std::type_index& type, ClassInfo* cls);
 void pushClassTable(lua_State* L, const ClassInfo* cls);
+// Sets a metamethod (such as "__eq") on the instance metatable of `cls`.
+void setInstanceMetamethod(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunction fn);
+
+namespace detail {
+template <class T, class = void>
+struct HasEquality : std::false_type {};
+template <class T>
+struct HasEquality<T, std::void_t<decltype(std::declval<const T&>() == std::declval<const T&>())>> : std::true_type {};
+
+// a == b for two copies of a value type (Lua asks only when both sides
+// share this metamethod).
+template <class T>
+int valueEquals(lua_State* L) {
+    const ObjectBox* a = toBox(L, 1);
+    const ObjectBox* b = toBox(L, 2);
+    bool equal = a && b && a->ptr && b->ptr && a->cls == &classInfo<T>() && b->cls == a->cls &&
+                 *static_cast<const T*>(a->ptr) == *static_cast<const T*>(b->ptr);
+    lua_pushboolean(L, equal);
+    return 1;
+}
+}  // namespace detail
 
 template <class T>
 class ClassBuilder {
@@ -541,6 +615,9 @@ public:
         }
         declareClass(L_, &info);
         lua_pop(L_, 1);
+        if constexpr (detail::HasEquality<T>::value) {
+            if (isValue) setInstanceMetamethod(L_, &info, "__eq", &detail::valueEquals<T>);
+        }
     }
 
     // The script-level base; for classes derived from Ref any Ref base will
@@ -646,6 +723,16 @@ public:
         static_assert(std::is_copy_constructible_v<T>, "value types are copied");
         static_assert(alignof(T) <= 8, "value types are stored with 8-byte alignment");
         return ClassBuilder<T>(L_, name, true);
+    }
+
+    // Names a native type for error reports and pushes without giving it a
+    // class table (a type that scripts only pass along).
+    template <class T>
+    Module& declare(const char* name) {
+        ClassInfo& info = classInfo<T>();
+        if (info.name.empty()) info.name = name;
+        if constexpr (std::is_base_of_v<Ref, T>) registerNativeType(std::type_index(typeid(T)), &info);
+        return *this;
     }
 
     // A global function (overloads as for class functions).

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "engine/base/Log.h"
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
+#include "engine/script/ScriptState.h"
 #include "engine/script/bindings/EngineBindings.h"
 
 namespace engine {
@@ -37,7 +39,7 @@ int loadScriptChunk(lua_State* L, const unsigned char* data, size_t size, const 
     std::string plain;
     const char* bytes = reinterpret_cast<const char*>(data);
     size_t length = size;
-    if (endsWith(path, ".luac") && chunkDecryptor()) {
+    if (path.find(".luac") != std::string::npos && chunkDecryptor()) {
         if (!chunkDecryptor()(path, data, size, &plain)) {
             lua_pushfstring(L, "cannot open the protected chunk %s", path.c_str());
             return LUA_ERRFILE;
@@ -125,6 +127,27 @@ void installLoader(lua_State* L) {
     lua_pop(L, 2);
 }
 
+bool hasScriptErrorHandler(lua_State* L) {
+    lua_getglobal(L, "__G__TRACKBACK__");
+    bool defined = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return defined;
+}
+
+// The error function of every protected call: passes the message to
+// "__G__TRACKBACK__" when the scripts define it (while the failing stack
+// is still there, so it can take a traceback) and returns its answer.
+int callScriptErrorHandler(lua_State* L) {
+    lua_getglobal(L, "__G__TRACKBACK__");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
 void pushValue(lua_State* L, const LuaValue& value);
 
 void pushDict(lua_State* L, const LuaValueDict& dict) {
@@ -163,16 +186,18 @@ void pushValue(lua_State* L, const LuaValue& value) {
 // One element of a handler argument list; false when nothing was pushed.
 bool pushArgument(lua_State* L, Ref* element) {
     if (!element) return false;
-    if (auto* i = dynamic_cast<Integer*>(element)) {
-        lua_pushinteger(L, i->getValue());
-    } else if (auto* s = dynamic_cast<String*>(element)) {
-        lua_pushstring(L, s->getValue().c_str());
-    } else if (auto* d = dynamic_cast<Double*>(element)) {
-        lua_pushnumber(L, static_cast<float>(d->getValue()));
-    } else if (auto* f = dynamic_cast<Float*>(element)) {
-        lua_pushnumber(L, f->getValue());
-    } else if (auto* b = dynamic_cast<Bool*>(element)) {
-        lua_pushboolean(L, b->getValue());
+    // The boxed values are leaf classes: an exact type test is enough.
+    const std::type_info& type = typeid(*element);
+    if (type == typeid(Integer)) {
+        lua_pushinteger(L, static_cast<Integer*>(element)->getValue());
+    } else if (type == typeid(String)) {
+        lua_pushstring(L, static_cast<String*>(element)->getValue().c_str());
+    } else if (type == typeid(Double)) {
+        lua_pushnumber(L, static_cast<float>(static_cast<Double*>(element)->getValue()));
+    } else if (type == typeid(Float)) {
+        lua_pushnumber(L, static_cast<Float*>(element)->getValue());
+    } else if (type == typeid(Bool)) {
+        lua_pushboolean(L, static_cast<Bool*>(element)->getValue());
     } else {
         script::pushRef(L, element, &script::classInfo<Ref>());
     }
@@ -182,14 +207,11 @@ bool pushArgument(lua_State* L, Ref* element) {
 }  // namespace
 
 int luaResultToInt(lua_State* L, int index) {
-    switch (lua_type(L, index)) {
-        case LUA_TNUMBER:
-        case LUA_TSTRING:
-            if (!lua_isnumber(L, index)) return 0;
-            return script::detail::numberTo<int>(lua_tonumber(L, index));
-        case LUA_TBOOLEAN: return lua_toboolean(L, index) ? 1 : 0;
-        default: return 0;
-    }
+    // Numbers and numeric strings convert; everything else reads as 0,
+    // except booleans. One call for the common case of a number.
+    lua_Number n = lua_tonumber(L, index);
+    if (n != 0) return script::detail::numberTo<int>(n);
+    return lua_type(L, index) == LUA_TBOOLEAN && lua_toboolean(L, index) ? 1 : 0;
 }
 
 LuaStack* LuaStack::create() { return new LuaStack(true); }
@@ -199,6 +221,8 @@ LuaStack::LuaStack(bool withEngineBindings) {
     state_ = luaL_newstate();
     luaL_openlibs(state_);
     script::attachState(state_);
+    lua_pushcfunction(state_, &callScriptErrorHandler);
+    errorHandlerRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
     installLoader(state_);
     if (withEngineBindings) registerEngineBindings(state_);
     lua_settop(state_, 0);
@@ -218,14 +242,6 @@ void LuaStack::addSearchPath(const char* path) {
     lua_pop(state_, 2);
 }
 
-void LuaStack::pushInt(int value) { lua_pushinteger(state_, value); }
-void LuaStack::pushFloat(float value) { lua_pushnumber(state_, value); }
-void LuaStack::pushBoolean(bool value) { lua_pushboolean(state_, value); }
-void LuaStack::pushString(const char* text) { lua_pushstring(state_, text); }
-void LuaStack::pushString(const char* text, int length) {
-    lua_pushlstring(state_, text, length > 0 ? static_cast<size_t>(length) : 0);
-}
-void LuaStack::pushNil() { lua_pushnil(state_); }
 void LuaStack::pushObject(Ref* object, const char* typeName) { script::pushRefByName(state_, object, typeName); }
 void LuaStack::pushLuaValue(const LuaValue& value) { pushValue(state_, value); }
 void LuaStack::pushLuaValueDict(const LuaValueDict& dict) { pushDict(state_, dict); }
@@ -270,42 +286,44 @@ int LuaStack::executeGlobalFunction(const char* name, int numArgs) {
 }
 
 int LuaStack::executeFunction(int numArgs) {
-    lua_State* L = state_;
-    int functionIndex = lua_gettop(L) - numArgs;
-    if (functionIndex < 1 || !lua_isfunction(L, functionIndex)) {
+    int functionIndex = lua_gettop(state_) - numArgs;
+    if (functionIndex < 1 || !lua_isfunction(state_, functionIndex)) {
         log("[LUA ERROR] value at stack [%d] is not a function", functionIndex);
-        lua_settop(L, functionIndex > 0 ? functionIndex - 1 : 0);
+        lua_settop(state_, functionIndex > 0 ? functionIndex - 1 : 0);
         return 0;
     }
-    int handlerIndex = 0;
-    lua_getglobal(L, "__G__TRACKBACK__");
-    if (lua_isfunction(L, -1)) {
-        lua_insert(L, functionIndex);
-        handlerIndex = functionIndex;
-    } else {
-        lua_pop(L, 1);
-    }
-    int error = lua_pcall(L, numArgs, 1, handlerIndex);
+    return callFunction(numArgs);
+}
+
+int LuaStack::callFunction(int numArgs) {
+    lua_State* L = state_;
+    // The error handler goes below the function; it hands the message to
+    // the scripts' "__G__TRACKBACK__" when they define one. Indices are
+    // relative to the top: this is the hot path of every handler call.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandlerRef_);
+    lua_insert(L, -(numArgs + 2));
+    int error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
     int result = 0;
     if (error) {
-        if (!handlerIndex) log("[LUA ERROR] %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
+        if (!hasScriptErrorHandler(L)) {
+            log("[LUA ERROR] %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
+        }
     } else {
         result = luaResultToInt(L, -1);
     }
-    lua_pop(L, 1);
-    if (handlerIndex) lua_remove(L, handlerIndex);
+    lua_settop(L, -3);  // the result (or message) and the error handler
     return result;
 }
 
 bool LuaStack::pushFunctionByHandler(int handler) { return script::pushHandler(state_, handler); }
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
-    if (!script::pushHandler(state_, handler)) {
+    if (!script::pushHandlerInline(state_, handler)) {
         lua_pop(state_, numArgs);
         return 0;
     }
     if (numArgs > 0) lua_insert(state_, -(numArgs + 1));
-    return executeFunction(numArgs);
+    return callFunction(numArgs);
 }
 
 int LuaStack::pushArgumentList(Array* args) {

@@ -41,12 +41,14 @@ public:
     void addSearchPath(const char* path);
 
     // Pushes onto the state's stack.
-    void pushInt(int value);
-    void pushFloat(float value);
-    void pushBoolean(bool value);
-    void pushString(const char* text);
-    void pushString(const char* text, int length);
-    void pushNil();
+    void pushInt(int value) { lua_pushinteger(state_, value); }
+    void pushFloat(float value) { lua_pushnumber(state_, value); }
+    void pushBoolean(bool value) { lua_pushboolean(state_, value); }
+    void pushString(const char* text) { lua_pushstring(state_, text); }
+    void pushString(const char* text, int length) {
+        lua_pushlstring(state_, text, length > 0 ? static_cast<size_t>(length) : 0);
+    }
+    void pushNil() { lua_pushnil(state_); }
     // A tracked object pushed as the script class `typeName` (or the most
     // derived registered class of the object when that is more specific);
     // null pushes nil.
@@ -97,7 +99,11 @@ public:
 
 private:
     explicit LuaStack(bool withEngineBindings);
+    // Calls the function below the top `numArgs` values and pops it, the
+    // arguments and the result.
+    int callFunction(int numArgs);
     lua_State* state_ = nullptr;
+    int errorHandlerRef_ = LUA_NOREF;  // registry: the error function of protected calls
 };
 
 // The result of the value at `index` by the call-result rule.

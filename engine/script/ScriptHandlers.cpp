@@ -5,50 +5,40 @@
 namespace engine::script {
 
 namespace {
+
 // Never reused, across every state of the process.
 int g_lastHandler = 0;
+
 }  // namespace
+
+// Each handler's function sits in its own registry slot, so a call costs one
+// table read and one registry read.
 
 int registerHandler(lua_State* L, int index) {
     if (!lua_isfunction(L, index)) return 0;
-    index = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
     ScriptState* st = scriptState(L);
     if (!st) return 0;
-    int id = ++g_lastHandler;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, st->handlersRef);
     lua_pushvalue(L, index);
-    lua_rawseti(L, -2, id);
-    lua_pop(L, 1);
-    ++st->handlerCount;
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    int id = ++g_lastHandler;
+    if (st->firstHandler == 0) st->firstHandler = id;
+    // Ids taken by other states meanwhile stay empty here.
+    st->handlerSlots.resize(static_cast<size_t>(id - st->firstHandler), LUA_NOREF);
+    st->handlerSlots.push_back(ref);
+    ++st->liveHandlers;
     return id;
 }
 
-bool pushHandler(lua_State* L, int handler) {
-    if (handler <= 0) return false;
-    ScriptState* st = scriptState(L);
-    if (!st) return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, st->handlersRef);
-    lua_rawgeti(L, -1, handler);
-    lua_remove(L, -2);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
+bool pushHandler(lua_State* L, int handler) { return pushHandlerInline(L, handler); }
 
 void releaseHandler(lua_State* L, int handler) {
     if (handler <= 0) return;
     ScriptState* st = scriptState(L);
-    if (!st) return;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, st->handlersRef);
-    lua_rawgeti(L, -1, handler);
-    bool present = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (present) {
-        lua_pushnil(L);
-        lua_rawseti(L, -2, handler);
-        --st->handlerCount;
-    }
-    lua_pop(L, 1);
+    int* slot = st ? handlerSlot(st, handler) : nullptr;
+    if (!slot) return;
+    luaL_unref(L, LUA_REGISTRYINDEX, *slot);
+    *slot = LUA_NOREF;
+    --st->liveHandlers;
 }
 
 int copyHandler(lua_State* L, int handler) {
@@ -60,7 +50,7 @@ int copyHandler(lua_State* L, int handler) {
 
 int handlerCount(lua_State* L) {
     ScriptState* st = scriptState(L);
-    return st ? st->handlerCount : 0;
+    return st ? static_cast<int>(st->liveHandlers) : 0;
 }
 
 }  // namespace engine::script

@@ -20,9 +20,11 @@ struct ScriptState {
         ObjectBox* box;   // the userdata itself (Lua does not move userdata)
     };
 
-    lua_State* main = nullptr;
-    int handlersRef = LUA_NOREF;   // registry: table handler id → function
-    int handlerCount = 0;
+    // Registry slot of each handler's function, indexed by id − firstHandler
+    // (LUA_NOREF once released). Ids only grow, so the table is flat.
+    int firstHandler = 0;
+    std::vector<int> handlerSlots;
+    size_t liveHandlers = 0;
     std::unordered_map<Ref*, Tracked> tracked;
     std::vector<int> pendingUnrefs;  // refs of destroyed objects, dropped at the next safe point
     std::unordered_map<const ClassInfo*, int> classTables;   // registry refs
@@ -31,6 +33,31 @@ struct ScriptState {
 };
 
 // The state's bookkeeping, made on first use; null while the state closes.
-ScriptState* scriptState(lua_State* L);
+ScriptState* scriptStateLookup(lua_State* L);
+
+// One-entry cache of the last look-up (nearly every call comes on one state).
+extern lua_State* g_cachedStateL;
+extern ScriptState* g_cachedState;
+
+inline ScriptState* scriptState(lua_State* L) {
+    return L == g_cachedStateL ? g_cachedState : scriptStateLookup(L);
+}
+
+// The registry slot of a live handler of this state, or null.
+inline int* handlerSlot(ScriptState* st, int handler) {
+    if (st->firstHandler == 0 || handler < st->firstHandler) return nullptr;
+    size_t index = static_cast<size_t>(handler - st->firstHandler);
+    if (index >= st->handlerSlots.size() || st->handlerSlots[index] == LUA_NOREF) return nullptr;
+    return &st->handlerSlots[index];
+}
+
+// pushHandler without the call (for the handler-call hot path).
+inline bool pushHandlerInline(lua_State* L, int handler) {
+    ScriptState* st = handler > 0 ? scriptState(L) : nullptr;
+    int* slot = st ? handlerSlot(st, handler) : nullptr;
+    if (!slot) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, *slot);
+    return true;
+}
 
 }  // namespace engine::script

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/ani/AniFuzzTargets.h"
 #include "SeedCorpus.h"
+#include "fuzz/ani/AniFuzzTargets.h"
 #include "support/TestSupport.h"
 
 namespace {

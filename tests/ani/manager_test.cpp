@@ -141,6 +141,25 @@ TEST(DataManager, FreeDestroysEverythingWhateverTheCounts) {
     // Entries left at destruction are freed too (LeakSanitizer watches).
 }
 
+TEST(DataManager, APathThePoolRefusesIsNotKept) {
+    varn_test::LogCapture quiet;
+    // The file service serves the fixture for any name, however long.
+    std::string file = varn_test::readFile(dataDir("hero") + "/actor.xani");
+    engine::FileUtils::instance().setFileReadHook([&](const std::string&, const char*, size_t* size) {
+        auto* copy = new unsigned char[file.size()];
+        std::memcpy(copy, file.data(), file.size());
+        *size = file.size();
+        return copy;
+    });
+    std::string longPath(70000, 'p');
+    an::xaniManager manager;
+    ASSERT_TRUE(manager.Init(an::PARSER_XANI));
+    EXPECT_EQ(manager.GetAniData(longPath.c_str()), nullptr);
+    EXPECT_EQ(manager.Count(), 0);
+    EXPECT_TRUE(quiet.contains("function:AddString line:89"));
+    engine::FileUtils::instance().setFileReadHook(nullptr);
+}
+
 TEST(DataManager, LoadDataGivesAnUnsharedObject) {
     an::xaniManager manager;
     ASSERT_TRUE(manager.Init(an::PARSER_XANI));

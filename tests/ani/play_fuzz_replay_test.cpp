@@ -2,7 +2,7 @@
 // crashed on) in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include "../../fuzz/ani/AniPlaybackFuzz.h"
+#include "fuzz/ani/AniPlaybackFuzz.h"
 #include "SeedCorpus.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"

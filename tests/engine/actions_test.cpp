@@ -237,6 +237,29 @@ TEST_F(Actions, CallbackMayStopEverythingOrRestartFromInsideAStep) {
     replay->release();
 }
 
+TEST_F(Actions, CallbackMayStopAndDropOtherNodesDuringThePass) {
+    Node* early = node();
+    Node* caller = node();
+    Node* late = node();
+    early->runAction(MoveBy::create(1, Vec2(10, 0)));
+    late->runAction(MoveBy::create(1, Vec2(10, 0)));
+    caller->runAction(CallFunc::create([&] {
+        early->stopAllActions();
+        late->stopAllActions();
+        late->removeFromParent();  // its last owner apart from the manager
+        late = nullptr;
+    }));
+    AutoreleasePool::current().drain();
+    const uint64_t before = Ref::liveObjects();
+    advance({0.5f});
+    EXPECT_EQ(early->getPosition(), Vec2(5, 0));  // stepped before the call
+    EXPECT_EQ(early->numberOfRunningActions(), 0u);
+    EXPECT_EQ(director->getActionManager()->targetCount(), 0u);
+    EXPECT_EQ(Ref::liveObjects(), before - 4);  // the late node and the three actions
+    advance({0.5f});
+    EXPECT_EQ(early->getPosition(), Vec2(5, 0));
+}
+
 TEST_F(Actions, CallFuncPassesTargetAndRetainedData) {
     Node* n = node();
     Node* other = Node::create();

@@ -70,12 +70,13 @@ TEST_F(DirectorTest, StepTicksThenDrawsThenRunsPostDrawHooksThenDrains) {
     EXPECT_EQ(director->getDrawCalls(), 1u);
     EXPECT_EQ(director->getTotalFrames(), 2u);
 
-    // Paused: no tick, but the scene is still drawn.
+    // Paused: no tick, but the scene is still drawn and handed-over tasks run.
     director->removePostDrawHook(second);
     director->pause();
     log.clear();
+    runOnMainThread([this] { log.push_back("task"); });
     director->step(1.0f / 60);
-    EXPECT_EQ(log, (std::vector<std::string>{"draw A", "post1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"task", "draw A", "post1"}));
     director->resume();
     director->getScheduler()->unscheduleUpdate(this);
 }
@@ -95,6 +96,13 @@ TEST_F(DirectorTest, SceneSwitchesHappenAtTheNextStepAndReleaseTheOldScene) {
     director->step(0);
     EXPECT_EQ(log, (std::vector<std::string>{"exit B", "enter A", "draw A"}));
     EXPECT_EQ(director->sceneStackDepth(), 1u);
+
+    // A push and a pop in the same frame leave the running scene untouched.
+    log.clear();
+    director->pushScene(sceneWith("D"));
+    director->popScene();
+    director->step(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"draw A"}));
 
     // Replaced scenes are released: only the running one stays alive.
     uint64_t before = Ref::liveObjects();

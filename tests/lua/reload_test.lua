@@ -1,10 +1,16 @@
 -- reloadScriptSystem from inside a Lua call returns at once; on the next
 -- tick the Lua state is rebuilt, "su" runs again and onGameStart is called
--- on the new state.
+-- on the new state. Objects and script entries of the old state must not
+-- reach into it afterwards.
 local T = require "testlib"
 
 if T.unstash("reload") == nil then
     T.test("reloadScriptSystem returns before the state is rebuilt", function()
+        local scene = Scene:create()
+        Director:getInstance():runWithScene(scene)
+        for i = 1, 3 do scene:addChild(Node:create()) end  -- tracked by this state
+        Director:getInstance():getScheduler():scheduleScriptFunc(function() ticksOnOldState = true end, 0, false)
+
         survivor = "old state"
         T.stash("reload", "requested")
         World:getInstance():reloadScriptSystem()
@@ -21,4 +27,15 @@ else
         T.eq(#startup.errors, 0, "modules after the restart")
         T.eq(World:getInstance():getAppVersion(), 10203)
     end)
+
+    T.test("the old state's nodes live on in the scene and can go", function()
+        local scene = Director:getInstance():getRunningScene()
+        T.eq(scene:getChildrenCount(), 3)
+        scene:removeAllChildren()
+        T.eq(scene:getChildrenCount(), 0)
+    end)
+
+    T.later(3, function()
+        T.eq(ticksOnOldState, nil, "script entries of the old state")
+    end, "old script entries are gone")
 end

@@ -7,6 +7,7 @@
 #include "engine/base/Values.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
+#include "support/TestSupport.h"
 
 using namespace engine;
 using varn_test::ScriptFixture;
@@ -77,6 +78,12 @@ Actor* createFromTwoFolders(const std::string& f1, const std::string& f2, script
     return actor;
 }
 
+int g_probesDestroyed = 0;
+struct Probe {  // a value type with a destructor that counts
+    int v = 0;
+    ~Probe() { ++g_probesDestroyed; }
+};
+
 struct Counter {  // a plain (not reference-counted) singleton
     int value = 0;
     static Counter& instance() {
@@ -115,6 +122,18 @@ void bindTestClasses(lua_State* L) {
     m.fn("describe", [](int n) { return "int"; });
     m.fn("describe", [](const std::string& s) { return "string"; });
     m.fn("pair", [](int n) { return std::make_pair(n, std::string("second")); });
+    m.value<Probe>("Probe").field("v", &Probe::v).fn("new", [](int v) { return Probe{v}; });
+    m.fn("joinMap", [](const std::map<std::string, std::string>& entries) {
+        std::string joined;
+        for (const auto& e : entries) joined += e.first + "=" + e.second + ";";
+        return joined;
+    });
+    m.fn("squares", [](const std::vector<int>& in) {
+        std::vector<int> out;
+        for (int v : in) out.push_back(v * v);
+        return out;
+    });
+    m.fn("rawBytes", [] { return script::Bytes{std::string("a\0b", 3)}; });
     m.constant("kTestConstant", 13);
 }
 
@@ -212,6 +231,17 @@ TEST_F(Binding, TrackedObjectIdentityAndAutorelease) {
     EXPECT_EQ(Actor::destroyed, 0) << "the script's retain keeps it alive";
     run("keep:release()");
     EXPECT_EQ(Actor::destroyed, 1);
+
+    // Giving up the reference the pool still holds is refused (the drain
+    // would free a dead object otherwise).
+    {
+        varn_test::LogCapture capture;
+        run("extra = Actor:createPlain() extra:release() extra:autorelease()");
+        EXPECT_TRUE(capture.contains("release refused"));
+        EXPECT_TRUE(capture.contains("autorelease refused"));
+        pool.drain();
+        EXPECT_EQ(Actor::destroyed, 2);
+    }
     EXPECT_EQ(runError("pushed:getSpeed()"), "invalid 'self' in function 'getSpeed'");
     EXPECT_EQ(script::trackedObjectCount(L), 0u);
 
@@ -221,6 +251,22 @@ TEST_F(Binding, TrackedObjectIdentityAndAutorelease) {
     lua_setglobal(L, "h");
     run("assert(tolua.type(h) == 'Hero') assert(h:power() == 9000) assert(h:getSpeed() == 1)");
     run("x = Actor:createPlain() assert(tolua.cast(x, 'Hero') == nil) assert(rawequal(tolua.cast(h, 'Actor'), h))");
+}
+
+TEST_F(Binding, CoroutinesSeeTheSameObjectsAndHandlers) {
+    run("main = Actor:createPlain() main:retain()\n"
+        "co = coroutine.wrap(function()\n"
+        "  local inner = Actor:createPlain() inner:retain()\n"
+        "  main:play('co', function() return 5 end, function() end)\n"
+        "  coroutine.yield(inner)\n"
+        "  return main:finish()\n"
+        "end)\n"
+        "fromCo = co() result = co()\n"
+        "assert(tolua.type(fromCo) == 'Actor' and result == 5, tostring(result))\n"
+        "main:release() fromCo:release()");
+    pool.drain();
+    EXPECT_EQ(Actor::destroyed, 2);
+    EXPECT_EQ(script::handlerCount(L), 0);
 }
 
 TEST_F(Binding, HandlersFromLuaFunctionsAreOwnedByTheReceiver) {
@@ -236,15 +282,29 @@ TEST_F(Binding, HandlersFromLuaFunctionsAreOwnedByTheReceiver) {
     EXPECT_EQ(script::handlerCount(L), 0) << "the actor released its handlers";
 }
 
+TEST_F(Binding, ValueCopiesAreCollectedWithTheirUserdata) {
+    run("kept = Probe(3) do local dropped = Probe(4) end");
+    run("assert(kept.v == 3)");
+    int before = g_probesDestroyed;
+    run("collectgarbage() collectgarbage()");
+    EXPECT_EQ(g_probesDestroyed, before + 1) << "the dropped copy's destructor ran once";
+    run("kept = nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(g_probesDestroyed, before + 2);
+}
+
 TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {
     run("a = Actor:createPlain() p = a:position() a:setPosition(Point(5, 6)) q = a:position()\n"
         "assert(p.x == 1 and p.y == 2, 'a copy, not a view') assert(q.x == 5 and q.y == 6)\n"
         "p.x = 10 assert(a:position().x == 5)\n"
+        "assert(a:position() == Point(5, 6) and a:position() ~= Point(5, 7) and Size(1, 2) == Size(1, 2))\n"
         "assert(a:scaled(2) == 2 and a:scaled(2, 3) == 6 and a:scaled(2, nil) == 2)\n"
         "assert(a:level(7.9) == 7 and a:level(-7.9) == -7 and a:level('12') == 12)\n"
         "assert(Actor.kMaxSpeed == 8 and kTestConstant == 13)\n"
         "local n, s = pair(4) assert(n == 4 and s == 'second')\n"
         "assert(Counter:getInstance():bump() == 1 and Counter:getInstance():bump() == 2)\n"
+        "assert(joinMap({b = '2', a = 1, [3] = 'skipped'}) == 'a=1;b=2;')\n"
+        "local sq = squares({1, 2, 3}) assert(#sq == 3 and sq[3] == 9)\n"
+        "assert(#rawBytes() == 3)\n"
         "assert(Hero:createPlain() ~= nil, 'static functions are inherited')");
     EXPECT_NE(runError("Actor.createPlain(5)").find("argument #1 is 'number'; 'Actor' expected."), std::string::npos);
     // A copy outlives its owner.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ScriptFixture.h"
 #include "engine/base/Values.h"
+#include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/ScriptHandlers.h"
 #include "support/TestSupport.h"
@@ -174,7 +176,9 @@ TEST_F(Bridge, PushedScriptValues) {
     dict["n"] = LuaValue::intValue(4);
     dict["s"] = LuaValue::stringValue("text");
     dict["list"] = LuaValue::arrayValue({LuaValue::floatValue(1.5f), LuaValue::booleanValue(false)});
-    run("function take(t) return t.n + #t.list + (t.list[1] == 1.5 and 10 or 0) + (t.s == 'text' and 100 or 0) end");
+    dict["obj"] = LuaValue::objectValue(Array::create(), "Array");
+    run("function take(t) assert(tolua.type(t.obj) == 'Array') "
+        "return t.n + #t.list + (t.list[1] == 1.5 and 10 or 0) + (t.s == 'text' and 100 or 0) end");
     stack->pushLuaValueDict(dict);
     EXPECT_EQ(stack->executeGlobalFunction("take", 1), 116);
     EXPECT_EQ(lua_gettop(L), 0);
@@ -209,6 +213,18 @@ TEST_F(Bridge, ScriptFilesAndRequireThroughTheSearchPaths) {
     });
     run("assert(require('secret').hidden == 'yes')");
     LuaStack::setChunkDecryptor(nullptr);
+
+    // Files served by the read hook (the package manager) load the same way.
+    FileUtils::instance().setFileReadHook([](const std::string& name, const char*, size_t* size) -> unsigned char* {
+        if (name != "packed/mod.lua") return nullptr;
+        static const char text[] = "return 'from the package'";
+        auto* buffer = new unsigned char[sizeof text];
+        std::memcpy(buffer, text, sizeof text);
+        *size = sizeof text - 1;
+        return buffer;
+    });
+    run("assert(require('packed.mod') == 'from the package')");
+    FileUtils::instance().setFileReadHook(nullptr);
     EXPECT_NE(runError("require('nowhere.module')").find("no file 'nowhere/module.lua'"), std::string::npos);
     FileUtils::instance().setSearchPaths(saved);
 }
@@ -224,4 +240,18 @@ TEST_F(Bridge, AddSearchPathAppendsInCallOrder) {
     lua_getfield(L, -1, "path");
     EXPECT_EQ(std::string(lua_tostring(L, -1)), before + ";scripts/?.lua;more/?.lua");
     lua_pop(L, 2);
+}
+
+TEST_F(Bridge, NotificationObserversGivenAsLuaFunctions) {
+    run("owner = Node:create() owner:retain() seen = {}\n"
+        "NotificationCenter:getInstance():addObserver(owner, 'event_come_to_foreground', function(obj)\n"
+        "  seen[#seen + 1] = obj and tolua.type(obj) or 'none' end)");
+    int handlers = script::handlerCount(L);
+    NotificationCenter::instance().postNotification("event_come_to_foreground");
+    NotificationCenter::instance().postNotification("event_come_to_foreground", Array::create());
+    run("assert(#seen == 2 and seen[1] == 'none' and seen[2] == 'Array', table.concat(seen, ','))");
+    run("NotificationCenter:getInstance():removeObserver(owner, 'event_come_to_foreground') owner:release()");
+    EXPECT_EQ(script::handlerCount(L), handlers - 1) << "removing the observer released its handler";
+    NotificationCenter::instance().postNotification("event_come_to_foreground");
+    run("assert(#seen == 2)");
 }

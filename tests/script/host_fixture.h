@@ -5,19 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
 #include "host/HostServices.h"
 #include "host/Singleton.h"
 #include "host/World.h"
+#include "pack/AFile.h"
 #include "script/LuaSystem.h"
 #include "support/TestSupport.h"
 
 class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        varn_test::loadDevSettings();  // the protected-file key of the start-up script
         engine::FileUtils& files = engine::FileUtils::instance();
         files.setResourceRoot(game.path());
         files.setWritablePath(writable.path());
@@ -42,7 +46,20 @@ protected:
                                          std::to_string(major) + "\" minor=\"" + std::to_string(minor) +
                                          "\" tiny=\"" + std::to_string(tiny) + "\"/>\n");
     }
-    void writeStartupScript(const std::string& code) { game.write("scripts/su", code); }
+    // The start-up script as the game ships it: a protected file under the
+    // default key. `plain` writes the text as it is instead.
+    void writeStartupScript(const std::string& code, bool plain = false) {
+        if (plain) {
+            game.write("scripts/su", code);
+            return;
+        }
+        const std::vector<unsigned char> key = engine::Settings::instance().getBytes("key_afile");
+        ASSERT_EQ(key.size(), 8u);
+        std::vector<unsigned char> wrapped;
+        ASSERT_TRUE(AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(code.data()), code.size(), key.data(),
+                                         wrapped));
+        game.write("scripts/su", std::string(wrapped.begin(), wrapped.end()));
+    }
 
     static varn::World* world() { return varn::Singleton<varn::World>::Instance(); }
     static varn::LuaSystem* lua() { return varn::Singleton<varn::LuaSystem>::Instance(); }

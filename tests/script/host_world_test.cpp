@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ani/xaniManager.h"
+#include "ani/xaniStrings/xaniStrs.h"
 #include "engine/director/View.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/renderer/gl/GLView.h"
@@ -137,11 +139,18 @@ TEST_F(HostWorld, StartupScriptGoesThroughTheLoaderHook) {
     EXPECT_EQ(readGlobal("fromHook"), 7);
 }
 
-TEST_F(HostWorld, MissingStartupScriptLeavesTheRuntimeUp) {
+TEST_F(HostWorld, MissingOrUnprotectedStartupScriptLeavesTheRuntimeUp) {
     ASSERT_TRUE(world()->initLuaEngine());
     EXPECT_TRUE(lua()->isUp());
     lua()->executeString("alive = 3");
     EXPECT_EQ(readGlobal("alive"), 3);
+    lua()->shutdown();
+
+    // A plain text where the protected file belongs is not run.
+    writeStartupScript("ranPlain = 1", /*plain=*/true);
+    ASSERT_TRUE(world()->initLuaEngine());
+    EXPECT_TRUE(lua()->isUp());
+    EXPECT_EQ(readGlobal("ranPlain"), 0);
 }
 
 TEST_F(HostWorld, InitRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
@@ -171,6 +180,15 @@ TEST_F(HostWorld, InitRunsTheStepsInOrderAndStopsAtTheFirstFailure) {
     ASSERT_FALSE(world()->init());
     EXPECT_FALSE(lua()->isUp());
     EXPECT_EQ(luaStarts, 0);
+}
+
+TEST_F(HostWorld, StartRefusedWhenTheStringPoolIsNotFresh) {
+    an::xaniStrs::Get("already pooled");
+    EXPECT_FALSE(world()->init());
+    EXPECT_FALSE(lua()->isUp());
+    an::xaniStrs::Free();
+    EXPECT_TRUE(world()->init());
+    world()->shutdown();
 }
 
 TEST_F(HostWorld, DesignResolutionFollowsTheScreenWidth) {
@@ -292,12 +310,15 @@ TEST_F(HostWorld, ReloadFromInsideLuaWaitsForTheNextTick) {
 }
 
 TEST_F(HostWorld, ShutdownStopsTheRuntimeAndTheAnimationSingletons) {
-    int aniShutdowns = 0;
-    varn::hostServices().shutdownAni = [&] { ++aniShutdowns; };
     ASSERT_TRUE(world()->init());
+    ASSERT_NE(varn::Singleton<an::xaniManager>::Peek(), nullptr);
+    ASSERT_NE(varn::Singleton<an::xaniStrs>::Peek(), nullptr);
+    an::xaniStrs::Get("pooled text");
     world()->shutdown();
     EXPECT_FALSE(lua()->isUp());
-    EXPECT_EQ(aniShutdowns, 1);
+    EXPECT_EQ(varn::Singleton<an::xaniManager>::Peek(), nullptr);
+    EXPECT_EQ(varn::Singleton<an::xaniStrs>::Peek(), nullptr);
+    EXPECT_TRUE(an::xaniStrs::Init()) << "the pool is back in its initial state";
     EXPECT_EQ(varn::World::mInstance, world()) << "the World object stays";
 
     world()->endToLua();

@@ -17,6 +17,8 @@ protected:
         L = luaL_newstate();
         luaL_openlibs(L);
         varn::registerExtensionModules(L);
+        // Nothing may come from the disk: every module is built in.
+        run("package.path = ''; package.cpath = ''");
     }
     void TearDown() override { lua_close(L); }
 

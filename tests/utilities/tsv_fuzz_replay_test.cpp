@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/TsvReaderFuzzInput.h"
+#include "fuzz/utilities/TsvReaderFuzzInput.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -20,7 +20,7 @@ void run(const std::string& bytes) {
 }  // namespace
 
 TEST(TsvFuzzReplay, SeedCorpus) {
-    std::string dir = std::string(VARN_SOURCE_DIR) + "/fuzz/corpus/tsv_reader/";
+    std::string dir = std::string(VARN_SOURCE_DIR) + "/fuzz/utilities/corpus/tsv_reader/";
     DIR* d = opendir(dir.c_str());
     ASSERT_NE(d, nullptr) << dir;
     int seeds = 0;

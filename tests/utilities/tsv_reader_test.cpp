@@ -109,6 +109,7 @@ TEST_F(TableFiles, AZeroByteEndsTheLineAndIsConsumed) {
         {bytes("\0\0\0", 3), {{}, {}}},  // like line feeds: two per line end
         {bytes("x\0\ny", 4), {{"x"}, {"y"}}},
         {bytes("\"x\0\ty", 5), {{"\"x"}, {"", "y"}}},
+        {bytes("a\rb\nc\0d\r\ne", 10), {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}},  // each kind, remembered apart
     };
     for (const Case& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
@@ -301,6 +302,27 @@ TEST_F(TableFiles, FieldsAreReusedAcrossLinesWithoutLeakingOldOnes) {
     ASSERT_TRUE(reader.NextLine());
     EXPECT_EQ(reader.Read(s), 100);
     EXPECT_EQ(s, longText);
+}
+
+TEST_F(TableFiles, TablesWithoutLineFeeds) {
+    // Carriage returns only (old Mac files), then a run of zero bytes: the
+    // line ends that are remembered between lines must stay right.
+    std::string crOnly;
+    for (int i = 0; i < 40000; ++i) crOnly += (i % 2) ? "a\tb\r" : "c\r";
+    crOnly += std::string(20000, '\0');
+    table("mac.tsv", crOnly);
+    TSVReader reader;
+    ASSERT_TRUE(reader.Open("mac.tsv"));
+    int fields = 0;
+    while (reader.NextLine()) {
+        while (reader.CheckIndex()) {
+            std::string s;
+            reader.Read(s);
+            ++fields;
+        }
+    }
+    EXPECT_EQ(reader.GetLineNum(), 40000 + 10000);
+    EXPECT_EQ(fields, 60000);
 }
 
 TEST_F(TableFiles, OpenCloseAndReopen) {

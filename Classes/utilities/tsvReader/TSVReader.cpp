@@ -14,8 +14,8 @@ bool isLineEnd(unsigned char c) { return c == '\r' || c == '\n' || c == '\0'; }
 const size_t kReservedFields = 20;
 
 // The first tab or double quote in [p, end), or end. Fields are short, so
-// this looks at eight bytes a time in a register rather than calling memchr
-// per field.
+// this looks at eight bytes at a time in a register rather than calling
+// memchr for each field.
 const char* findTabOrQuote(const char* p, const char* end) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     const uint64_t ones = 0x0101010101010101ull;

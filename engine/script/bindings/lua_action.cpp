@@ -11,10 +11,12 @@ void bindActionBases(lua_State* L) {
     m.klass<Action>("Action").base<Ref>()
         .constant("kInvalidTag", Action::kInvalidTag)
         .method("clone", [](Action* self) { return self->clone(); })
+        // Stepping an action that has no target would act on nothing (and
+        // crash in the action): those calls need a started action.
         .method("startWithTarget", [](Action* self, Node* target) { if (target) self->startWithTarget(target); })
-        .fn("stop", &Action::stop)
-        .fn("step", &Action::step)
-        .fn("update", &Action::update)
+        .method("stop", [](Action* self) { if (self->getTarget()) self->stop(); })
+        .method("step", [](Action* self, float dt) { if (self->getTarget()) self->step(dt); })
+        .method("update", [](Action* self, float t) { if (self->getTarget()) self->update(t); })
         .fn("isDone", &Action::isDone)
         .fn("getTarget", &Action::getTarget)
         .fn("getOriginalTarget", &Action::getOriginalTarget)

@@ -9,7 +9,8 @@
 //      through the Lua global "varnTestStatus" (0 running, 1 passed,
 //      2 failed) or the frame budget is spent.
 // The start-up script of the test game reads the test's paths from the
-// environment (VARN_LUA_TEST, VARN_LUA_TEST_LIB, VARN_LUA_TEST_WRITABLE).
+// environment (VARN_LUA_TEST, VARN_LUA_TEST_LIB, VARN_LUA_TEST_WRITABLE;
+// VARN_LUA_TEST_GL is "1" when the run has a real GL surface).
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/gl/GLView.h"
+#include "host/HostServices.h"
 #include "host/RendererInit.h"
 #include "host/Singleton.h"
 #include "host/World.h"
@@ -95,6 +98,17 @@ int main(int argc, char** argv) {
     files.setWritablePath(writable);
     engine::Director::getInstance()->setFixedDeltaTime(1.0f / 60);
 
+    // A real GL surface when the machine has headless EGL, as the desktop
+    // host has; otherwise the engine's headless view (no textures then).
+    std::string glError;
+    engine::GLView* view = engine::GLView::createHeadless(1136, 640, &glError);
+    if (view) {
+        varn::hostServices().glView = [view] { return view; };
+    } else {
+        std::fprintf(stderr, "no headless GL (%s): running without textures\n", glError.c_str());
+    }
+    setenv("VARN_LUA_TEST_GL", view ? "1" : "0", 1);
+
     varn::rendererInit(1136, 640);
 
     varn::LuaSystem* lua = varn::Singleton<varn::LuaSystem>::Instance();
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
 
     varn::Singleton<varn::World>::Instance()->shutdown();
     engine::Director::destroyInstance();
+    if (view) view->release();
     engine::FileUtils::removeDirectory(writable);
     return status == 1 ? 0 : 1;
 }

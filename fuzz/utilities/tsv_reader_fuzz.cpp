@@ -1,5 +1,5 @@
 // libFuzzer target: TSVReader on any bytes.
-#include "fuzz/TsvReaderFuzzInput.h"
+#include "fuzz/utilities/TsvReaderFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     varn_fuzz::runTsvReaderInput(data, size);

@@ -1,0 +1,131 @@
+// The script bridge's handler call against a bare lua_pcall of the same
+// Lua function with the same four arguments, measured side by side. The
+// ratio (handler / bare) is printed at the end; the goal is at most 1.5.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Values.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptHandlers.h"
+
+namespace {
+
+const char* kScript = "function target(a, b, c, d) if d then return a + b + #c end return 0 end";
+
+struct Bare {
+    lua_State* L = luaL_newstate();
+    int ref = LUA_NOREF;
+    Bare() {
+        luaL_openlibs(L);
+        luaL_dostring(L, kScript);
+        lua_getglobal(L, "target");
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    ~Bare() { lua_close(L); }
+};
+
+void BM_BarePcall(benchmark::State& state) {
+    Bare bare;
+    lua_State* L = bare.L;
+    long sum = 0;
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, bare.ref);
+        lua_pushinteger(L, 3);
+        lua_pushnumber(L, 2.5);
+        lua_pushstring(L, "four");
+        lua_pushboolean(L, 1);
+        if (lua_pcall(L, 4, 1, 0) == 0) sum += static_cast<long>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+struct Bridge {
+    engine::LuaStack* stack = engine::LuaStack::createBare();
+    int handler = 0;
+    Bridge() {
+        stack->executeString(kScript);
+        lua_State* L = stack->getLuaState();
+        lua_getglobal(L, "target");
+        handler = engine::script::registerHandler(L, -1);
+        lua_pop(L, 1);
+    }
+    ~Bridge() { delete stack; }
+};
+
+void BM_HandlerCall(benchmark::State& state) {
+    Bridge bridge;
+    engine::LuaStack* s = bridge.stack;
+    long sum = 0;
+    for (auto _ : state) {
+        s->pushInt(3);
+        s->pushFloat(2.5f);
+        s->pushString("four");
+        s->pushBoolean(true);
+        sum += s->executeFunctionByHandler(bridge.handler, 4);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// For orientation: the same call with the arguments as an engine array of
+// boxed values (what native objects use for their callbacks).
+void BM_HandlerCallWithArgumentList(benchmark::State& state) {
+    Bridge bridge;
+    engine::AutoreleasePool pool;
+    engine::Array* args = engine::Array::create();
+    args->retain();
+    args->addObject(engine::Integer::create(3));
+    args->addObject(engine::Float::create(2.5f));
+    args->addObject(engine::String::create("four"));
+    args->addObject(engine::Bool::create(true));
+    long sum = 0;
+    for (auto _ : state) sum += bridge.stack->executeFunctionWithArgs(bridge.handler, args);
+    benchmark::DoNotOptimize(sum);
+    args->release();
+}
+
+BENCHMARK(BM_BarePcall);
+BENCHMARK(BM_HandlerCall);
+BENCHMARK(BM_HandlerCallWithArgumentList);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perIteration;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Five repetitions by default; the ratio is taken between the medians.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {&repetitions[0], &aggregates[0]});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto find = [&](const char* name) {
+        for (const char* suffix : {"_median", ""}) {
+            auto it = reporter.perIteration.find(std::string(name) + suffix);
+            if (it != reporter.perIteration.end()) return it->second;
+        }
+        return 0.0;
+    };
+    double bare = find("BM_BarePcall");
+    double handler = find("BM_HandlerCall");
+    if (bare > 0 && handler > 0) {
+        std::printf("handler call / bare lua_pcall: %.2fx (goal <= 1.5x)\n", handler / bare);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
