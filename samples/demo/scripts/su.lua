@@ -8,6 +8,38 @@ local function forever(...)
     return RepeatForever:create(Sequence:create(...))
 end
 
+-- Knights (actors/knight in data.pkg: frames packed by varn-atlas, the
+-- animation converted by varn-xani) walking and striking: sub-actions for
+-- the arm swing, speed changes, a mirrored one, one paused mid-stride and
+-- the gold-helmet equipment variant.
+local function addActors(layer)
+    local function actor(x, eqp)
+        local node = CCAniNode:create("actors/knight", function() end, true, true, eqp, -1)
+        node:setPosition(x, 200)
+        layer:addChild(node, 5)
+        return node
+    end
+    local function loop(node, action)
+        local function again() node:play(action, again, function() end) end
+        node:play(action, again, function() end)
+    end
+    loop(actor(170, 1), "walk")
+    local fast = actor(400, 2)
+    fast:flipX(true)
+    fast:setSpeed(1.6)
+    loop(fast, "walk")
+    local striker = actor(630, 1)
+    striker:Reload(function() end, 2, -1)  -- the gold helmet, same folders and handlers
+    loop(striker, "attack")
+    local big = actor(860, 1)
+    big:setScale(1.3)
+    big:setBaseSpeed(0.5)
+    loop(big, "attack")
+    local paused = actor(1020, 2)
+    loop(paused, "walk")
+    paused:runAction(Sequence:create(DelayTime:create(0.7), CallFunc:create(function() paused:pause() end)))
+end
+
 local function buildScene()
     local frames = SpriteFrameCache:getInstance()
     frames:addSpriteFramesWithFile("res/atlas.plist")
@@ -61,6 +93,8 @@ local function buildScene()
         gem:setScale(2)
         layer:addChild(gem)
     end
+
+    addActors(layer)
     return scene
 end
 
