@@ -24,6 +24,11 @@ void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.
 void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
+void bindNodeHelpers(engine::script::Module& m);     // effects/lua_NodeHelpers.cpp
+void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
+void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
+void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp
+void bindAniFunctions(engine::script::Module& m);    // ani/lua_AniFunctions.cpp
 
 }  // namespace varn
 

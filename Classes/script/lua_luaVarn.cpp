@@ -16,6 +16,11 @@ const BindingTable kLuaVarnTables[] = {
     bindGameConstants,
     bindGameAPI,
     bindAudio,
+    bindNodeHelpers,
+    bindAniNode,
+    bindAniNodeLoadAsync,
+    bindTextureLoadAsyncNode,
+    bindAniFunctions,
 };
 
 }  // namespace

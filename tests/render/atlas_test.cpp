@@ -1,7 +1,7 @@
 // Sprite frames from property-list atlases, animations, and their caches.
 #include <gtest/gtest.h>
 
-#include "GLTestSupport.h"
+#include "support/GLTestSupport.h"
 #include "engine/sprites/Animate.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/Sprite.h"

@@ -1,7 +1,7 @@
 // Sprite batches, render textures and pixel formats.
 #include <gtest/gtest.h>
 
-#include "GLTestSupport.h"
+#include "support/GLTestSupport.h"
 #include "engine/image/Image.h"
 #include "engine/renderer/gl/GLState.h"
 #include "engine/sprites/Sprite.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "GLTestSupport.h"
+#include "support/GLTestSupport.h"
 #include "engine/base/MainThread.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/image/Image.h"

@@ -1,7 +1,7 @@
 // Sprites drawn headless and read back as pixels.
 #include <gtest/gtest.h>
 
-#include "GLTestSupport.h"
+#include "support/GLTestSupport.h"
 #include "engine/actions/ColorActions.h"
 #include "engine/director/Director.h"
 #include "engine/sprites/Sprite.h"

@@ -1,0 +1,373 @@
+// Main actions: every track of the action becomes up to five sequences on
+// its part, started together, with the end call-back after the last frame.
+#include "ani/AniActionBuilder.h"
+
+#include <cstring>
+#include <string>
+
+#include "ani/CCAniNode.h"
+#include "ani/ComEffPart.h"
+#include "effects/NodeHelpers.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Values.h"
+
+namespace an {
+
+using engine::Color4B;
+using engine::Color4F;
+
+void frameColorTarget(const AniFrameData& f, Color4B* multiplier, Color4F* offsets) {
+    auto byte = [](int32_t percent) { return static_cast<unsigned char>((percent * 255 / 100) & 0xFF); };
+    if (f.colorMode != 0) {
+        *multiplier = Color4B(byte(f.redPercent), byte(f.greenPercent), byte(f.bluePercent), byte(f.alphaPercent));
+        *offsets = Color4F(static_cast<float>(f.redOffset), static_cast<float>(f.greenOffset),
+                           static_cast<float>(f.blueOffset), static_cast<float>(f.alphaOffset));
+    } else {
+        *multiplier = Color4B(255, 255, 255, byte(f.alphaPercent));
+        *offsets = Color4F(0, 0, 0, 0);
+    }
+}
+
+void InitNodeWithFirstFrame(engine::Node* part, const AniFrameData& frame) {
+    if (!part) return;
+    part->setPosition(frame.x, frame.y);
+    part->setScale(frame.scaleX, frame.scaleY);
+    part->setRotation(frame.rotation);
+    if ((frame.flags & FLAG_SKEW) && (frame.rotationX != 0 || frame.rotationY != 0)) {
+        part->setRotationX(frame.rotationX);
+        part->setRotationY(frame.rotationY);
+    }
+    Color4B multiplier;
+    Color4F offsets;
+    frameColorTarget(frame, &multiplier, &offsets);
+    varn::SetNodeColor(part, multiplier, offsets);
+}
+
+namespace {
+
+bool sameColor(const AniFrameData& a, const AniFrameData& b) {
+    if (a.colorMode != b.colorMode) return false;
+    if (a.colorMode == 0 && a.alphaPercent == b.alphaPercent) return true;
+    return a.redPercent == b.redPercent && a.greenPercent == b.greenPercent && a.bluePercent == b.bluePercent &&
+           a.redOffset == b.redOffset && a.greenOffset == b.greenOffset && a.blueOffset == b.blueOffset &&
+           a.alphaOffset == b.alphaOffset && a.alphaPercent == b.alphaPercent;
+}
+
+engine::FiniteTimeAction* colorTween(const AniFrameData& f, float duration) {
+    Color4B multiplier;
+    Color4F offsets;
+    frameColorTarget(f, &multiplier, &offsets);
+    return engine::ColorTransformTo::create(duration, multiplier, offsets);
+}
+
+}  // namespace
+
+bool addAction(ActionList& list, uint32_t bit, const AniFrameData& cur, const AniFrameData& prev, float spf,
+               float /*extra*/) {
+    float d = static_cast<float>(cur.frameIndex - prev.frameIndex) * spf;
+    if (!cur.tween) {
+        list.push_back(engine::DelayTime::create(d));
+        d = 0;
+    }
+    if (cur.flags & bit) {
+        switch (bit) {
+        case FLAG_POSITION:
+            if (cur.x != prev.x || cur.y != prev.y) {
+                list.push_back(engine::MoveTo::create(d, engine::Vec2(cur.x, cur.y)));
+                return true;
+            }
+            break;
+        case FLAG_SCALE:
+            if (cur.scaleX != prev.scaleX || cur.scaleY != prev.scaleY) {
+                list.push_back(engine::ScaleTo::create(d, cur.scaleX, cur.scaleY));
+                return true;
+            }
+            break;
+        case FLAG_ROTATION:
+            if (cur.rotation != prev.rotation) {
+                list.push_back(engine::RotateTo::create(d, cur.rotation));
+                return true;
+            }
+            break;
+        case FLAG_SKEW:
+            if (cur.rotationX != prev.rotationX || cur.rotationY != prev.rotationY) {
+                list.push_back(engine::RotateTo::create(d, cur.rotationX, cur.rotationY));
+                return true;
+            }
+            break;
+        case FLAG_COLOR:
+            if (!sameColor(cur, prev)) {
+                list.push_back(colorTween(cur, d));
+                return true;
+            }
+            break;
+        case FLAG_SUB_PARAMS:
+            return cur.subFirstFrame != prev.subFirstFrame || cur.subFrameCount != prev.subFrameCount ||
+                   cur.subPlayMode != prev.subPlayMode;
+        default:
+            return true;
+        }
+    }
+    if (d > 0) list.push_back(engine::DelayTime::create(d));
+    return false;
+}
+
+void addAction2(ActionList& list, uint32_t bit, const AniFrameData& f, float duration, bool tween) {
+    if (!tween && (f.flags & FLAG_NO_TWEEN)) {
+        list.push_back(engine::DelayTime::create(duration));
+        duration = 0;
+    }
+    if (!(f.flags & bit)) {
+        list.push_back(engine::DelayTime::create(duration));
+        return;
+    }
+    switch (bit) {
+    case FLAG_POSITION: list.push_back(engine::MoveTo::create(duration, engine::Vec2(f.x, f.y))); break;
+    case FLAG_SCALE: list.push_back(engine::ScaleTo::create(duration, f.scaleX, f.scaleY)); break;
+    case FLAG_ROTATION: list.push_back(engine::RotateTo::create(duration, f.rotation)); break;
+    case FLAG_SKEW: list.push_back(engine::RotateTo::create(duration, f.rotationX, f.rotationY)); break;
+    case FLAG_COLOR: list.push_back(colorTween(f, duration)); break;
+    default: break;
+    }
+}
+
+namespace {
+
+// [name, first frame, frame count, play mode] as the call-backs receive them.
+engine::Array* callArgs(const char* name, int firstFrame, int frameCount, int playMode) {
+    engine::Array* args = engine::Array::create();
+    args->addObject(engine::String::create(name ? name : ""));
+    args->addObject(engine::Integer::create(firstFrame));
+    args->addObject(engine::Integer::create(frameCount));
+    args->addObject(engine::Integer::create(playMode));
+    return args;
+}
+
+}  // namespace
+
+void playSubAni(CCAniNode* node, ActionList& list, const char* subName, int firstFrame, int frameCount,
+                int playMode) {
+    node->startedSubActions().insert(subName ? subName : "");
+    list.push_back(engine::CallFunc::create(
+        [node](engine::Node*, engine::Ref* data) { node->playSub(static_cast<engine::Array*>(data)); },
+        callArgs(subName, firstFrame, frameCount, playMode), node));
+}
+
+void playEffect(CCAniNode* node, ActionList& list, const char* nodeName, int firstFrame, int frameCount,
+                int playMode) {
+    list.push_back(engine::CallFunc::create(
+        [node](engine::Node*, engine::Ref* data) { node->playEff(static_cast<engine::Array*>(data)); },
+        callArgs(nodeName, firstFrame, frameCount, playMode), node));
+}
+
+void playDone(engine::Array* speedList, CCAniNode* node, float delay) {
+    engine::Sequence* sequence = engine::Sequence::create(
+        {engine::DelayTime::create(delay), engine::CallFunc::create([node] { node->playDone(); })});
+    engine::Speed* wrapper = engine::Speed::create(sequence, node->speed());
+    if (speedList) speedList->addObject(wrapper);
+    node->runAction(wrapper);
+}
+
+void runSpeedWrapped(engine::Node* part, engine::FiniteTimeAction* sequence, float factor, engine::Array* speedList) {
+    engine::Speed* wrapper = engine::Speed::create(sequence, factor);
+    speedList->addObject(wrapper);
+    part->runAction(wrapper);
+}
+
+void runColorOnSpritesBelow(engine::Node* part, engine::FiniteTimeAction* sequence, float factor,
+                            engine::Array* speedList) {
+    varn::AllSpriteChildrenRunAction(speedList, part, engine::Speed::create(sequence, factor));
+}
+
+void hideAllNodes(CCAniNode* node) {
+    if (engine::Array* parts = node->currNodes()) {
+        for (engine::Ref* object : parts->objects()) {
+            auto* part = static_cast<engine::Node*>(object);
+            part->stopAllActions();
+            if (part->isVisible()) part->setVisible(false);
+        }
+    }
+    node->startedSubActions().clear();
+}
+
+void stopAllSubNodes(CCAniNode* node, const char* subName) {
+    engine::Array* parts = node->subNodes(subName ? subName : "");
+    if (!parts) return;
+    for (engine::Ref* object : parts->objects()) static_cast<engine::Node*>(object)->stopAllActions();
+}
+
+void hideAllSubNodes(CCAniNode* node, const char* subName) { stopAllSubNodes(node, subName); }
+
+void hideSubNodeByFrameInfo(const char* /*name*/, engine::Node* part, const std::vector<AniFrameData>& frames,
+                            int firstFrame, ActionList& list) {
+    if (!part || !part->isVisible() || frames.empty()) return;
+    if (firstFrame < frames[0].frameIndex && frames[0].visible) {
+        list.push_back(engine::DelayTime::create(0));
+        list.push_back(engine::Hide::create());
+    }
+}
+
+}  // namespace an
+
+namespace {
+
+using an::ActionList;
+using an::CCAniNode;
+
+engine::Node* partOf(CCAniNode* node, const char* name) {
+    return name ? static_cast<engine::Node*>(node->nodes()->objectForKey(name)) : nullptr;
+}
+
+
+bool isEffectName(const char* name) { return name && std::strncmp(name, "eff_", 4) == 0; }
+
+bool usable(CCAniNode* node) { return node && node->getAniData() && node->nodes(); }
+
+// Step 1 shared by the build and the replay of a main action.
+const an::AniActionInfo* beginMainAction(CCAniNode* node, const char* actionName) {
+    if (!usable(node)) return nullptr;
+    const an::AniActionInfo* action = node->getAniData()->GetAction(actionName);
+    if (!action) return nullptr;
+    node->stopAllActions();
+    an::hideAllNodes(node);
+    node->currNodes()->removeAllObjects();
+    node->speedActions()->removeAllObjects();
+    return action;
+}
+
+// Steps 2.1-2.2: stops the part (and a combined-effect part) and records it
+// as a current part unless it is an effect.
+void beginTrack(CCAniNode* node, const an::AniActionNode& track, engine::Node* part) {
+    bool isEffect = node->effectMode() || isEffectName(track.name);
+    part->stopAllActions();
+    if (node->effectMode()) {
+        if (auto* eff = dynamic_cast<an::ComEffPart*>(part)) eff->stop();
+    }
+    if (!isEffect) node->currNodes()->addObject(part);
+}
+
+void endMainAction(CCAniNode* node, const an::AniActionInfo* action) {
+    if (action->length > 0)
+        an::playDone(node->speedActions(), node, node->spf() * static_cast<float>(action->length - 1));
+}
+
+}  // namespace
+
+bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOnly) {
+    using namespace an;
+    const AniActionInfo* action = beginMainAction(node, actionName);
+    if (!action) return false;
+    const float factor = node->speed();
+    const float spf = node->spf();
+    const bool effectMode = node->effectMode();
+    CCAniActionCache& cache = node->actionCache();
+
+    for (const AniActionNode& track : action->tracks) {
+        if (track.frames.empty()) continue;
+        engine::Node* part = partOf(node, track.name);
+        if (!part) continue;
+        const bool isEffect = effectMode || isEffectName(track.name);
+        beginTrack(node, track, part);
+
+        ActionList lists[kChannelCount];
+        EffInfoList effects;
+        const AniFrameData& first = track.frames[0];
+        InitNodeWithFirstFrame(part, first);
+
+        const float d = static_cast<float>(first.frameIndex) * spf;
+        if (d > 0) {
+            for (ActionList& list : lists) list.push_back(engine::DelayTime::create(d));
+            if (first.visible && !part->isVisible()) lists[kChannelMove].push_back(engine::Show::create());
+        } else {
+            part->setVisible(first.visible);
+        }
+        if (first.flags & FLAG_SUB)
+            playSubAni(node, lists[kChannelMove], first.subName, first.subFirstFrame, first.subFrameCount,
+                       first.subPlayMode);
+        if (isEffect) {
+            if (effectMode)
+                effects.push_back({first.subFirstFrame, first.subFrameCount, first.subPlayMode, d, first.visible});
+            else
+                playEffect(node, lists[kChannelMove], track.name, first.subFirstFrame, first.subFrameCount,
+                           first.subPlayMode);
+        }
+
+        bool colourUsed = false;
+        for (size_t i = 1; i < track.frames.size(); ++i) {
+            const AniFrameData& cur = track.frames[i];
+            const AniFrameData& prev = track.frames[i - 1];
+            addAction(lists[kChannelMove], FLAG_POSITION, cur, prev, spf);
+            addAction(lists[kChannelScale], FLAG_SCALE, cur, prev, spf);
+            addAction(lists[kChannelRotate], FLAG_ROTATION, cur, prev, spf);
+            addAction(lists[kChannelSkew], FLAG_SKEW, cur, prev, spf);
+            if (addAction(lists[kChannelColor], FLAG_COLOR, cur, prev, spf)) colourUsed = true;
+            if (cur.visible != prev.visible && !effectMode) {
+                if (cur.visible) lists[kChannelMove].push_back(engine::Show::create());
+                else lists[kChannelMove].push_back(engine::Hide::create());
+            }
+            if (cur.flags & FLAG_SUB) {
+                playSubAni(node, lists[kChannelMove], cur.subName, cur.subFirstFrame, cur.subFrameCount,
+                           cur.subPlayMode);
+            } else if (isEffect) {
+                if (effectMode)
+                    effects.push_back({cur.subFirstFrame, cur.subFrameCount, cur.subPlayMode, 0.0f, cur.visible});
+                else
+                    playEffect(node, lists[kChannelMove], track.name, cur.subFirstFrame, cur.subFrameCount,
+                               cur.subPlayMode);
+            }
+        }
+
+        if (lists[kChannelMove].empty() && effects.empty()) continue;
+        for (int channel = kChannelMove; channel <= kChannelSkew; ++channel) {
+            if (lists[channel].empty()) continue;
+            engine::Sequence* sequence = engine::Sequence::create(lists[channel]);
+            cache.InsertAction(actionName, track.name, channel, sequence);
+            if (!cacheOnly) an::runSpeedWrapped(part, sequence, factor, node->speedActions());
+        }
+        if (effectMode) {
+            if (auto* eff = dynamic_cast<ComEffPart*>(part)) {
+                cache.InsertEffAction(actionName, track.name, effects);
+                if (!cacheOnly) eff->play(effects, factor);
+            }
+        }
+        if (colourUsed) {
+            engine::Sequence* sequence = engine::Sequence::create(lists[kChannelColor]);
+            cache.InsertAction(actionName, track.name, kChannelColor, sequence);
+            if (!cacheOnly) an::runColorOnSpritesBelow(part, sequence, factor, node->speedActions());
+        }
+    }
+    if (!cacheOnly) endMainAction(node, action);
+    return true;
+}
+
+bool processAniNodeActionsCached(CCAniNode* node, const char* actionName) {
+    using namespace an;
+    const AniActionInfo* action = beginMainAction(node, actionName);
+    if (!action) return false;
+    const float factor = node->speed();
+    const float spf = node->spf();
+    CCAniActionCache& cache = node->actionCache();
+
+    for (const AniActionNode& track : action->tracks) {
+        if (track.frames.empty()) continue;
+        engine::Node* part = partOf(node, track.name);
+        if (!part) continue;
+        beginTrack(node, track, part);
+        const AniFrameData& first = track.frames[0];
+        InitNodeWithFirstFrame(part, first);
+        if (static_cast<float>(first.frameIndex) * spf == 0) part->setVisible(first.visible);
+        for (int channel = kChannelMove; channel <= kChannelSkew; ++channel) {
+            if (engine::FiniteTimeAction* sequence = cache.GetAction(actionName, track.name, channel))
+                an::runSpeedWrapped(part, sequence, factor, node->speedActions());
+        }
+        if (node->effectMode()) {
+            auto* eff = dynamic_cast<ComEffPart*>(part);
+            const EffInfoList* effects = cache.GetEffAction(actionName, track.name);
+            if (eff && effects) eff->play(*effects, factor);
+        }
+        if (engine::FiniteTimeAction* colour = cache.GetAction(actionName, track.name, kChannelColor))
+            an::runColorOnSpritesBelow(part, colour, factor, node->speedActions());
+    }
+    endMainAction(node, action);
+    return true;
+}

@@ -1,0 +1,195 @@
+// Sub-action windows: frames ff … ff + fn − 1 of a secondary timeline,
+// started from a key frame of a main action. Play mode 2 wraps the window
+// around the sub-action's length; other modes stop at its end.
+#include <string>
+
+#include "ani/AniActionBuilder.h"
+#include "ani/CCAniNode.h"
+#include "effects/NodeHelpers.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Values.h"
+
+namespace {
+
+using an::ActionList;
+using an::AniFrameData;
+using an::CCAniNode;
+
+std::string windowKey(const char* subName, int firstFrame, int frameCount) {
+    return std::string(subName) + "_" + std::to_string(firstFrame) + "_" + std::to_string(frameCount);
+}
+
+
+// Step 1 shared by the build and the replay: the sub-action with a non-zero
+// length, its parts stopped and both of its lists emptied.
+const an::AniActionInfo* beginSubAction(CCAniNode* node, const char* subName, engine::Array** parts,
+                                        engine::Array** speeds) {
+    if (!node || !subName || !node->getAniData() || !node->nodes()) return nullptr;
+    const an::AniActionInfo* sub = node->getAniData()->GetSubAction(subName);
+    if (!sub || sub->length == 0) return nullptr;
+    an::hideAllSubNodes(node, subName);
+    *parts = node->subNodes(subName);
+    *speeds = node->subAniSpeedActions(subName);
+    if (!*parts || !*speeds) return nullptr;
+    (*parts)->removeAllObjects();
+    (*speeds)->removeAllObjects();
+    return sub;
+}
+
+// The key-frame walk of one track over the window (steps 2-4).
+struct WindowWalk {
+    const std::vector<AniFrameData>& frames;
+    int ff, fn, playMode, L;
+    float spf;
+    ActionList* lists;
+    bool colourUsed = false;
+
+    void delayAll(float u) {
+        for (int i = 0; i < an::kChannelCount; ++i) lists[i].push_back(engine::DelayTime::create(u));
+    }
+
+    void run(engine::Node* part) {
+        const int n = static_cast<int>(frames.size());
+        const int first = frames[0].frameIndex;
+        const int last = n == 1 ? L - 1 : frames[static_cast<size_t>(n - 1)].frameIndex;
+        int c = 0, h = 0;
+        bool vis = part->isVisible();
+        int lastAlpha = 100;
+        bool tw = true, pending = true;
+        ActionList& move = lists[an::kChannelMove];
+
+        while (c < fn) {
+            int l = ff + c;
+            if (l >= L) {
+                if (playMode != 2) break;
+                l %= L;
+                if (vis) {
+                    move.push_back(engine::DelayTime::create(static_cast<float>(c - h) * spf));
+                    move.push_back(engine::Hide::create());
+                    vis = false;
+                    h = c;
+                }
+            }
+            if (l < first || l > last) {
+                ++c;
+                continue;
+            }
+            bool restart = false, endAll = false;
+            for (int k = 0; k < n; ++k) {
+                const AniFrameData& fd = frames[static_cast<size_t>(k)];
+                const bool passed = l > fd.frameIndex &&
+                                    ((k < n - 1 && l >= frames[static_cast<size_t>(k + 1)].frameIndex) ||
+                                     (n == 1 && (fd.flags & an::FLAG_NO_TWEEN) && fd.tween));
+                if (passed || (fd.tween && fn == 1)) continue;
+
+                float u = static_cast<float>(c - h) * spf;
+                if (pending && u > 0) {
+                    delayAll(u);
+                    u = 0;
+                    vis = false;
+                }
+                an::addAction2(lists[an::kChannelMove], an::FLAG_POSITION, fd, u, tw);
+                an::addAction2(lists[an::kChannelScale], an::FLAG_SCALE, fd, u, tw);
+                an::addAction2(lists[an::kChannelRotate], an::FLAG_ROTATION, fd, u, tw);
+                an::addAction2(lists[an::kChannelSkew], an::FLAG_SKEW, fd, u, tw);
+                an::addAction2(lists[an::kChannelColor], an::FLAG_COLOR, fd, u, tw);
+                if (fd.alphaPercent != lastAlpha) colourUsed = true;
+                if (vis != fd.visible) {
+                    if (fd.visible) move.push_back(engine::Show::create());
+                    else if (c < fn) move.push_back(engine::Hide::create());
+                    lastAlpha = fd.alphaPercent;
+                }
+                vis = fd.visible;
+                if (k == n - 1) {
+                    h = c;
+                    pending = false;
+                    break;
+                }
+                const int o = c + frames[static_cast<size_t>(k + 1)].frameIndex - l;
+                l = ff + o;
+                if (l >= L) {
+                    if (playMode != 2) {
+                        endAll = true;
+                        break;
+                    }
+                    l %= L;
+                }
+                if (l < first || l > last) {
+                    h = c;
+                    c = o + 1;
+                    pending = false;
+                    restart = true;
+                    break;
+                }
+                h = c;
+                c = o;
+                pending = false;
+                tw = (fd.flags & an::FLAG_NO_TWEEN) ? fd.tween : true;
+            }
+            if (endAll) break;
+            if (restart) continue;
+            ++c;
+        }
+        if (move.empty() && part->isVisible()) move.push_back(engine::Hide::create());
+    }
+};
+
+}  // namespace
+
+bool processSubAniNodeActions(CCAniNode* node, const char* subName, int ff, int fn, int playMode) {
+    engine::Array* parts = nullptr;
+    engine::Array* speeds = nullptr;
+    const an::AniActionInfo* sub = beginSubAction(node, subName, &parts, &speeds);
+    if (!sub) return false;
+    const float factor = node->speed();
+    const std::string key = windowKey(subName, ff, fn);
+    an::CCAniActionCache& cache = node->actionCache();
+
+    for (const an::AniActionNode& track : sub->tracks) {
+        if (track.frames.empty() || !track.name) continue;
+        auto* part = static_cast<engine::Node*>(node->nodes()->objectForKey(track.name));
+        if (!part) continue;
+        parts->addObject(part);
+        ActionList lists[an::kChannelCount];
+        an::hideSubNodeByFrameInfo(subName, part, track.frames, ff, lists[an::kChannelMove]);
+        WindowWalk walk{track.frames, ff, fn, playMode, sub->length, node->spf(), lists};
+        walk.run(part);
+
+        for (int channel = an::kChannelMove; channel <= an::kChannelSkew; ++channel) {
+            if (lists[channel].empty()) continue;
+            engine::Sequence* sequence = engine::Sequence::create(lists[channel]);
+            cache.InsertAction(key, track.name, channel, sequence);
+            an::runSpeedWrapped(part, sequence, factor, speeds);
+        }
+        if (walk.colourUsed) {
+            engine::Sequence* sequence = engine::Sequence::create(lists[an::kChannelColor]);
+            cache.InsertAction(key, track.name, an::kChannelColor, sequence);
+            an::runColorOnSpritesBelow(part, sequence, factor, speeds);
+        }
+    }
+    return true;
+}
+
+bool processSubAniNodeActionsCached(CCAniNode* node, const char* subName, int ff, int fn) {
+    engine::Array* parts = nullptr;
+    engine::Array* speeds = nullptr;
+    const an::AniActionInfo* sub = beginSubAction(node, subName, &parts, &speeds);
+    if (!sub) return false;
+    const float factor = node->speed();
+    const std::string key = windowKey(subName, ff, fn);
+    an::CCAniActionCache& cache = node->actionCache();
+
+    for (const an::AniActionNode& track : sub->tracks) {
+        if (!track.name) continue;
+        auto* part = static_cast<engine::Node*>(node->nodes()->objectForKey(track.name));
+        if (!part) continue;
+        parts->addObject(part);
+        for (int channel = an::kChannelMove; channel <= an::kChannelSkew; ++channel) {
+            if (engine::FiniteTimeAction* sequence = cache.GetAction(key, track.name, channel))
+                an::runSpeedWrapped(part, sequence, factor, speeds);
+        }
+        if (engine::FiniteTimeAction* colour = cache.GetAction(key, track.name, an::kChannelColor))
+            an::runColorOnSpritesBelow(part, colour, factor, speeds);
+    }
+    return true;
+}

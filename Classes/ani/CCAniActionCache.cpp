@@ -1,0 +1,45 @@
+#include "ani/CCAniActionCache.h"
+
+namespace an {
+
+void CCAniActionCache::InsertAction(const std::string& actionKey, const std::string& partName, int index,
+                                    engine::FiniteTimeAction* sequence) {
+    if (!valid_ || index < 0 || index >= kChannels) return;
+    actions_[actionKey][partName][static_cast<size_t>(index)] = sequence;
+}
+
+engine::FiniteTimeAction* CCAniActionCache::GetAction(const std::string& actionKey, const std::string& partName,
+                                                      int index) const {
+    if (!valid_ || index < 0 || index >= kChannels) return nullptr;
+    auto action = actions_.find(actionKey);
+    if (action == actions_.end()) return nullptr;
+    auto part = action->second.find(partName);
+    if (part == action->second.end()) return nullptr;
+    return part->second[static_cast<size_t>(index)].get();
+}
+
+void CCAniActionCache::InsertEffAction(const std::string& actionKey, const std::string& partName,
+                                       const EffInfoList& list) {
+    if (!valid_) return;
+    effects_[actionKey][partName] = list;
+}
+
+const EffInfoList* CCAniActionCache::GetEffAction(const std::string& actionKey, const std::string& partName) const {
+    if (!valid_) return nullptr;
+    auto action = effects_.find(actionKey);
+    if (action == effects_.end()) return nullptr;
+    auto part = action->second.find(partName);
+    return part == action->second.end() ? nullptr : &part->second;
+}
+
+bool CCAniActionCache::hasCached(const std::string& actionKey, bool effectMode) const {
+    if (!valid_) return false;
+    return effectMode ? effects_.count(actionKey) != 0 : actions_.count(actionKey) != 0;
+}
+
+void CCAniActionCache::Clear() {
+    actions_.clear();
+    effects_.clear();
+}
+
+}  // namespace an
