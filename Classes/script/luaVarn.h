@@ -29,6 +29,10 @@ void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
 void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
 void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp
 void bindAniFunctions(engine::script::Module& m);    // ani/lua_AniFunctions.cpp
+void bindVeZOVAZOvazudu(engine::script::Module& m);     // platform/lua_VeZOVAZOvazudu.cpp
+void bindWebView(engine::script::Module& m);            // platform/lua_WebView.cpp
+void bindKESOLogin(engine::script::Module& m);          // platform/lua_WebView.cpp
+void bindPlatformFunctions(engine::script::Module& m);  // platform/lua_PlatformFunctions.cpp (amazon_get_udid, umeng_*)
 
 }  // namespace varn
 

@@ -21,6 +21,10 @@ const BindingTable kLuaVarnTables[] = {
     bindAniNodeLoadAsync,
     bindTextureLoadAsyncNode,
     bindAniFunctions,
+    bindVeZOVAZOvazudu,
+    bindWebView,
+    bindKESOLogin,
+    bindPlatformFunctions,
 };
 
 }  // namespace
