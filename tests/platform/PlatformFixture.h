@@ -43,6 +43,7 @@ protected:
         lua()->shutdown();
         varn::resetHostServices();
         engine::FileUtils::instance().setWritablePath("");
+        engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);  // undoes the test's own settings
         pool.drain();
     }
 
