@@ -1,5 +1,7 @@
 #include "engine/platform/JniHelper.h"
 
+#include <pthread.h>
+
 #include <atomic>
 
 #include "engine/base/Log.h"
@@ -7,6 +9,21 @@
 namespace engine {
 namespace {
 std::atomic<JavaVM*> gVm{nullptr};
+
+// A thread that the helper attached is detached again when it ends: a
+// thread that ends attached leaves the VM waiting for it at shutdown, and
+// its local references are never freed.
+pthread_key_t gDetachKey;
+pthread_once_t gDetachKeyOnce = PTHREAD_ONCE_INIT;
+
+void detachEndingThread(void*) {
+    if (JavaVM* vm = gVm.load()) vm->DetachCurrentThread();
+}
+
+void detachWhenThreadEnds() {
+    pthread_once(&gDetachKeyOnce, [] { pthread_key_create(&gDetachKey, detachEndingThread); });
+    pthread_setspecific(gDetachKey, reinterpret_cast<void*>(1));
+}
 
 bool lookUpMethod(JniMethodInfo& info, const char* classPath, const char* methodName, const char* signature,
                   bool isStatic) {
@@ -46,6 +63,7 @@ JNIEnv* JniHelper::getEnv() {
         log("Failed to get the environment using AttachCurrentThread()");
         return nullptr;
     }
+    detachWhenThreadEnds();
     return attached;
 }
 

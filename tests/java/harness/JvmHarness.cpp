@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <mutex>
+#include <thread>
 #include <string>
 
 #include <lua.hpp>
@@ -17,6 +18,7 @@
 #include "engine/platform/JniHelper.h"
 #include "host/Singleton.h"
 #include "host/World.h"
+#include "platform/JavaBridge.h"
 #include "platform/WebView.h"
 #include "script/LuaSystem.h"
 #include "umeng/umengJniHelper.h"
@@ -104,6 +106,15 @@ JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_loadUrlOnCurrentWebView(
     }
     const std::string u = text(env, url);
     view->loadUrl(u.c_str());
+}
+
+JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_variableFromWorkerThread(JNIEnv* env, jclass,
+                                                                                   jstring name) {
+    const std::string n = text(env, name);
+    std::string value;
+    std::thread worker([&] { value = varn::getNativeVariable(n.c_str()); });
+    worker.join();
+    return env->NewStringUTF(value.c_str());
 }
 
 JNIEXPORT jboolean JNICALL Java_com_ovisto_varntest_Harness_hasCurrentWebView(JNIEnv*, jclass) {

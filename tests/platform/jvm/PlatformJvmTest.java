@@ -79,6 +79,8 @@ public final class PlatformJvmTest {
                     "a null variable yields the empty string");
         String log = Harness.takeLog();
         check.that(log.contains("getNativeVariable x failed."), "null variable logged: " + log);
+        check.equal("fr-CA é", Harness.variableFromWorkerThread("lang"),
+                    "a wrapper on a thread of its own: attached by the JNI helper");
         JniBridge.uuid = null;
         check.equal("", lua("return amazon_get_udid()"), "a null device id yields the empty string");
         check.that(Harness.takeLog().contains("getUUID failed."), "null device id logged");

@@ -26,6 +26,8 @@ public final class Harness {
     public static native String takeLog();
     /** loadUrl on the current plug-in web view (null passes a null text). */
     public static native void loadUrlOnCurrentWebView(String url);
+    /** getNativeVariable called on a new native thread (attached by the library). */
+    public static native String variableFromWorkerThread(String name);
     /** Whether the library has a current plug-in web view. */
     public static native boolean hasCurrentWebView();
     /** Ends the game's runtime. */
