@@ -26,6 +26,7 @@ HostServices makeDefaults() {
     s.readVersionConfig = readPlainVersionFile;
     s.touchPackageManager = [] {};
     s.resetUpdateState = [] {};
+    s.recoverUpdateInstall = [] {};
     s.loadStartupScript = readPlainFile;
     s.initGameAPI = [] { return true; };
     s.installFrameHooks = [](engine::Director*) {};

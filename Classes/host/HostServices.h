@@ -54,6 +54,10 @@ struct HostServices {
     // downloaded update is discarded after an application upgrade.
     // Default: nothing (there is no update state to discard yet).
     std::function<void()> resetUpdateState;
+    // UpdateLayer::recoverInterruptedInstall(): finishes or discards an
+    // update installation that a killed process left half done, before the
+    // patch folder is searched. Default: nothing.
+    std::function<void()> recoverUpdateInstall;
 
     // --- start-up script ----------------------------------------------------
     // AFile::LoadToBuffer(fullPath, &size, ""): a NUL-terminated new[] buffer

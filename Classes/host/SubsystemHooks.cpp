@@ -3,12 +3,6 @@
 // subsystem the build has (and resetHostServices() returns to exactly that).
 // What is not set keeps the stand-in default of HostServices.cpp.
 //
-// Still to come, with the lines they add:
-//   update:  s.readVersionConfig = [] { copy CustomAssetsManager::getDefaultVersionConfig(false) field by field };
-//            s.resetUpdateState = [] {
-//                UpdateLayer* layer = UpdateLayer::create("", "");
-//                layer->retain(); layer->reset(); layer->release();
-//            };
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
 #include "ani/xaniManager.h"
@@ -21,6 +15,8 @@
 #include "host/Singleton.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
+#include "update/CustomAssetsManager.h"
+#include "update/UpdateLayer.h"
 
 namespace varn {
 
@@ -47,6 +43,31 @@ void installSubsystemHooks(HostServices& s) {
         CAPackageManager::sharedAPackageManager();
         CAPackageManager::Release();
     };
+
+    // update: the version file, the reset after an upgrade, the recovery of
+    // an interrupted installation
+    s.readVersionConfig = [] {
+        const VersionConfig v = CustomAssetsManager::getDefaultVersionConfig(false);
+        AppVersionConfig c;
+        c.platform = v.platform;
+        c.pub = v.pub;
+        c.sub = v.sub;
+        c.major = v.major;
+        c.minor = v.minor;
+        c.tiny = v.tiny;
+        c.anysdk = v.anysdk;
+        c.third_platform_sdk = v.third_platform_sdk;
+        c.fbi = v.fbi;
+        return c;
+    };
+    s.resetUpdateState = [] {
+        if (UpdateLayer* layer = UpdateLayer::create("", "")) {
+            layer->retain();
+            layer->reset();
+            layer->release();
+        }
+    };
+    s.recoverUpdateInstall = UpdateLayer::recoverInterruptedInstall;
 
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };

@@ -48,6 +48,9 @@ bool World::init() {
     HostServices& services = hostServices();
     if (!services.initAniStrings()) return false;
     if (!services.initAniManager(1)) return false;  // 1: the binary xani reader
+    // Once per process, before any search path reaches the patch folder
+    // (a script reload must not touch an update that is running).
+    services.recoverUpdateInstall();
     if (!initLuaEngine()) return false;
     if (!initStaticData()) return false;
     if (!services.initGameAPI()) return false;

@@ -7,10 +7,10 @@
 
 #include "anysdk/AgentManager.h"
 #include "host/Singleton.h"
-#include "platform/ChannelConfig.h"
 #include "platform/JavaBridge.h"
 #include "platform/SdkStandIns.h"
 #include "script/LuaSystem.h"
+#include "update/CustomAssetsManager.h"
 
 namespace varn {
 
@@ -22,6 +22,10 @@ using anysdk::framework::ProtocolUser;
 VeZOVAZOvazudu* VeZOVAZOvazudu::instance_ = nullptr;
 
 namespace {
+
+// The version configuration, cached by the update subsystem, with the
+// user-defined sub-channel in place of sub when one is set.
+VersionConfig versionConfig() { return CustomAssetsManager::getDefaultVersionConfig(true); }
 
 ProtocolUser* userPlugin() { return AgentManager::getInstance()->getUserPlugin(); }
 ProtocolAnalytics* analyticsPlugin() { return AgentManager::getInstance()->getAnalyticsPlugin(); }
@@ -170,19 +174,21 @@ void VeZOVAZOvazudu::setAccount(const std::string& json) {
 
 std::string VeZOVAZOvazudu::getChannelId() {
     if (isAnySDKPlugin()) return AgentManager::getInstance()->getChannelId();
-    const AppVersionConfig config = readChannelVersionConfig();
+    const VersionConfig config = versionConfig();
     return config.pub + config.sub;
 }
 
-std::string VeZOVAZOvazudu::getUpdateChannel() { return readChannelVersionConfig().pub; }
-std::string VeZOVAZOvazudu::getUpdateSubChannel() { return readChannelVersionConfig().sub; }
-void VeZOVAZOvazudu::setUpdateSubChannel(const std::string& sub) { setUserSubChannel(sub); }
-bool VeZOVAZOvazudu::isAnySDKPlugin() { return readChannelVersionConfig().anysdk; }
-bool VeZOVAZOvazudu::isThirdPlatformSDK() { return readChannelVersionConfig().third_platform_sdk; }
-bool VeZOVAZOvazudu::isFbi() { return readChannelVersionConfig().fbi; }
+std::string VeZOVAZOvazudu::getUpdateChannel() { return versionConfig().pub; }
+std::string VeZOVAZOvazudu::getUpdateSubChannel() { return versionConfig().sub; }
+void VeZOVAZOvazudu::setUpdateSubChannel(const std::string& sub) {
+    CustomAssetsManager::setUserDefinedSubChannelId(sub);
+}
+bool VeZOVAZOvazudu::isAnySDKPlugin() { return versionConfig().anysdk; }
+bool VeZOVAZOvazudu::isThirdPlatformSDK() { return versionConfig().third_platform_sdk; }
+bool VeZOVAZOvazudu::isFbi() { return versionConfig().fbi; }
 
 std::string VeZOVAZOvazudu::getVersion() {
-    const AppVersionConfig config = readChannelVersionConfig();
+    const VersionConfig config = versionConfig();
     char text[48];
     std::snprintf(text, sizeof text, "%d.%d.%d", config.major, config.minor, config.tiny);
     return text;

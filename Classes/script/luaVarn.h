@@ -33,6 +33,7 @@ void bindVeZOVAZOvazudu(engine::script::Module& m);     // platform/lua_VeZOVAZO
 void bindWebView(engine::script::Module& m);            // platform/lua_WebView.cpp
 void bindKESOLogin(engine::script::Module& m);          // platform/lua_WebView.cpp
 void bindPlatformFunctions(engine::script::Module& m);  // platform/lua_PlatformFunctions.cpp (amazon_get_udid, umeng_*)
+void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
 
 }  // namespace varn
 

@@ -25,6 +25,7 @@ const BindingTable kLuaVarnTables[] = {
     bindWebView,
     bindKESOLogin,
     bindPlatformFunctions,
+    bindUpdateLayer,
 };
 
 }  // namespace

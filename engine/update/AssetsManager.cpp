@@ -22,6 +22,8 @@ const char* kZipName = "patch.zip";
 const char* kStagingName = "staging/";
 const char* kJournalName = "install.journal";
 
+std::atomic<AssetsManager::StepObserver> gStepObserver{nullptr};
+
 std::string withSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir;
@@ -58,10 +60,14 @@ void applyJournal(const std::string& storage, const std::string& patch) {
         if (::stat(from.c_str(), &st) != 0) continue;
         FileUtils::createDirectory(to.substr(0, to.find_last_of('/')));
         if (std::rename(from.c_str(), to.c_str()) != 0) log("AssetsManager: cannot install %s", to.c_str());
+        AssetsManager::notifyStep("install file");
     }
     UserDefaults::instance().setStringForKey(AssetsManager::kCurrentVersionKey, record);
+    AssetsManager::notifyStep("record current");
     UserDefaults::instance().setStringForKey(AssetsManager::kDownloadedVersionKey, "");
+    AssetsManager::notifyStep("record downloaded");
     FileUtils::removeFile(storage + kJournalName);
+    AssetsManager::notifyStep("journal removed");
     FileUtils::removeDirectory(staging);
     FileUtils::removeFile(storage + kZipName);
 }
@@ -94,7 +100,9 @@ size_t appendText(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t writeFile(char* data, size_t size, size_t count, void* user) {
-    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+    size_t written = std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+    AssetsManager::notifyStep("download chunk");
+    return written;
 }
 
 struct DownloadProgress {
@@ -149,6 +157,12 @@ void AssetsManager::recoverInterruptedInstall(const std::string& storagePath, co
     } else if (FileUtils::isDirectoryExist(storage + kStagingName)) {
         FileUtils::removeDirectory(storage + kStagingName);  // never committed: the old version stands
     }
+}
+
+void AssetsManager::setStepObserver(StepObserver observer) { gStepObserver = observer; }
+
+void AssetsManager::notifyStep(const char* step) {
+    if (StepObserver observer = gStepObserver.load()) observer(step);
 }
 
 void AssetsManager::reloadRecordedVersion() {
@@ -242,12 +256,33 @@ void AssetsManager::startWorker(void (AssetsManager::*job)()) {
 
 void AssetsManager::checkUpdateAsync() { startWorker(&AssetsManager::asyncCheck); }
 void AssetsManager::getPackageSizeAsync() { startWorker(&AssetsManager::asyncSize); }
-void AssetsManager::asyncCheck() { reportCheckResult(checkUpdate()); }
-void AssetsManager::asyncSize() { reportPackageSize(getPackageSize()); }
+void AssetsManager::asyncCheck() {
+    bool result;
+    {
+        auto lock = lockJobs();
+        result = checkUpdate();
+    }
+    reportCheckResult(result);
+}
+
+void AssetsManager::asyncSize() {
+    double bytes;
+    {
+        auto lock = lockJobs();
+        bytes = getPackageSize();
+    }
+    reportPackageSize(bytes);
+}
 
 void AssetsManager::update() {
-    if (downloading_ || versionFileUrl_.empty() || packageUrl_.empty()) return;
+    if (downloading_) return;
+    // Waits for a check that is running on a worker: its selection is the
+    // one to download.
+    auto lock = lockJobs();
+    if (versionFileUrl_.empty() || packageUrl_.empty()) return;
     reloadRecordedVersion();
+    jobUrl_ = packageUrl_;
+    jobRecord_ = versionRecord_;
     downloading_ = true;
     startWorker(&AssetsManager::downloadAndUnpack);
 }
@@ -261,7 +296,7 @@ bool AssetsManager::download(const std::string& zipPath) {
     }
     Transfer t;
     DownloadProgress progress{this, &cancel_, -1, [this](double now, double total) { reportProgress(now, total); }};
-    commonOptions(t.curl, packageUrl_, connectTimeout_, downloadTimeout_);
+    commonOptions(t.curl, jobUrl_, connectTimeout_, downloadTimeout_);
     curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, writeFile);
     curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, out);
     curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
@@ -274,7 +309,9 @@ bool AssetsManager::download(const std::string& zipPath) {
         if (!cancel_) reportError(AssetsManagerDelegate::kNetwork);
         return false;
     }
-    UserDefaults::instance().setStringForKey(kDownloadedVersionKey, versionRecord_);
+    notifyStep("download complete");
+    UserDefaults::instance().setStringForKey(kDownloadedVersionKey, jobRecord_);
+    notifyStep("record downloaded");
     return true;
 }
 
@@ -282,7 +319,7 @@ void AssetsManager::downloadAndUnpack() {
     std::string zipPath = storagePath_ + kZipName;
     FileUtils::createDirectory(storagePath_);
     struct stat st;
-    bool haveZip = downloadedVersion_ == versionRecord_ && !versionRecord_.empty() && ::stat(zipPath.c_str(), &st) == 0;
+    bool haveZip = downloadedVersion_ == jobRecord_ && !jobRecord_.empty() && ::stat(zipPath.c_str(), &st) == 0;
     if (!haveZip) {
         // A zip of another version record is never resumed into.
         FileUtils::removeFile(zipPath);
@@ -294,7 +331,11 @@ void AssetsManager::downloadAndUnpack() {
     std::string staging = storagePath_ + kStagingName;
     FileUtils::removeDirectory(staging);
     std::string error;
-    UnzipStatus status = unzipArchive(zipPath, staging, [this](int done, int total) { reportUncompress(done, total); },
+    UnzipStatus status = unzipArchive(zipPath, staging,
+                                      [this](int done, int total) {
+                                          notifyStep("unpack entry");
+                                          reportUncompress(done, total);
+                                      },
                                       &error);
     if (status != UnzipStatus::Ok) {
         log("AssetsManager: %s", error.c_str());
@@ -307,6 +348,10 @@ void AssetsManager::downloadAndUnpack() {
         return;
     }
     if (cancel_) return;
+    postInstall();
+}
+
+void AssetsManager::postInstall() {
     std::shared_ptr<DelegateSlot> slot = delegate_;
     runOnMainThread([this, slot] {
         if (slot->alive) install();
@@ -315,11 +360,18 @@ void AssetsManager::downloadAndUnpack() {
 
 void AssetsManager::install() {
     // Runs on the main thread, between frames: nothing reads the patch
-    // folder while files move into it.
+    // folder while files move into it. A check running on a worker finishes
+    // first (the record below reads the selection); until then try again at
+    // the next tick rather than block the frame.
+    std::unique_lock<std::recursive_mutex> lock(jobMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        postInstall();
+        return;
+    }
     std::vector<std::string> files;
     listFiles(storagePath_ + kStagingName, "", &files);
     std::ostringstream journal;
-    journal << "record\t" << versionRecord_ << "\n";
+    journal << "record\t" << jobRecord_ << "\n";
     for (const auto& f : files) journal << f << "\n";
     std::string text = journal.str();
     FileUtils::createDirectory(patchPath_);
@@ -328,10 +380,12 @@ void AssetsManager::install() {
         reportError(AssetsManagerDelegate::kCreateFile);
         return;
     }
+    notifyStep("journal written");
     applyJournal(storagePath_, patchPath_);
     // The record may depend on the files just installed.
+    versionRecord_ = jobRecord_;
     std::string record = getNewRecordResCode();
-    if (record != versionRecord_) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
+    if (record != jobRecord_) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
     reloadRecordedVersion();
     downloading_ = false;
     reportSuccess();

@@ -78,6 +78,20 @@ public:
     void deleteVersion();
     bool isDownloading() const { return downloading_; }
 
+    // Check and size jobs change the manager's selection; they run one at a
+    // time, whether on a worker (the async calls) or on the caller's thread.
+    // A blocking caller holds this lock around checkUpdate/getPackageSize.
+    // Recursive: a delegate report on the main thread may start another.
+    std::unique_lock<std::recursive_mutex> lockJobs() { return std::unique_lock<std::recursive_mutex>(jobMutex_); }
+
+    // Called with a short name after every step that changes files or
+    // records on disk (a downloaded chunk, an unpacked entry, a moved file,
+    // a record written), on whichever thread made it. Crash tests stop the
+    // process there. Null: none.
+    using StepObserver = void (*)(const char* step);
+    static void setStepObserver(StepObserver observer);
+    static void notifyStep(const char* step);
+
     // Finishes an installation that a killed process left half done, or
     // discards a half-staged one. Runs at construction; the host may call it
     // earlier at start-up, before the patch folder is searched.
@@ -112,9 +126,14 @@ private:
     void asyncSize();
     bool download(const std::string& zipPath);
     void install();
+    void postInstall();
 
     std::string packageUrl_, versionFileUrl_, storagePath_, patchPath_;
     std::string versionRecord_, recordedVersion_, downloadedVersion_;
+    // What the running download works on, taken when it starts: a check
+    // made meanwhile may change the selection but not this download.
+    std::string jobUrl_, jobRecord_;
+    std::recursive_mutex jobMutex_;
     unsigned connectTimeout_ = 0, readTimeout_ = 0, downloadTimeout_ = 0;
     std::shared_ptr<DelegateSlot> delegate_;
     std::thread::id mainThread_;

@@ -52,9 +52,11 @@ UnzipStatus extractCurrent(unzFile zip, const std::string& target, std::string* 
 }  // namespace
 
 bool isSafeArchiveEntryName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
+    // Control bytes (a NUL, a line break) could cut the name in two where
+    // the installation journal or a C string reads it.
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return false;
     if (name.size() >= 2 && name[1] == ':') return false;
     size_t start = 0;
     while (start <= name.size()) {

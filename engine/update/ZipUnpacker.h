@@ -13,7 +13,7 @@ enum class UnzipStatus { Ok, CannotOpen, UnsafeEntry, ReadError, WriteError };
 using UnzipProgress = std::function<void(int done, int total)>;
 
 // True for a relative name made of ordinary path parts: no leading '/',
-// no "..", no drive ("C:"), no backslash, no empty or NUL-containing name.
+// no "..", no drive ("C:"), no backslash, no control byte, no empty name.
 bool isSafeArchiveEntryName(const std::string& name);
 
 // Unpacks `zipPath` into `destDir` (created when missing). On failure

@@ -1,7 +1,6 @@
 // Package download and installation against a local server: progress,
 // errors, unsafe archives and recovery of an interrupted installation.
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 #include <chrono>
 #include <functional>
@@ -15,19 +14,13 @@
 #include "engine/update/ZipUnpacker.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/ZipWriter.h"
 
 using namespace engine;
 
 namespace {
-void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    zipFile z = zipOpen64(path.c_str(), 0);
-    ASSERT_TRUE(z);
-    for (const auto& e : entries) {
-        zipOpenNewFileInZip64(z, e.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
-        zipWriteInFileInZip(z, e.second.data(), static_cast<unsigned>(e.second.size()));
-        zipCloseFileInZip(z);
-    }
-    zipClose(z, nullptr);
+void writeZip(const std::string& path, const varn_test::ZipEntries& entries) {
+    ASSERT_TRUE(varn_test::writeZip(path, entries));
 }
 
 struct Recorder : AssetsManagerDelegate {
@@ -70,6 +63,7 @@ TEST(ZipUnpacker, EntryNamesThatLeaveTheFolderAreUnsafe) {
         {"a.txt", true},       {"res/img/a.png", true}, {"dir/", true},        {"/etc/passwd", false},
         {"../x", false},       {"a/../../x", false},    {"a/..", false},       {"C:evil", false},
         {"a\\..\\x", false},   {"", false},             {"a//b", false},       {"..a/b..", true},
+        {"x\n../y", false},   {"a\tb", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isSafeArchiveEntryName(c.first), c.second) << c.first;
 }

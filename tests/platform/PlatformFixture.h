@@ -14,24 +14,22 @@
 #include "engine/platform/FileUtils.h"
 #include "host/HostServices.h"
 #include "host/Singleton.h"
-#include "platform/ChannelConfig.h"
 #include "platform/VeZOVAZOvazudu.h"
 #include "script/LuaSystem.h"
+#include "update/CustomAssetsManager.h"
 #include "support/TestSupport.h"
 
 class PlatformFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         varn_test::loadDevSettings();
-        engine::FileUtils::instance().setWritablePath(writable.path());
+        engine::FileUtils& files = engine::FileUtils::instance();
+        files.setResourceRoot(game.path());
+        files.setSearchPaths({});
+        files.setWritablePath(writable.path());
         varn::resetHostServices();
-        version.platform = "desktop";
-        version.pub = "1001";
-        version.sub = "02";
-        version.major = 1;
-        version.minor = 10;
-        version.tiny = 3;
-        varn::hostServices().readVersionConfig = [this] { return version; };
+        CustomAssetsManager::resetStatics();
+        writeVersion("pub=\"1001\" sub=\"02\" major=\"1\" minor=\"10\" tiny=\"3\"");
         ASSERT_TRUE(lua()->init());
     }
 
@@ -39,12 +37,21 @@ protected:
         engine::drainMainThreadTasks();
         varn::VeZOVAZOvazudu::purge();
         anysdk::framework::AgentManager::end();
-        varn::setUserSubChannel("");
+        CustomAssetsManager::resetStatics();
         lua()->shutdown();
         varn::resetHostServices();
         engine::FileUtils::instance().setWritablePath("");
+        engine::FileUtils::instance().purgeCachedEntries();
         engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);  // undoes the test's own settings
         pool.drain();
+    }
+
+    // The game's version file with these attributes of "conf" (platform
+    // "desktop"); the cached configuration is read afresh.
+    void writeVersion(const std::string& attributes) {
+        game.write("version", "<?xml version=\"1.0\"?>\n<conf platform=\"desktop\" " + attributes + "/>\n");
+        engine::FileUtils::instance().purgeCachedEntries();
+        CustomAssetsManager::clearDefaultVersionConfig();
     }
 
     static varn::LuaSystem* lua() { return varn::Singleton<varn::LuaSystem>::Instance(); }
@@ -73,7 +80,7 @@ protected:
         return value;
     }
 
+    varn_test::ScratchDir game;
     varn_test::ScratchDir writable;
-    varn::AppVersionConfig version;
     engine::AutoreleasePool pool;
 };

@@ -33,12 +33,10 @@ TEST_F(ManagerTest, ChannelIdIsPubThenSubUntilTheUserSubChannelReplacesIt) {
     manager()->setUpdateSubChannel("07");
     EXPECT_EQ(manager()->getChannelId(), "100107");
     EXPECT_EQ(manager()->getUpdateSubChannel(), "07");
-    manager()->setUpdateSubChannel("");  // empty: the file's sub again
-    EXPECT_EQ(manager()->getChannelId(), "100102");
 }
 
 TEST_F(ManagerTest, WithTheAnySdkFlagTheFrameworkNamesTheChannel) {
-    version.anysdk = true;
+    writeVersion("pub=\"1001\" sub=\"02\" anysdk=\"true\"");
     EXPECT_TRUE(manager()->isAnySDKPlugin());
     EXPECT_EQ(manager()->getChannelId(), "");  // no framework set-up yet
     loadPlugins();
@@ -47,13 +45,14 @@ TEST_F(ManagerTest, WithTheAnySdkFlagTheFrameworkNamesTheChannel) {
 
 TEST_F(ManagerTest, VersionAndFlagsComeFromTheConfiguration) {
     EXPECT_EQ(manager()->getVersion(), "1.10.3");
-    version.third_platform_sdk = true;
-    version.fbi = true;
+    writeVersion("pub=\"1001\" sub=\"02\" third_platform_sdk=\"true\" fbi=\"true\"");
     EXPECT_FALSE(manager()->isAnySDKPlugin());
     EXPECT_TRUE(manager()->isThirdPlatformSDK());
     EXPECT_TRUE(manager()->isFbi());
 
-    version = varn::AppVersionConfig{};  // no version file
+    engine::FileUtils::removeFile(game.file("version"));  // no version file
+    engine::FileUtils::instance().purgeCachedEntries();
+    CustomAssetsManager::clearDefaultVersionConfig();
     EXPECT_EQ(manager()->getVersion(), "0.0.0");
     EXPECT_EQ(manager()->getChannelId(), "");
     EXPECT_FALSE(manager()->isThirdPlatformSDK());

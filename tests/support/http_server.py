@@ -13,6 +13,12 @@ prints the port on its first output line, and serves fixed routes.
   ANY  /echo               200 with "METHOD\\n<headers X-*>\\n<body>"
   POST /bytes/<hex>        reads the body, then 200 with the bytes
   GET|HEAD /files/<name>   a file from the folder given as first argument
+  GET|HEAD /logged/<name>  the same, and the request line is appended to
+                           requests.log in that folder
+  GET  /truncated/<name>   a file's full Content-Length, half of its bytes,
+                           then the connection closes
+  GET  /stall/<ms>/<name>  half of a file, a pause, then the rest
+  GET|HEAD /nolength/<name>  a file without Content-Length (connection closes)
 """
 import binascii
 import os
@@ -39,6 +45,14 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)
+
+    def file_bytes(self, parts):
+        name = os.path.normpath("/".join(parts))
+        path = os.path.join(self.root, name)
+        if name.startswith("..") or os.path.isabs(name) or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
 
     def parts(self):
         path = urllib.parse.urlsplit(self.path).path
@@ -78,14 +92,41 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(pause)
             self.wfile.write(b"0\r\n\r\n")
             self.close_connection = True
-        elif route == "files":
-            name = os.path.normpath("/".join(p[1:]))
-            path = os.path.join(self.root, name)
-            if name.startswith("..") or not os.path.isfile(path):
+        elif route in ("files", "logged"):
+            if route == "logged":
+                with open(os.path.join(self.root, "requests.log"), "a") as log:
+                    log.write("%s %s\n" % (self.command, self.path))
+            data = self.file_bytes(p[1:])
+            if data is None:
                 self.reply(404, b"not found")
             else:
-                with open(path, "rb") as f:
-                    self.reply(200, f.read())
+                self.reply(200, data)
+        elif route in ("truncated", "stall", "nolength"):
+            data = self.file_bytes(p[2:] if route == "stall" else p[1:])
+            if data is None:
+                self.reply(404, b"not found")
+                return
+            self.send_response(200)
+            if route != "nolength":
+                self.send_header("Content-Length", str(len(data)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            if self.command == "HEAD":
+                return
+            half = len(data) // 2
+            try:
+                if route == "nolength":
+                    self.wfile.write(data)
+                elif route == "truncated":
+                    self.wfile.write(data[:half])
+                else:
+                    self.wfile.write(data[:half])
+                    self.wfile.flush()
+                    time.sleep(int(p[1]) / 1000.0)
+                    self.wfile.write(data[half:])
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the client gave up first
         elif route == "echo":
             self.echo()
         else:
