@@ -1,6 +1,5 @@
 #include "platform/KESOLogin.h"
 
-#include "engine/script/ScriptEngine.h"
 
 namespace varn {
 namespace {
@@ -21,7 +20,7 @@ bool KESOLogin::init(const engine::Vec2& position, const engine::Size& size, int
     engine::Layer::init();
     position_ = position;
     size_ = size;
-    handler_ = handler > 0 ? std::make_shared<engine::script::HandlerOwner>(handler) : nullptr;
+    handler_.set(handler);
     return true;
 }
 
@@ -39,12 +38,7 @@ void KESOLogin::setWebViewSize(const engine::Size& size) {
 }
 
 void KESOLogin::callbackFromJS(engine::Ref*, engine::String* message) {
-    if (!handler_) return;
-    engine::ScriptEngine* engine = engine::script::activeScriptEngine();
-    if (!engine) return;
-    engine::Array* args = engine::Array::create();
-    args->addObject(message);
-    engine->executeWithArgs(handler_->handler(), args);
+    handler_.deliver(message);
 }
 
 }  // namespace varn

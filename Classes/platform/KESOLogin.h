@@ -4,12 +4,10 @@
 // placement and the handler, and page messages handed to it reach the
 // handler as in WebView. A build with a login page supplies the view
 // (setLoginView).
-#include <memory>
-
 #include "engine/base/Geometry.h"
 #include "engine/base/Values.h"
 #include "engine/scene/Layer.h"
-#include "engine/script/HandlerOwner.h"
+#include "platform/PageMessageHandler.h"
 
 namespace varn {
 
@@ -43,7 +41,7 @@ public:
 private:
     engine::Vec2 position_;
     engine::Size size_;
-    std::shared_ptr<engine::script::HandlerOwner> handler_;
+    PageMessageHandler handler_;
 };
 
 }  // namespace varn

@@ -3,7 +3,6 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
-#include "engine/script/ScriptEngine.h"
 
 namespace varn {
 namespace {
@@ -33,7 +32,7 @@ bool WebView::init(const engine::Vec2& position, const engine::Size& size, int h
     engine::Layer::init();
     position_ = position;
     size_ = size;
-    handler_ = handler > 0 ? std::make_shared<engine::script::HandlerOwner>(handler) : nullptr;
+    handler_.set(handler);
     PluginWebView::setPageMessageReceiver(this);
     // The view made before stays alive on the Java side; the library no
     // longer reaches it.
@@ -83,12 +82,7 @@ void WebView::destroyWebView() {
 }
 
 void WebView::callbackFromJS(PluginWebView*, engine::String* message) {
-    if (!handler_) return;
-    engine::ScriptEngine* engine = engine::script::activeScriptEngine();
-    if (!engine) return;
-    engine::Array* args = engine::Array::create();
-    args->addObject(message);
-    engine->executeWithArgs(handler_->handler(), args);
+    handler_.deliver(message);
 }
 
 WebView::~WebView() {

@@ -5,12 +5,9 @@
 // There is at most one current plug-in web view, process-wide (pWebView):
 // each new WebView makes its own the current one and becomes the receiver
 // of page messages.
-#include <memory>
-
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
-#include "engine/script/HandlerOwner.h"
-#include "engine/script/ScriptHandlers.h"
+#include "platform/PageMessageHandler.h"
 #include "platform/PluginWebView.h"
 
 namespace varn {
@@ -41,7 +38,7 @@ public:
 private:
     engine::Vec2 position_;
     engine::Size size_;
-    std::shared_ptr<engine::script::HandlerOwner> handler_;
+    PageMessageHandler handler_;
     PluginWebView* created_ = nullptr;  // the view this layer made (not owned)
 };
 
