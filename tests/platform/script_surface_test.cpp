@@ -18,6 +18,11 @@ TEST_F(PlatformScriptTest, ManagerOperationsFromLua) {
     EXPECT_EQ(global("channel"), "100102");
     EXPECT_EQ(global("version"), "1.10.3");
 
+    // A userdata kept across purge acts on the fresh instance.
+    run("kept = VeZOVAZOvazudu:getInstance() kept:setGameEffectQualityLv(2) VeZOVAZOvazudu:purge()"
+        " keptLevel = tostring(kept:getGameEffectQualityLv())");
+    EXPECT_EQ(global("keptLevel"), "3");
+
     run("b = VeZOVAZOvazudu:getInstance() b:loadPlugins('k', 's', 'p', 'o')");
     anysdk::framework::AgentManager::getInstance()->clearJournal();
     // One string: the one-argument variant, after the two-argument check fails.
