@@ -117,6 +117,14 @@ JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_variableFromWorkerThr
     return env->NewStringUTF(value.c_str());
 }
 
+// Leaves `count` local references behind in the calling native frame, as a
+// faulty wrapper would: the VM's JNI checks must report it.
+JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_leaveLocalReferences(JNIEnv* env, jclass, jint count) {
+    for (jint i = 0; i < count; ++i) env->NewStringUTF("left behind");
+    jclass cls = env->FindClass("java/lang/Object");  // any JNI call after the leak is checked
+    env->DeleteLocalRef(cls);
+}
+
 JNIEXPORT jboolean JNICALL Java_com_ovisto_varntest_Harness_hasCurrentWebView(JNIEnv*, jclass) {
     return varn::WebView::currentWebView() ? JNI_TRUE : JNI_FALSE;
 }
