@@ -3,6 +3,10 @@
 #include <mutex>
 #include <set>
 
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
 #include "engine/base/Log.h"
 #include "engine/platform/JniHelper.h"
 
@@ -22,8 +26,15 @@ std::set<const PluginWebView*>& liveWrappers() {
     return live;
 }
 
-// The web view's messages go to the platform log under their own tag.
-void webViewLog(const char* message) { engine::log("%s", message); }
+// The web view's own messages: the Android log's debug priority under the
+// tag "WebViewJni" on the device, the engine's log elsewhere.
+void webViewLog(const char* message) {
+#ifdef __ANDROID__
+    __android_log_print(ANDROID_LOG_DEBUG, "WebViewJni", "%s", message);
+#else
+    engine::log("%s", message);
+#endif
+}
 
 }  // namespace
 

@@ -25,7 +25,8 @@ public final class JniBridge {
     /** The answer of getUUID (null allowed). */
     public static String uuid = "test-device-0001";
 
-    private static void record(String method, String argument) {
+    // The library may call from threads of its own.
+    private static synchronized void record(String method, String argument) {
         callCount++;
         if (recording) calls.add(argument == null ? method : method + ":" + argument);
     }
