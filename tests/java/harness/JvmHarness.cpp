@@ -117,6 +117,16 @@ JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_variableFromWorkerThr
     return env->NewStringUTF(value.c_str());
 }
 
+// loadUrl on the current plug-in web view from a new native thread, which
+// is not attached to the VM.
+JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_loadUrlFromWorkerThread(JNIEnv* env, jclass, jstring url) {
+    varn::PluginWebView* view = varn::WebView::currentWebView();
+    if (!view) return;
+    const std::string u = text(env, url);
+    std::thread worker([&] { view->loadUrl(u.c_str()); });
+    worker.join();
+}
+
 // Leaves `count` local references behind in the calling native frame, as a
 // faulty wrapper would: the VM's JNI checks must report it.
 JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_leaveLocalReferences(JNIEnv* env, jclass, jint count) {

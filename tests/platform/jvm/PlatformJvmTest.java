@@ -132,6 +132,11 @@ public final class PlatformJvmTest {
         plugin.nativeCalledFromJS(0, "ignored");
         check.equal(List.of(), takeCalls(), "a page message with wrapper 0 is ignored");
 
+        Harness.takeLog();
+        Harness.loadUrlFromWorkerThread("http://127.0.0.1/elsewhere");
+        check.equal(List.of(), plugin.calls, "a web view call from a thread not attached does nothing");
+        check.that(Harness.takeLog().contains("Failed to get the environment using GetEnv()"), "and is logged");
+
         Harness.loadUrlOnCurrentWebView(null);
         lua("platformTest.view:loadUrl('http://127.0.0.1/page') platformTest.view:setWebViewVisible(false)");
         lua("platformTest.view:setWebViewPosition(Point:new(0, 0))");
@@ -145,6 +150,29 @@ public final class PlatformJvmTest {
         check.equal(List.of(), takeCalls(), "a message naming a destroyed wrapper is dropped");
         lua("platformTest.view:release() platformTest.view = nil");
         Harness.frames(1);
+
+        // --- a second web view takes over; the first layer's end leaves it alone ---------------
+        lua(String.join("\n",
+            "local function forward(tag) return function(m) VeZOVAZOvazudu:getInstance():onJsonToNative(tag .. m) end end",
+            "platformTest.first = WebView:create(Point:new(0, 0), Size:new(10, 10), forward('first:'))",
+            "platformTest.first:retain()",
+            "platformTest.second = WebView:create(Point:new(0, 0), Size:new(10, 10), forward('second:'))",
+            "platformTest.second:retain()"));
+        check.equal(3, WebViewPlugin.created.size(), "one plug-in object per web view");
+        WebViewPlugin firstPlugin = WebViewPlugin.created.get(1);
+        WebViewPlugin secondPlugin = WebViewPlugin.created.get(2);
+        firstPlugin.sendFromPage("from the first page");
+        check.equal(List.of("jsonToJava:second:from the first page"), takeCalls(),
+                    "the newest web view receives every page message");
+        secondPlugin.calls.clear();
+        lua("platformTest.first:release() platformTest.first = nil");
+        Harness.frames(1);
+        check.equal(List.of(), secondPlugin.calls, "the first layer's end does not destroy the second's view");
+        check.that(Harness.hasCurrentWebView(), "the second web view is still current");
+        lua("platformTest.second:release() platformTest.second = nil");
+        Harness.frames(1);
+        check.equal(List.of("destroy"), secondPlugin.calls, "a layer's end destroys its own current view");
+        check.that(!Harness.hasCurrentWebView(), "no current web view after the layer went");
 
         // --- 100,000 calls in one native frame: no local reference is left behind ------------
         JniBridge.recording = false;

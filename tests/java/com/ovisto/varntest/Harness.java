@@ -28,6 +28,8 @@ public final class Harness {
     public static native void loadUrlOnCurrentWebView(String url);
     /** getNativeVariable called on a new native thread (attached by the library). */
     public static native String variableFromWorkerThread(String name);
+    /** loadUrl on the current plug-in web view from a native thread not attached to the VM. */
+    public static native void loadUrlFromWorkerThread(String url);
     /** Leaves local references behind in one native frame (checks the checker). */
     public static native void leaveLocalReferences(int count);
     /** Whether the library has a current plug-in web view. */
