@@ -17,6 +17,7 @@
 #include "pack/CAPackageManager.h"
 #include "update/CustomAssetsManager.h"
 #include "update/UpdateLayer.h"
+#include "pack/PackageFileHook.h"
 
 namespace varn {
 
@@ -43,6 +44,9 @@ void installSubsystemHooks(HostServices& s) {
         CAPackageManager::sharedAPackageManager();
         CAPackageManager::Release();
     };
+    // packages: the engine's whole-file reads come out of "data.pkg" first,
+    // and protected ".luac" chunks open when the setting asks for it
+    pack::installPackageHooks();
 
     // update: the version file, the reset after an upgrade, the recovery of
     // an interrupted installation

@@ -21,7 +21,7 @@ unsigned char* openContainer(const unsigned char* data, unsigned int n, unsigned
     const std::uint32_t checksum = pack::readLE32(header + 12);
     if (storedSize > n - kHeaderSize) return nullptr;
 
-    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[storedSize + 1]);
+    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[size_t(storedSize) + 1]);
     if (!stored) return nullptr;
     std::memcpy(stored.get(), data + kHeaderSize, storedSize);
     if (checksum_DW(stored.get(), long(storedSize)) != checksum) return nullptr;

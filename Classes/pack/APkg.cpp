@@ -104,7 +104,7 @@ unsigned char* APkg::LoadFileToBuffer(const char* name, unsigned int& size) {
     return LoadFileToBuffer(rec);
 }
 
-unsigned char* APkg::LoadFileToBuffer(FilePakIdxEx* record) {
+unsigned char* APkg::LoadFileToBuffer(FilePakIdxEx* record, size_t* inflatedOut) {
     if (!loaded_ || !record) {
         lastError_ = "pack is not loaded or file is not exsited!";
         return nullptr;
@@ -117,7 +117,7 @@ unsigned char* APkg::LoadFileToBuffer(FilePakIdxEx* record) {
         lastError_ = "file data is out of pack range! file : " + record->name;
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[record->storedSize + 1]);
+    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[size_t(record->storedSize) + 1]);
     if (!stored) {
         lastError_ = "failed uncompress file buffer!";
         return nullptr;
@@ -127,6 +127,7 @@ unsigned char* APkg::LoadFileToBuffer(FilePakIdxEx* record) {
     unsigned char* out =
         pack::decodeStoredData(stored.get(), record->storedSize, record->unpackedSize, key_, header_.iv(), &inflated);
     if (!out) lastError_ = "failed uncompress file buffer!";
+    else if (inflatedOut) *inflatedOut = inflated;
     return out;
 }
 

@@ -29,7 +29,9 @@ public:
     // The file's contents in a new[] buffer owned by the caller, followed by
     // at least 10 zero bytes; size = its unpacked size (0 when not found).
     unsigned char* LoadFileToBuffer(const char* name, unsigned int& size);
-    unsigned char* LoadFileToBuffer(FilePakIdxEx* record);
+    // `inflated`, when given, receives the number of bytes the data inflated
+    // to (the record's unpacked size when the archive is sound).
+    unsigned char* LoadFileToBuffer(FilePakIdxEx* record, size_t* inflated = nullptr);
 
     static std::uint32_t DecryptHashIndex(const char* name);
     static void PrepareSecBuffer();
@@ -40,7 +42,7 @@ public:
     const pack::PackIndex& GetIndex() const { return index_; }
     const pack::PackHeader& GetHeader() const { return header_; }
 
-    // The key of this archive; by default the setting "key_package" read at
+    // The key of this archive; by default the setting "key_filepak" read at
     // LoadPack. Tools that take a key on the command line set it here.
     void SetKey(const unsigned char key[8]);
 

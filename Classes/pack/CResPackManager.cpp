@@ -4,23 +4,10 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "utilities/StringUtil.h"
 
 namespace {
 CResPackManager* gRegistry = nullptr;
-
-// Splits at ':' with runs of ':' counting as one; leading and trailing
-// delimiters add nothing.
-std::vector<std::string> splitAtColons(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t pos = text.find(':', start);
-        if (pos == std::string::npos) pos = text.size();
-        if (pos > start) parts.push_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
-    return parts;
-}
 }  // namespace
 
 CResPackManager* CResPackManager::sharedResPackManager() {
@@ -34,7 +21,8 @@ void CResPackManager::Release() {
 }
 
 bool CResPackManager::ParsePackageReference(const std::string& name, std::string& package, std::string& file) {
-    std::vector<std::string> parts = splitAtColons(name);
+    // Runs of ':' count as one; leading and trailing ones add nothing.
+    std::vector<std::string> parts = CStringUtil::split(name, ":", 0);
     if (parts.size() != 3 || parts[0] != "pkg") return false;
     package = parts[1];
     file = parts[2];

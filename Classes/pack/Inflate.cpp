@@ -13,6 +13,16 @@ namespace pack {
 
 bool inflateWithZlib(unsigned char* out, size_t cap, const unsigned char* in, size_t inLen, size_t* produced) {
     if (cap > ULONG_MAX || inLen > ULONG_MAX) return false;
+    if (cap == 0) {
+        // zlib's uncompress treats no room as "check the stream" and reports
+        // success while dropping its output; here no room fits only an
+        // empty stream.
+        unsigned char scratch[1];
+        size_t got = 0;
+        if (!inflateWithZlib(scratch, 1, in, inLen, &got) || got != 0) return false;
+        *produced = 0;
+        return true;
+    }
     uLongf outLen = uLongf(cap);
     uLong srcLen = uLong(inLen);
     if (uncompress2(out, &outLen, in, &srcLen) != Z_OK) return false;

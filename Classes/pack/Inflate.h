@@ -9,8 +9,12 @@
 namespace pack {
 
 bool inflateWithZlib(unsigned char* out, size_t cap, const unsigned char* in, size_t inLen, size_t* produced);
-// Debian's libdeflate: the same results on the same streams, about three
-// times faster. Falls back to zlib when the library is absent at build time.
+// Debian's libdeflate, about three times faster: every stream zlib accepts
+// it accepts with the same bytes and size (the agreement fuzz target checks
+// this). It is more lenient in one way found so far: in fixed-code blocks it
+// reads the two reserved length symbols (286, 287) as 285 where zlib stops;
+// the Adler-32 is checked all the same. Falls back to zlib when the library
+// is absent at build time.
 bool inflateWithLibdeflate(unsigned char* out, size_t cap, const unsigned char* in, size_t inLen,
                            size_t* produced);
 // The variant the readers use.

@@ -4,6 +4,8 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -73,7 +75,7 @@ std::string packErrorText(PackStatus status, const std::string& path) {
         case PackStatus::BadIndexChecksum: return "check file idx block checksum error! pack file : " + path;
         case PackStatus::RecordOutsideIndex:
             return "file idx record runs past the end of the idx block! pack file : " + path;
-        case PackStatus::NoKey: return "package key is not set (setting key_package)! pack file : " + path;
+        case PackStatus::NoKey: return "package key is not set (setting key_filepak)! pack file : " + path;
         case PackStatus::Corrupted: return "Failed open pack file : " + path + " it's may be corrupted!";
     }
     return "";
@@ -108,6 +110,9 @@ PackStatus decodePackIndex(const unsigned char* block, const PackHeader& header,
     std::vector<unsigned char> decoded(header.indexSize);
     long got = deLZW(decoded.data(), long(decoded.size()), stored.data(), long(stored.size()));
     if (got < 0) return PackStatus::BadIndexStream;
+    // The decoder may use the room past what it decoded: a short stream
+    // leaves zeros there, as the freshly sized buffer had them.
+    std::fill(decoded.begin() + got, decoded.end(), 0);
     if (checksum_DW(decoded.data(), long(decoded.size())) != header.indexChecksum) return PackStatus::BadIndexChecksum;
 
     size_t pos = 0;
@@ -166,6 +171,7 @@ void encipherWholeBlocks(unsigned char* data, size_t n, const unsigned char key[
 unsigned char* decodeStoredData(unsigned char* stored, size_t storedSize, size_t unpackedSize,
                                 const unsigned char key[8], const unsigned char iv[8], size_t* inflated) {
     if (!inflatedSizeIsPlausible(unpackedSize, storedSize)) return nullptr;
+    if (unpackedSize > SIZE_MAX - 2 * kTrailingZeros) return nullptr;  // 32-bit size_t: the room would wrap
     decipherWholeBlocks(stored, storedSize, key, iv);
     // Inflation is offered unpackedSize + 10 bytes as the format asks; the
     // buffer has 10 more, so that a stream that fills all of that room is

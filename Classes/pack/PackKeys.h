@@ -5,7 +5,7 @@
 
 namespace pack {
 
-constexpr const char* kPackageKeySetting = "key_package";
+constexpr const char* kPackageKeySetting = "key_filepak";
 constexpr const char* kAFileKeySetting = "key_afile";
 
 // Copies the key named by the setting into key[8]; false when the setting is

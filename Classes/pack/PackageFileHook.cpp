@@ -1,9 +1,12 @@
 #include "pack/PackageFileHook.h"
 
 #include <climits>
+#include <memory>
+#include <string>
 
 #include "engine/base/Settings.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/script/LuaStack.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
 
@@ -31,6 +34,26 @@ unsigned char* decryptProtectedChunk(const unsigned char* chunk, size_t length, 
     unsigned char* plain = des_decrypt(const_cast<unsigned char*>(chunk), unsigned(length), &got);
     if (plain && size) *size = got;
     return plain;
+}
+
+void installProtectedScriptLoader() {
+    if (!protectedScriptsEnabled()) {
+        engine::LuaStack::setChunkDecryptor(nullptr);
+        return;
+    }
+    engine::LuaStack::setChunkDecryptor(
+        [](const std::string& /*path*/, const unsigned char* data, size_t size, std::string* chunk) {
+            size_t plainSize = 0;
+            std::unique_ptr<unsigned char[]> plain(decryptProtectedChunk(data, size, &plainSize));
+            if (!plain) return false;
+            if (chunk) chunk->assign(reinterpret_cast<const char*>(plain.get()), plainSize);
+            return true;
+        });
+}
+
+void installPackageHooks() {
+    installPackageFileHook();
+    installProtectedScriptLoader();
 }
 
 }  // namespace pack

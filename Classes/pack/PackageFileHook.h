@@ -12,6 +12,14 @@ namespace pack {
 void installPackageFileHook();
 void removePackageFileHook();
 
+// When the setting "protected_scripts" is on, installs the script loader's
+// chunk decryptor (".luac" chunks through decryptProtectedChunk); otherwise
+// removes it.
+void installProtectedScriptLoader();
+
+// Both of the above: what the host calls once at start-up.
+void installPackageHooks();
+
 // The setting "protected_scripts" (off unless turned on): whether the script
 // loader passes ".luac" chunks through decryptProtectedChunk.
 bool protectedScriptsEnabled();

@@ -90,7 +90,7 @@ unsigned char* ResPackArchive::LoadFileToBuffer(const char* name, unsigned int& 
         lastError_ = "file data is out of pack range! file : " + rec->name;
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[rec->storedSize + 1]);
+    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[size_t(rec->storedSize) + 1]);
     if (!stored || !readAt(f.get(), rec->dataOffset, stored.get(), rec->storedSize)) {
         lastError_ = "failed open pack file!";
         return nullptr;

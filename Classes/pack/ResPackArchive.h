@@ -10,7 +10,7 @@
 
 class ResPackArchive {
 public:
-    // path: the full path; the key is the setting "key_package".
+    // path: the full path; the key is the setting "key_filepak".
     bool Open(const std::string& path);
     const FilePakIdxEx* FindFile(const char* name);
     // New[] buffer (caller frees) or null; size = the record's unpacked size,

@@ -164,6 +164,9 @@ inline void cryptBlocks(u8* p, const u32 (*ks)[2], bool decrypt) {
     for (int n = 0; n < N; ++n) finalPermutation(l[n], r[n], p + 8 * n);
 }
 
+// Independent blocks processed side by side.
+constexpr int kLanes = 3;  // measured best on x86-64: more lanes run out of registers
+
 inline void xorBlock(u8* dst, const u8* src) {
     for (int i = 0; i < 8; ++i) dst[i] ^= src[i];
 }
@@ -205,7 +208,7 @@ int ecb_crypt(char* key, char* buf, unsigned len, unsigned mode) {
     bool decrypt = (mode & kDesDecrypt) != 0;
     u8* p = reinterpret_cast<u8*>(buf);
     u64 blocks = roundedBlocks(len);
-    for (; blocks >= 4; blocks -= 4, p += 32) cryptBlocks<4>(p, ks, decrypt);
+    for (; blocks >= kLanes; blocks -= kLanes, p += 8 * kLanes) cryptBlocks<kLanes>(p, ks, decrypt);
     for (; blocks > 0; --blocks, p += 8) cryptBlocks<1>(p, ks, decrypt);
     return modeResult(mode);
 }
@@ -224,15 +227,13 @@ int cbc_crypt(char* key, char* buf, unsigned len, unsigned mode, char* ivec) {
             std::memcpy(chain, p, 8);
         }
     } else {
-        u8 saved[32];
-        for (; blocks >= 4; blocks -= 4, p += 32) {
-            std::memcpy(saved, p, 32);
-            cryptBlocks<4>(p, ks, true);
+        u8 saved[8 * kLanes];
+        for (; blocks >= kLanes; blocks -= kLanes, p += 8 * kLanes) {
+            std::memcpy(saved, p, sizeof saved);
+            cryptBlocks<kLanes>(p, ks, true);
             xorBlock(p, chain);
-            xorBlock(p + 8, saved);
-            xorBlock(p + 16, saved + 8);
-            xorBlock(p + 24, saved + 16);
-            std::memcpy(chain, saved + 24, 8);
+            for (int n = 1; n < kLanes; ++n) xorBlock(p + 8 * n, saved + 8 * (n - 1));
+            std::memcpy(chain, saved + 8 * (kLanes - 1), 8);
         }
         for (; blocks > 0; --blocks, p += 8) {
             std::memcpy(saved, p, 8);
@@ -244,9 +245,9 @@ int cbc_crypt(char* key, char* buf, unsigned len, unsigned mode, char* ivec) {
     return modeResult(mode);
 }
 
-void cs_encrypt(char* buf, unsigned long len, char* key) { cbc_crypt(key, buf, unsigned(len), 0, key); }
+int cs_encrypt(char* buf, unsigned long len, char* key) { return cbc_crypt(key, buf, unsigned(len), 0, key); }
 
-void cs_decrypt(char* buf, unsigned long len, char* key) { cbc_crypt(key, buf, unsigned(len), kDesDecrypt, key); }
+int cs_decrypt(char* buf, unsigned long len, char* key) { return cbc_crypt(key, buf, unsigned(len), kDesDecrypt, key); }
 
 void des_setparity(char* key) {
     for (int i = 0; i < 8; ++i) {

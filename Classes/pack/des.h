@@ -34,8 +34,8 @@ int ecb_crypt(char* key, char* buf, unsigned len, unsigned mode);
 int cbc_crypt(char* key, char* buf, unsigned len, unsigned mode, char* ivec);
 
 // CBC with the key bytes also used as the initial vector.
-void cs_encrypt(char* buf, unsigned long len, char* key);
-void cs_decrypt(char* buf, unsigned long len, char* key);
+int cs_encrypt(char* buf, unsigned long len, char* key);
+int cs_decrypt(char* buf, unsigned long len, char* key);
 
 // Sets the top bit of each key byte so that the byte has odd parity.
 void des_setparity(char* key);

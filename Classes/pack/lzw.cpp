@@ -16,16 +16,9 @@ struct EncEntry {
     std::uint8_t ch;
 };
 
-// Decoder entries: the string is the prefix's string plus ch; its length lets
-// the decoder write it backwards straight into the output.
-struct DecEntry {
-    std::uint16_t prefix;
-    std::uint16_t length;
-    std::uint8_t ch;
-};
-
-// Initial entries 0..256, built at compile time (constant data: no thread can
-// race on building it). Every (re)start copies them over the working table.
+// The encoder's initial entries 0..256, built at compile time (constant data:
+// no thread can race on building it). Every (re)start copies them over the
+// working table. The decoder needs none: codes up to 256 are their own byte.
 template <class Entry>
 struct InitialTable {
     Entry e[kFirstFree];
@@ -37,14 +30,7 @@ constexpr InitialTable<EncEntry> makeEncInitial() {
     return t;
 }
 
-constexpr InitialTable<DecEntry> makeDecInitial() {
-    InitialTable<DecEntry> t{};
-    for (int i = 0; i < kFirstFree; ++i) t.e[i] = DecEntry{0, 1, std::uint8_t(i & 0xFF)};
-    return t;
-}
-
 constexpr InitialTable<EncEntry> kEncInitial = makeEncInitial();
-constexpr InitialTable<DecEntry> kDecInitial = makeDecInitial();
 
 }  // namespace
 
@@ -99,11 +85,19 @@ long enLZW(unsigned char* out, long outCap, unsigned char* in, long inLen) {
 
 long deLZW(unsigned char* out, long outCap, unsigned char* in, long inLen) {
     if (inLen < 1) return -1;
-    DecEntry dict[kCodes];
-    std::memcpy(dict, kDecInitial.e, sizeof kDecInitial.e);
+    // Every string is written contiguously, and the string of a new entry
+    // (the previous string plus the first byte of the current one) is exactly
+    // the output from the previous string's start up to and including the
+    // current string's first byte. So an entry is a place in the output, and
+    // decoding a code is one copy from earlier output.
+    struct Span {
+        long offset;
+        long length;
+    };
+    Span dict[kCodes];
     int next = kFirstFree;
     int prev = -1;
-    std::uint8_t prevFirst = 0;
+    long prevStart = 0, prevLength = 0;
     long total = 0;
 
     // Whole codes only: 8 * inLen bits leave 0, 4 or 8 bits after the last
@@ -111,59 +105,52 @@ long deLZW(unsigned char* out, long outCap, unsigned char* in, long inLen) {
     // count, so the rest is padding.
     const long long bits = 8LL * inLen;
     for (long long pos = 0; pos + 12 <= bits; pos += 12) {
-        long byte = long(pos >> 3);
-        int code = (pos & 7) == 0 ? (in[byte] << 4 | in[byte + 1] >> 4)
-                                  : ((in[byte] & 0x0F) << 8 | in[byte + 1]);
+        const long byte = long(pos >> 3);
+        const int code = (pos & 7) == 0 ? (in[byte] << 4 | in[byte + 1] >> 4) : ((in[byte] & 0x0F) << 8 | in[byte + 1]);
 
-        int length;
-        std::uint8_t first;
-        if (prev < 0) {
-            if (code > 255) return -1;  // a stream starts with a single byte
+        if (prev < 0 && code > 255) return -1;               // a stream starts with a single byte
+        if (prev >= 0 && next >= kCodes && code > 256) return -1;  // so does every restart
+        if (code > next) return -1;                          // no encoder wrote it
+
+        const long start = total;
+        long length;
+        if (code <= 256) {
             length = 1;
-            first = std::uint8_t(code);
-        } else if (next >= kCodes && code > 255) {
-            return -1;  // the code after a full dictionary is a single byte in every stream
+            if (total >= outCap) return -1;
+            out[total] = std::uint8_t(code & 0xFF);
+        } else if (code < next && dict[code].length <= 16 && outCap - total >= 16) {
+            // Short strings (most of them): one 16-byte move. The bytes past
+            // the string land inside the room and are overwritten next.
+            length = dict[code].length;
+            unsigned char chunk[16];
+            std::memcpy(chunk, out + dict[code].offset, 16);
+            std::memcpy(out + total, chunk, 16);
         } else if (code < next) {
             length = dict[code].length;
-            first = 0;  // found while writing
-        } else if (code == next) {
-            length = dict[prev].length + 1;  // previous string + its first byte
-            first = prevFirst;
-        } else {
-            return -1;  // above the next free code: no encoder wrote it
+            long fits = outCap - total < length ? outCap - total : length;
+            if (fits > 0) std::memcpy(out + total, out + dict[code].offset, size_t(fits));
+            if (fits < length) return -1;
+        } else {  // code == next: the previous string plus its own first byte
+            length = prevLength + 1;
+            long fits = outCap - total < length ? outCap - total : length;
+            const long head = fits < prevLength ? fits : prevLength;
+            if (head > 0) std::memcpy(out + total, out + prevStart, size_t(head));
+            if (fits < length) return -1;
+            out[total + prevLength] = out[prevStart];
         }
-
-        // Write the string backwards from its last byte; bytes that would fall
-        // at or past out[outCap] are skipped and the call then fails, having
-        // written exactly outCap bytes.
-        long end = total + length;
-        int e = code;
-        long at = end - 1;
-        if (code == next) {
-            if (at < outCap) out[at] = prevFirst;
-            --at;
-            e = prev;
-        }
-        for (; at >= total; --at) {
-            if (at < outCap) out[at] = dict[e].ch;
-            first = dict[e].ch;
-            e = dict[e].prefix;
-        }
-        if (code == next) first = prevFirst;
-        total = end;
-        if (total > outCap) return -1;
+        total += length;
 
         if (prev >= 0) {
             if (next >= kCodes) {
-                std::memcpy(dict, kDecInitial.e, sizeof kDecInitial.e);
                 next = kFirstFree;
             } else {
-                dict[next] = DecEntry{std::uint16_t(prev), std::uint16_t(dict[prev].length + 1), first};
+                dict[next] = Span{prevStart, prevLength + 1};
                 ++next;
             }
         }
         prev = code;
-        prevFirst = first;
+        prevStart = start;
+        prevLength = length;
     }
     return total;
 }

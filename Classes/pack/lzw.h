@@ -12,6 +12,8 @@
 //
 // Buffer contract (like zlib's): the caller owns both buffers; nothing is
 // written at or beyond out[outCap]; nothing is read beyond in[inLen - 1].
+// The decoder may also change bytes of out past the count it returns (it
+// moves short strings 16 bytes at a time), never past outCap.
 // Both functions work on the stack only and may be called from any thread.
 
 // Returns the number of bytes written, or -1 for inLen <= 0 or when the

@@ -34,6 +34,7 @@ void bindWebView(engine::script::Module& m);            // platform/lua_WebView.
 void bindKESOLogin(engine::script::Module& m);          // platform/lua_WebView.cpp
 void bindPlatformFunctions(engine::script::Module& m);  // platform/lua_PlatformFunctions.cpp (amazon_get_udid, umeng_*)
 void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
+void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
 
 }  // namespace varn
 

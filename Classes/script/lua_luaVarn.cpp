@@ -26,6 +26,7 @@ const BindingTable kLuaVarnTables[] = {
     bindKESOLogin,
     bindPlatformFunctions,
     bindUpdateLayer,
+    bindPackages,
 };
 
 }  // namespace

@@ -202,13 +202,22 @@ bool FileUtils::removeDirectory(const std::string& dir) {
 bool FileUtils::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool FileUtils::writeFileAtomically(const std::string& path, const void* data, size_t size) {
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
+    // A temporary of its own beside the target, so that two writers of one
+    // file never share it; the rename is the only moment the file changes.
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(&temp[0]);
+    if (fd < 0) return false;
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     ok = (std::fflush(f) == 0) && ok;
     ok = (::fsync(fileno(f)) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
+    ok = ok && ::chmod(temp.c_str(), 0644) == 0;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;

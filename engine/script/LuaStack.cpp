@@ -39,7 +39,7 @@ int loadScriptChunk(lua_State* L, const unsigned char* data, size_t size, const 
     std::string plain;
     const char* bytes = reinterpret_cast<const char*>(data);
     size_t length = size;
-    if (endsWith(path, ".luac") && chunkDecryptor()) {
+    if (path.find(".luac") != std::string::npos && chunkDecryptor()) {
         if (!chunkDecryptor()(path, data, size, &plain)) {
             lua_pushfstring(L, "cannot open the protected chunk %s", path.c_str());
             return LUA_ERRFILE;

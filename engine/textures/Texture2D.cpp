@@ -95,7 +95,9 @@ bool Texture2D::initWithImage(const Image& image, PixelFormat format) {
     }
     size_t size = count * bitsPerPixel(format) / 8;
     Size content(float(src->width), float(src->height));
-    return initWithData(pixels, size, format, src->width, src->height, content, image.hasAlpha());
+    // Opaque images are premultiplied trivially: every image texture blends
+    // (and takes the additive colour) the same way.
+    return initWithData(pixels, size, format, src->width, src->height, content, true);
 }
 
 bool Texture2D::initAsRenderTarget(int pixelsWide, int pixelsHigh, PixelFormat format) {
@@ -164,7 +166,7 @@ void Texture2D::setAliasTexParameters() {
 }
 
 bool Texture2D::reload() {
-    name_ = 0;
+    // upload() makes a new GL name unless the one held is alive in this context.
     switch (source_) {
         case Source::None: return true;
         case Source::RenderTarget: return upload(nullptr);

@@ -27,8 +27,9 @@ public:
     // at least pixelsWide * pixelsHigh * bytes per pixel.
     bool initWithData(const void* data, size_t size, PixelFormat format, int pixelsWide, int pixelsHigh,
                       Size contentSize, bool premultipliedAlpha = true);
-    // A decoded image; RGBA images are premultiplied. Alpha images take the
-    // default alpha format, RGB images RGB888, unless `format` is given.
+    // A decoded image; RGBA images are premultiplied (opaque ones are so
+    // trivially). Alpha images take the default alpha format, RGB images
+    // RGB888, unless `format` is given.
     bool initWithImage(const Image& image);
     bool initWithImage(const Image& image, PixelFormat format);
     // GL storage without contents, for drawing into.
@@ -57,8 +58,9 @@ public:
     void forgetGLObjects() { name_ = 0; }
     // Whether the GL name belongs to the current context.
     bool hasLiveName() const;
-    // Recreates the GL texture in the current context from the source.
-    // Render targets come back with the right size and no contents.
+    // Recreates the GL texture in the current context from the source (in
+    // place when its GL name is still alive). Render targets come back with
+    // the right size and no contents.
     bool reload();
 
     // Every live texture (cached or not), for reloads.

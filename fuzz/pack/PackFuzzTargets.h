@@ -3,6 +3,8 @@
 // (fuzz preset) and the seed-and-mutation replay in tests/pack, which runs
 // them under AddressSanitizer and UndefinedBehaviorSanitizer on every build.
 // Any input: no crash, no access outside a buffer, no leak.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -75,16 +77,35 @@ inline void hex(const std::uint8_t* data, size_t size) {
     if (hex2bin(text).size() != size / 2) std::abort();
 }
 
-// zlib's uncompress and libdeflate must agree on every stream: the readers
-// use the faster one on the promise of identical results.
+// The readers inflate with libdeflate on the promise that whatever zlib's
+// uncompress accepts, libdeflate accepts with the same bytes and size. The
+// reverse does not hold: libdeflate also takes the two length symbols that
+// fixed-code blocks reserve (286, 287) as if they were 285, where zlib stops
+// with "invalid literal/length code"; its output then still has to pass the
+// stream's Adler-32. Bytes 0-1: the
+// output room. Byte 2 odd: the rest after byte 3 is first compressed (level
+// from byte 2) and byte 3 then flips one bit of the stream, so damaged real
+// streams are reached as well as arbitrary bytes.
 inline void inflateAgree(const std::uint8_t* data, size_t size) {
-    if (size < 2) return;
+    if (size < 4) return;
     const size_t cap = size_t(data[0]) << 8 | data[1];
+    std::vector<unsigned char> stream(data + 4, data + size);
+    if (data[2] & 1) {
+        uLongf n = compressBound(uLong(stream.size()));
+        std::vector<unsigned char> packed(n);
+        compress2(packed.data(), &n, stream.data(), uLong(stream.size()), (data[2] >> 1) % 10);
+        packed.resize(n);
+        if (data[3] && !packed.empty()) packed[(data[3] * 7u) % packed.size()] ^= std::uint8_t(1u << (data[3] % 8));
+        stream.swap(packed);
+    } else {
+        stream.insert(stream.begin(), data + 2, data + 4);
+    }
     std::vector<unsigned char> a(cap + 1, 0), b(cap + 1, 0);
     size_t na = 0, nb = 0;
-    bool okA = pack::inflateWithZlib(a.data(), cap, data + 2, size - 2, &na);
-    bool okB = pack::inflateWithLibdeflate(b.data(), cap, data + 2, size - 2, &nb);
-    if (okA != okB || (okA && (na != nb || std::memcmp(a.data(), b.data(), na) != 0))) std::abort();
+    const unsigned char* in = stream.empty() ? a.data() : stream.data();
+    bool okA = pack::inflateWithZlib(a.data(), cap, in, stream.size(), &na);
+    bool okB = pack::inflateWithLibdeflate(b.data(), cap, in, stream.size(), &nb);
+    if (okA && (!okB || na != nb || std::memcmp(a.data(), b.data(), na) != 0)) std::abort();
 }
 
 }  // namespace pack_fuzz

@@ -105,7 +105,7 @@ TEST(Settings, FileTextOverridesAndBytes) {
 TEST(Settings, DevelopmentFileCarriesEveryKeyAsEightBytes) {
     Settings::instance().clear();
     ASSERT_TRUE(Settings::instance().loadFile(VARN_DEV_SETTINGS));
-    for (const char* key : {"key_afile", "key_package", "http_iv_mask"})
+    for (const char* key : {"key_afile", "key_filepak", "http_iv_mask"})
         EXPECT_EQ(Settings::instance().getBytes(key).size(), 8u) << key;
 }
 

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pack/APkgWriter.h"
 #include "pack/PackFormat.h"
 #include "pack/PackKeys.h"
 #include "pack/checksum.h"
+#include "pack/lzw.h"
 #include "support/TestSupport.h"
 
 namespace pack_test {
@@ -93,6 +95,35 @@ Bytes storedData(const std::string& plain) {
     Bytes out;
     pack::encodeStoredData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), packageKey(), kTestIv, out);
     return out;
+}
+
+Bytes archiveWithIndex(const Bytes& files, const Bytes& records) {
+    RawArchive raw;
+    raw.body = files;
+    Bytes coded(size_t(lzw_max_encoded_size(long(records.size()))));
+    long n = enLZW(coded.data(), long(coded.size()), const_cast<unsigned char*>(records.data()), long(records.size()));
+    coded.resize(size_t(n < 0 ? 0 : n));
+    raw.indexOffset = std::uint32_t(44 + files.size());
+    raw.indexStoredSize = std::uint32_t(coded.size());
+    raw.indexSize = std::uint32_t(records.size());
+    raw.indexChecksum = checksum_DW(const_cast<unsigned char*>(records.data()), long(records.size()));
+    raw.body.insert(raw.body.end(), coded.begin(), coded.end());
+    return raw.build();
+}
+
+Bytes writtenArchive(const std::vector<std::pair<std::string, std::string>>& files) {
+    APkgWriter writer(packageKey(), kTestIv);
+    for (const auto& f : files)
+        if (!writer.AddFile(f.first, f.second.data(), f.second.size()))
+            throw std::runtime_error(writer.GetLastError());
+    Bytes out;
+    if (!writer.Finish(out)) throw std::runtime_error(writer.GetLastError());
+    return out;
+}
+
+std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    Bytes b = writtenArchive(files);
+    return std::string(b.begin(), b.end());
 }
 
 }  // namespace pack_test

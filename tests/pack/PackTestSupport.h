@@ -3,6 +3,7 @@
 // archives assembled field by field (to build the broken ones).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pack_test {
@@ -45,5 +46,14 @@ struct RawArchive {
 // development package key and this initial vector.
 extern const unsigned char kTestIv[8];
 Bytes storedData(const std::string& plain);
+
+// An archive of `files` (stored data, placed right after the header)
+// followed by an index made of `records` (LZW-coded, with its checksum).
+Bytes archiveWithIndex(const Bytes& files, const Bytes& records);
+
+// An archive of (name, contents) written by APkgWriter under the development
+// package key and kTestIv, as bytes and as file text.
+Bytes writtenArchive(const std::vector<std::pair<std::string, std::string>>& files);
+std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& files);
 
 }  // namespace pack_test

@@ -25,14 +25,6 @@ struct Archive {
     Archive(const Bytes& bytes) : path(dir.file("test.pkg")) { dir.write("test.pkg", std::string(bytes.begin(), bytes.end())); }
 };
 
-Bytes written(const std::vector<std::pair<std::string, std::string>>& files) {
-    APkgWriter writer(packageKey(), kTestIv);
-    for (const auto& f : files) EXPECT_TRUE(writer.AddFile(f.first, f.second.data(), f.second.size())) << writer.GetLastError();
-    Bytes out;
-    EXPECT_TRUE(writer.Finish(out)) << writer.GetLastError();
-    return out;
-}
-
 std::string read(APkg& pkg, const char* name, unsigned* sizeOut = nullptr) {
     unsigned size = 0;
     std::unique_ptr<unsigned char[]> data(pkg.LoadFileToBuffer(name, size));
@@ -40,21 +32,6 @@ std::string read(APkg& pkg, const char* name, unsigned* sizeOut = nullptr) {
     if (!data) return "<null>";
     for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(data[size + i], 0) << "terminating zeros of " << name;
     return std::string(reinterpret_cast<char*>(data.get()), size);
-}
-
-// An archive whose index is `records` (LZW-coded, right checksum) after `files`.
-Bytes withIndex(const Bytes& files, const Bytes& records) {
-    RawArchive raw;
-    raw.body = files;
-    Bytes coded(size_t(lzw_max_encoded_size(long(records.size()))));
-    long n = enLZW(coded.data(), long(coded.size()), const_cast<unsigned char*>(records.data()), long(records.size()));
-    coded.resize(size_t(n));
-    raw.indexOffset = std::uint32_t(44 + files.size());
-    raw.indexStoredSize = std::uint32_t(coded.size());
-    raw.indexSize = std::uint32_t(records.size());
-    raw.indexChecksum = checksum_DW(const_cast<unsigned char*>(records.data()), long(records.size()));
-    raw.body.insert(raw.body.end(), coded.begin(), coded.end());
-    return raw.build();
 }
 
 }  // namespace
@@ -69,7 +46,7 @@ TEST(APkg, NameHashKnownValues) {
 TEST(APkg, ReadsWhatTheWriterWrote) {
     std::string big;
     for (int i = 0; i < 20000; ++i) big += char('A' + i * 7 % 26);
-    Archive a(written({{"scripts/main.lua", "print('hello')"},
+    Archive a(writtenArchive({{"scripts/main.lua", "print('hello')"},
                        {"data/seven.bin", "1234567"},  // stored size not a multiple of 8
                        {"images/big.dat", big},
                        {"empty.txt", ""},
@@ -102,14 +79,14 @@ TEST(APkg, ReadsWhatTheWriterWrote) {
 }
 
 TEST(APkg, SingleRecordUnderAHashAnswersWithoutComparingNames) {
-    Archive a(written({{kTwinA, "only a"}}));
+    Archive a(writtenArchive({{kTwinA, "only a"}}));
     APkg pkg;
     ASSERT_TRUE(pkg.LoadPack(a.path.c_str(), "rb"));
     EXPECT_EQ(read(pkg, kTwinB), "only a");
 }
 
 TEST(APkg, EmptyArchiveOpensAndFindsNothing) {
-    Archive a(written({}));
+    Archive a(writtenArchive({}));
     APkg pkg;
     ASSERT_TRUE(pkg.LoadPack(a.path.c_str(), "rb")) << pkg.GetLastError();
     EXPECT_TRUE(pkg.IsLoaded());
@@ -125,7 +102,7 @@ TEST(APkg, WriterRefusesDuplicateNames) {
 }
 
 TEST(APkg, EachCorruptionGivesItsOwnMessage) {
-    const Bytes good = written({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    const Bytes good = writtenArchive({{"a.txt", "alpha"}, {"b.txt", "beta"}});
     APkg probe;
     Archive g(good);
     ASSERT_TRUE(probe.LoadPack(g.path.c_str(), "rb"));
@@ -158,8 +135,8 @@ TEST(APkg, EachCorruptionGivesItsOwnMessage) {
     impossible.indexStoredSize = 3;
     impossible.indexSize = 1 << 20;
     impossible.body = {0x06, 0x10, 0x61};
-    const Bytes recordPastEnd = withIndex({}, Bytes(20, 0x01));
-    const Bytes namePastEnd = withIndex({}, encodeRecords({{1, 44, 0, 0, "abc", 300}}));
+    const Bytes recordPastEnd = archiveWithIndex({}, Bytes(20, 0x01));
+    const Bytes namePastEnd = archiveWithIndex({}, encodeRecords({{1, 44, 0, 0, "abc", 300}}));
 
     struct Case {
         const char* what;
@@ -195,7 +172,7 @@ TEST(APkg, BadFileDataRefusesOnlyThatFile) {
     Bytes files = alpha;
     files.insert(files.end(), beta.begin(), beta.end());
     const std::uint32_t betaAt = std::uint32_t(44 + alpha.size());
-    Archive a(withIndex(files, encodeRecords({
+    Archive a(archiveWithIndex(files, encodeRecords({
                                    {APkg::DecryptHashIndex("a.txt"), 44, std::uint32_t(alpha.size()), 5, "a.txt", 5},
                                    {APkg::DecryptHashIndex("b.txt"), betaAt, std::uint32_t(beta.size()), 4, "b.txt", 5},
                                    {APkg::DecryptHashIndex("far.txt"), 0xFFFFFF00u, 64, 5, "far.txt", 7},

@@ -1,9 +1,11 @@
-// Checksums, the 12-bit LZW codec and hex2bin.
+// Checksums, the 12-bit LZW codec, hex2bin and the two inflate backends.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 
 #include "PackTestSupport.h"
+#include "pack/Inflate.h"
 #include "pack/checksum.h"
 #include "pack/hex2bin.h"
 #include "pack/lzw.h"
@@ -126,5 +128,59 @@ TEST(Hex2Bin, PairsAndPartialDigits) {
         std::string text = c.in;
         std::string got = hex2bin(text);
         EXPECT_EQ(toHex(reinterpret_cast<const unsigned char*>(got.data()), got.size()), c.hexOut) << c.in;
+    }
+}
+
+// zlib refuses a fixed-code block that uses the reserved length symbol 287;
+// libdeflate reads it as 285 (length 258) and, the Adler-32 matching, gives
+// the original bytes. The readers take libdeflate's answer.
+TEST(Inflate, LibdeflateAlsoReadsReservedFixedCodeLengthSymbols) {
+    const std::string plain = std::string(264, 0x19) + std::string("\x01\xfd\x00", 3);
+    uLongf n = compressBound(uLong(plain.size()));
+    Bytes stream(n);
+    compress2(stream.data(), &n, reinterpret_cast<const Bytes::value_type*>(plain.data()), uLong(plain.size()), 2);
+    stream.resize(n);
+    ASSERT_EQ(toHex(stream), "785e93941c05a01060fccb0000a9271ac7");
+    stream[5] ^= 0x02;  // symbol 285 becomes 287
+    Bytes out(plain.size() + 10);
+    size_t produced = 0;
+    EXPECT_FALSE(pack::inflateWithZlib(out.data(), out.size(), stream.data(), stream.size(), &produced));
+    ASSERT_TRUE(pack::inflateWithLibdeflate(out.data(), out.size(), stream.data(), stream.size(), &produced));
+    EXPECT_EQ(std::string(out.begin(), out.begin() + long(produced)), plain);
+}
+
+TEST(Inflate, BothBackendsGiveTheSameResults) {
+    auto packed = [](const std::string& s) {
+        uLongf n = compressBound(uLong(s.size()));
+        Bytes out(n);
+        compress2(out.data(), &n, reinterpret_cast<const Bytes::value_type*>(s.data()), uLong(s.size()), 9);
+        out.resize(n);
+        return out;
+    };
+    const Bytes one = packed("x"), empty = packed(""), text = packed(std::string(300, 'q'));
+    Bytes trailing = text;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    const Bytes truncated(text.begin(), text.end() - 1);
+    struct Case {
+        const char* what;
+        Bytes stream;
+        size_t cap;
+        bool ok;
+        size_t produced;
+    } cases[] = {
+        {"no room for one byte", one, 0, false, 0}, {"empty stream, no room", empty, 0, true, 0},
+        {"exact fit", text, 300, true, 300},        {"short room", text, 299, false, 0},
+        {"trailing bytes ignored", trailing, 310, true, 300}, {"truncated", truncated, 310, false, 0},
+    };
+    using Fn = bool (*)(unsigned char*, size_t, const unsigned char*, size_t, size_t*);
+    for (Fn inflate : {Fn(pack::inflateWithZlib), Fn(pack::inflateWithLibdeflate)}) {
+        for (const auto& c : cases) {
+            Bytes out(c.cap + 1);
+            size_t produced = 0;
+            EXPECT_EQ(inflate(out.data(), c.cap, c.stream.data(), c.stream.size(), &produced), c.ok) << c.what;
+            if (c.ok) {
+                EXPECT_EQ(produced, c.produced) << c.what;
+            }
+        }
     }
 }

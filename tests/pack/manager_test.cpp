@@ -18,14 +18,6 @@ using namespace pack_test;
 
 namespace {
 
-std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& files) {
-    APkgWriter writer(packageKey(), kTestIv);
-    for (const auto& f : files) writer.AddFile(f.first, f.second.data(), f.second.size());
-    Bytes out;
-    writer.Finish(out);
-    return std::string(out.begin(), out.end());
-}
-
 // A game folder as the search path, with a data.pkg and plain files.
 class GameFolder : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "PackTestSupport.h"
 #include "engine/platform/FileUtils.h"
 #include "pack/APkgWriter.h"
+#include "pack/PackFormat.h"
 #include "support/TestSupport.h"
 
 using namespace pack_test;
@@ -76,6 +77,12 @@ TEST(VarnPackTool, FailuresExitNonZeroAndWriteNothing) {
     EXPECT_EQ(run("--key 12 list " + dir.file("data.pkg")), 2);
     EXPECT_EQ(run("frobnicate " + dir.file("data.pkg")), 2);
     for (const char* name : {"wrong", "wrongdir", "m.pkg", "bad.out"}) EXPECT_FALSE(exists(dir.file(name))) << name;
+
+    // verify reads every file back and compares its size with the index.
+    Bytes alpha = storedData("alpha");
+    Bytes misSized = archiveWithIndex(alpha, encodeRecords({{pack::packNameHash("a.txt"), 44, std::uint32_t(alpha.size()), 3, "a.txt", 5}}));
+    dir.write("missized.pkg", std::string(misSized.begin(), misSized.end()));
+    EXPECT_EQ(run("verify " + dir.file("missized.pkg")), 1);
 
     // Names that would leave the output folder are refused before anything is written.
     APkgWriter writer(packageKey(), kTestIv);

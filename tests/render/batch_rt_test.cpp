@@ -3,6 +3,7 @@
 
 #include "support/GLTestSupport.h"
 #include "engine/image/Image.h"
+#include "engine/renderer/gl/DrawPrimitives.h"
 #include "engine/renderer/gl/GLState.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
@@ -56,6 +57,29 @@ TEST_F(Batching, OnlySpritesJoinABatch) {
     batch->addChild(Node::create());
     EXPECT_EQ(batch->getChildrenCount(), 0u);
     EXPECT_TRUE(log.contains("only sprites"));
+}
+
+TEST_F(Batching, CustomDrawsAreCountedAsTheGLCallsTheyMake) {
+    struct Boxes : Node {
+        void draw(Renderer& renderer, const AffineTransform& world) override {
+            CustomCommand command;
+            command.world = world;
+            command.draw = [](const AffineTransform& w) {
+                Vec2 o = w.apply(Vec2(0, 0));
+                primitives::drawSolidRect(o, o + Vec2(10, 10), Color4F(1, 0, 0, 1));
+                primitives::drawSolidRect(o + Vec2(20, 0), o + Vec2(30, 10), Color4F(0, 0, 1, 0.5f));
+            };
+            renderer.submitCustom(command);
+        }
+    };
+    auto* boxes = new Boxes();
+    boxes->setPosition(100, 100);
+    scene->addChild(boxes);
+    boxes->release();
+    frame();
+    EXPECT_EQ(drawCalls(), 2u);
+    EXPECT_TRUE(near(pixel(105, 105), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(near(pixel(125, 105), Color4B(0, 0, 128, 255)));
 }
 
 class RenderTargets : public GLSession {};

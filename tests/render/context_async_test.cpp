@@ -10,6 +10,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/image/Image.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/gl/GLProgramCache.h"
 #include "engine/renderer/gl/Shaders.h"
 #include "engine/sprites/Sprite.h"
@@ -76,6 +77,10 @@ TEST_F(ContextLoss, EveryTextureAndProgramDrawsAgainAfterTheReload) {
             EXPECT_TRUE(near(pixel(160, 32), grey));
         }
     };
+    frame();
+    expectAll(true);
+    // Reloading while the context is alive changes nothing.
+    reloadGLResources();
     frame();
     expectAll(true);
 
@@ -199,7 +204,7 @@ TEST_F(Images, JPEGAndPNGDecodeAndDamagedFilesFail) {
     Sprite* photo = Sprite::create(jpeg);
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(photo->getTexture()->pixelFormat(), PixelFormat::RGB888);
-    EXPECT_FALSE(photo->getTexture()->hasPremultipliedAlpha());
+    EXPECT_TRUE(photo->getTexture()->hasPremultipliedAlpha());  // trivially, being opaque
     photo->setPosition(128, 128);
     scene->addChild(photo);
     frame();
@@ -223,6 +228,95 @@ TEST_F(Images, JPEGAndPNGDecodeAndDamagedFilesFail) {
     }
     varn_test::LogCapture log;
     EXPECT_EQ(Sprite::create(scratch.file("nothing.png")), nullptr);
+}
+
+}  // namespace
+}  // namespace render_test
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+class Programs : public GLSession {};
+
+TEST_F(Programs, CompileAndLinkErrorsAreLoggedAndReported) {
+    varn_test::LogCapture log;
+    EXPECT_EQ(GLProgram::createWithSources(kShaderPositionTextureColorVert, "#version 100\nvoid main() { oops }\n"),
+              nullptr);
+    EXPECT_TRUE(log.contains("fragment shader failed to compile"));
+    // Compiles, but the varying the fragment shader reads is never written.
+    GLProgram* mismatched = GLProgram::createWithSources(
+        kShaderPositionTextureVert,
+        "#version 100\nprecision mediump float;\nvarying vec3 v_missing;\n"
+        "void main() { gl_FragColor = vec4(v_missing, 1.0); }\n");
+    ASSERT_NE(mismatched, nullptr);
+    mismatched->bindStandardAttributes();
+    EXPECT_FALSE(mismatched->link());
+    EXPECT_TRUE(log.contains("failed to link"));
+    EXPECT_FALSE(mismatched->isLinked());
+
+    // The built-in programs are there by their names, linked, with the
+    // standard attribute slots.
+    for (const char* name : {kProgramPositionTexture, kProgramPositionTextureColor,
+                             kProgramPositionTextureColorAdditive, kProgramPositionColor}) {
+        SCOPED_TRACE(name);
+        GLProgram* p = GLProgramCache::instance().programForKey(name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->isLinked());
+        EXPECT_EQ(p->attribLocation("a_position"), 0);
+    }
+    EXPECT_EQ(GLProgramCache::instance().programForKey(kProgramPositionTextureColor)->attribLocation("a_color"), 1);
+    EXPECT_EQ(GLProgramCache::instance().programForKey(kProgramPositionTexture)->attribLocation("a_texCoord"), 2);
+}
+
+}  // namespace
+}  // namespace render_test
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+class Cache : public GLSession {};
+
+TEST_F(Cache, LooksUpByKeyAndRemoves) {
+    std::string a = solidPNG("img/a.png", 4, 4, Color4B(1, 2, 3, 255));
+    solidPNG("img/b.png", 4, 4, Color4B(1, 2, 3, 255));
+    auto& cache = TextureCache::instance();
+    FileUtils::instance().addSearchPath(scratch.file("img"));
+    Texture2D* byPath = cache.addImage(a);
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_EQ(cache.addImage("a.png"), byPath);  // found through the search paths: one texture
+    EXPECT_EQ(cache.textureForKey("a.png"), byPath);
+    EXPECT_EQ(cache.keyForTexture(byPath), a);
+    Texture2D* held = cache.addImage("b.png");
+    held->retain();
+    EXPECT_EQ(cache.textureCount(), 2u);
+    frame();                       // the pool lets go: a is held by the cache alone
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.textureForKey(a), nullptr);
+    EXPECT_EQ(cache.textureForKey("b.png"), held);
+    cache.removeTextureForKey("b.png");
+    EXPECT_EQ(cache.textureCount(), 0u);
+    held->release();
+    FileUtils::instance().setSearchPaths({});
+
+    // Raw textures live under the caller's key.
+    auto* raw = Texture2D::create();
+    uint8_t px[4] = {9, 9, 9, 255};
+    ASSERT_TRUE(raw->initWithData(px, 4, PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+    cache.addTexture(raw, "capture");
+    EXPECT_EQ(cache.textureForKey("capture"), raw);
+    cache.removeTexture(raw);
+    EXPECT_EQ(cache.textureForKey("capture"), nullptr);
+
+    // Images with alpha take the default alpha format.
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    Texture2D* packed = cache.addImage(solidPNG("c.png", 4, 4, Color4B(255, 255, 255, 128)));
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->pixelFormat(), PixelFormat::RGBA4444);
 }
 
 }  // namespace

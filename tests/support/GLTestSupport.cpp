@@ -8,18 +8,6 @@
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
 
-// Mesa's software rasteriser keeps a few allocations for the life of the
-// process (LLVM and ICU tables); they are not ours to free. The leak checker
-// also stumbles over the thread-local blocks of the driver it loads, so
-// thread-local storage is not scanned; the loader's own blocks it then
-// reports are suppressed with the driver's.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libLLVM\nleak:libicuuc\nleak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libglapi\n"
-           "leak:libdrm\nleak:kms_swrast_dri\nleak:add_to_global_resize\nleak:_dlerror_run\n"
-           "leak:_dl_exception_create\n";
-}
-
 namespace render_test {
 
 using namespace engine;

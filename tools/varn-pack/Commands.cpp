@@ -189,9 +189,14 @@ int verifyArchive(const std::string& path, const Options& o) {
     size_t bad = 0;
     const auto records = recordsOf(pkg);
     for (const FilePakIdxEx* r : records) {
-        std::unique_ptr<unsigned char[]> data(pkg.LoadFileToBuffer(const_cast<FilePakIdxEx*>(r)));
+        size_t inflated = 0;
+        std::unique_ptr<unsigned char[]> data(pkg.LoadFileToBuffer(const_cast<FilePakIdxEx*>(r), &inflated));
         if (!data) {
             std::fprintf(stderr, "varn-pack: %s: %s\n", r->name.c_str(), pkg.GetLastError().c_str());
+            ++bad;
+        } else if (inflated != r->unpackedSize) {
+            std::fprintf(stderr, "varn-pack: %s: inflates to %zu bytes, the index says %u\n", r->name.c_str(), inflated,
+                         r->unpackedSize);
             ++bad;
         } else if (pkg.FindFile(r->name.c_str()) != r) {
             std::fprintf(stderr, "varn-pack: %s: its name finds another record\n", r->name.c_str());

@@ -21,7 +21,7 @@ const char* kUsage =
     "  unprotect FILE -o OUTPUT     unwrap a protected file\n"
     "  lzw-encode FILE -o OUTPUT    12-bit LZW stream of FILE\n"
     "  lzw-decode FILE -o OUTPUT    decode a 12-bit LZW stream\n"
-    "Keys: --key (or --key-hex) gives 8 hexadecimal bytes; otherwise key_package\n"
+    "Keys: --key (or --key-hex) gives 8 hexadecimal bytes; otherwise key_filepak\n"
     "(archives) or key_afile (protected files) from the settings file, by default\n"
     "the development settings.\n";
 
@@ -33,8 +33,17 @@ int usage(const char* problem) {
 
 }  // namespace
 
+// varn-afle is the same program under another name (a link made by the
+// build): its commands are protect and unprotect only.
+bool calledAsAfle(const char* argv0) {
+    std::string name = argv0 ? argv0 : "";
+    size_t slash = name.find_last_of('/');
+    return name.substr(slash == std::string::npos ? 0 : slash + 1) == "varn-afle";
+}
+
 int main(int argc, char** argv) {
     engine::setLogQuiet(true);
+    const bool afle = calledAsAfle(argv[0]);
     Options options;
     std::string settings = VARN_DEV_SETTINGS;
     std::vector<std::string> positional;
@@ -74,6 +83,8 @@ int main(int argc, char** argv) {
 
     const std::string& command = positional[0];
     const std::string& path = positional[1];
+    if (afle && command != "protect" && command != "unprotect")
+        return usage(("varn-afle has the commands protect and unprotect, not " + command).c_str());
     if (command == "create") return createArchive(path, options);
     if (command == "list") return listArchive(path, options);
     if (command == "extract") return extractArchive(path, options);

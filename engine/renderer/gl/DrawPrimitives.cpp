@@ -1,5 +1,7 @@
 #include "engine/renderer/gl/DrawPrimitives.h"
 
+#include <cmath>
+
 #include "engine/base/Ref.h"
 #include "engine/renderer/gl/GLContext.h"
 #include "engine/renderer/gl/GLProgramCache.h"
@@ -17,8 +19,9 @@ void drawVertices(GLenum mode, const Vec2* points, int count, const Color4F& col
     if (!g_program) initPrimitives();
     if (!g_program || !g_program->isLinked()) return;
     // Premultiplied, as the engine blends.
-    GLubyte c[4] = {GLubyte(color.r * color.a * 255), GLubyte(color.g * color.a * 255),
-                    GLubyte(color.b * color.a * 255), GLubyte(color.a * 255)};
+    auto byte = [](float v) { return GLubyte(std::fmin(1.f, std::fmax(0.f, v)) * 255 + 0.5f); };
+    float a = std::fmin(1.f, std::fmax(0.f, color.a));
+    GLubyte c[4] = {byte(color.r * a), byte(color.g * a), byte(color.b * a), byte(a)};
     GLubyte colors[4 * 4];
     for (int i = 0; i < count && i < 4; ++i)
         for (int k = 0; k < 4; ++k) colors[i * 4 + k] = c[k];

@@ -1,5 +1,7 @@
 #include "engine/renderer/gl/GLContext.h"
 
+#include "engine/renderer/gl/GLState.h"
+
 namespace engine {
 
 namespace {
@@ -18,7 +20,11 @@ GLContext* GLContext::current() { return g_current; }
 uint64_t GLContext::generation() { return g_generation; }
 
 void GLContext::setCurrent(GLContext* context) {
-    if (context) ++g_generation;
+    if (context) {
+        ++g_generation;
+        // Nothing cached about the previous context holds in this one.
+        glstate::invalidate();
+    }
     g_current = context;
 }
 

@@ -119,7 +119,9 @@ void GLProgram::bindStandardAttributes() {
 
 bool GLProgram::link() {
     wantsLink_ = true;
-    if (!program_) return hasContext() ? false : true;
+    // Without a context the link waits for `reload`; with one, a program
+    // that failed to compile cannot link.
+    if (!program_) return !hasContext();
     glLinkProgram(program_);
     // The shaders are no longer needed once linked.
     if (vertexShader_) { glDetachShader(program_, vertexShader_); glDeleteShader(vertexShader_); }
@@ -215,6 +217,8 @@ void GLProgram::forgetGLObjects() {
 }
 
 bool GLProgram::reload() {
+    // Still alive in this context: nothing to rebuild.
+    if (program_ && hasContext() && generation_ == GLContext::generation()) return linked_ || !wantsLink_;
     forgetGLObjects();
     if (!hasContext() || !compile()) return false;
     for (const auto& attribute : attributes_) glBindAttribLocation(program_, attribute.second, attribute.first.c_str());

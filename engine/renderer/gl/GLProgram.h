@@ -62,8 +62,9 @@ public:
     // Context lost: forget the GL names without deleting them (they died
     // with the old context).
     void forgetGLObjects();
-    // Rebuilds the program in the current context: compile, re-bind the
-    // recorded attributes, link (if it was linked) and update the uniforms.
+    // Rebuilds the program in a new context: compile, re-bind the recorded
+    // attributes, link (if it was linked) and update the uniforms. A program
+    // whose GL objects belong to the current context is left as it is.
     bool reload();
 
     // Every live program, so a re-created context can rebuild them all.

@@ -36,7 +36,14 @@ GLView::~GLView() {
 }
 
 void GLView::swapBuffers() {
-    if (context_ && GLContext::current() == context_.get()) context_->present();
+    if (!context_ || GLContext::current() != context_.get()) return;
+    if (capture_ == Capture::Pending) capture_ = saveFrameToPNG(capturePath_) ? Capture::Written : Capture::Failed;
+    context_->present();
+}
+
+void GLView::captureNextFrame(const std::string& path) {
+    capturePath_ = path;
+    capture_ = Capture::Pending;
 }
 
 void GLView::end() { ended_ = true; }
@@ -69,13 +76,19 @@ void initGLResources() {
     primitives::initPrimitives();
 }
 
-void reloadGLResourcesAfterContextLoss() {
+void reloadGLResources() {
     glstate::invalidate();
     GLProgramCache::instance().reloadAllPrograms();
     primitives::initPrimitives();
     TextureCache::instance().reloadAllTextures();
+}
+
+void restoreGLDefaults() { glstate::restoreDefaults(); }
+
+void reloadGLResourcesAfterContextLoss() {
+    reloadGLResources();
     NotificationCenter::instance().postNotification(kEventComeToForeground);
-    glstate::restoreDefaults();
+    restoreGLDefaults();
 }
 
 }  // namespace engine

@@ -29,10 +29,17 @@ public:
     // Headless views have no events and answer true.
     bool pollEvents(const WindowEventHandler& handler);
 
-    // RGBA pixels of the last frame, rows bottom to top.
+    // RGBA pixels of the frame drawn last, rows bottom to top. In a window
+    // this reads the back buffer: right after a swap its contents are
+    // undefined, so a window captures with captureNextFrame.
     bool readFramePixels(std::vector<uint8_t>* out) const;
     // The frame as a PNG file, the right way up.
     bool saveFrameToPNG(const std::string& path) const;
+    // Saves the next frame as a PNG file when it is finished, before it is
+    // shown; the outcome is read with capturedFrameResult afterwards.
+    void captureNextFrame(const std::string& path);
+    enum class Capture { None, Pending, Written, Failed };
+    Capture capturedFrameResult() const { return capture_; }
 
     // Drops the GL context and makes a new one, as a device does when its
     // surface is re-created; every GL object is lost until the engine's
@@ -48,6 +55,8 @@ private:
     std::unique_ptr<GLRenderer> renderer_;
     bool headless_;
     bool ended_ = false;
+    std::string capturePath_;
+    Capture capture_ = Capture::None;
 };
 
 // GL set-up of a new surface: GL defaults, the built-in programs, the
@@ -59,6 +68,10 @@ void initGLResources();
 // reload the shader programs, re-initialise primitive drawing, reload every
 // texture, post "event_come_to_foreground", restore the GL defaults.
 void reloadGLResourcesAfterContextLoss();
+// The same in two halves, for a host that posts the notification itself
+// between them: everything before the post, and the GL defaults after it.
+void reloadGLResources();
+void restoreGLDefaults();
 
 extern const char* const kEventComeToForeground;  // "event_come_to_foreground"
 

@@ -9,10 +9,11 @@ namespace {
 
 class SDLWindowContext final : public GLContext {
 public:
+    // SDL's video stays initialised: quitting it unloads the GL driver,
+    // which (like terminating EGL) is left to the end of the process.
     ~SDLWindowContext() override {
         destroyContext();
         if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool open(const std::string& title, int w, int h, std::string* error) {

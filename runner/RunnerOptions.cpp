@@ -1,0 +1,91 @@
+#include "RunnerOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace varn_runner {
+
+namespace {
+
+bool parsePositiveInt(const char* text, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v <= 0 || v > 1000000) return false;
+    *out = int(v);
+    return true;
+}
+
+}  // namespace
+
+const char* usageText() {
+    return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
+           "                [--screenshot FILE.png] [--writable DIR]\n";
+}
+
+bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                *error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--headless") {
+            o->headless = true;
+        } else if (arg == "--size") {
+            const char* v = value("--size");
+            if (!v) return false;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
+                h <= 0 || w > 16384 || h > 16384) {
+                *error = std::string("--size wants WIDTHxHEIGHT, got ") + v;
+                return false;
+            }
+            o->width = w;
+            o->height = h;
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            if (!v) return false;
+            if (!parsePositiveInt(v, &o->frames)) {
+                *error = std::string("--frames wants a positive number, got ") + v;
+                return false;
+            }
+        } else if (arg == "--fixed-dt") {
+            const char* v = value("--fixed-dt");
+            if (!v) return false;
+            char* end = nullptr;
+            double dt = std::strtod(v, &end);
+            if (end == v || *end != '\0' || !(dt > 0) || dt > 10) {
+                *error = std::string("--fixed-dt wants seconds above 0, got ") + v;
+                return false;
+            }
+            o->fixedDt = float(dt);
+        } else if (arg == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return false;
+            o->screenshot = v;
+        } else if (arg == "--writable") {
+            const char* v = value("--writable");
+            if (!v) return false;
+            o->writable = v;
+        } else if (!arg.empty() && arg[0] == '-') {
+            *error = "unknown option " + arg;
+            return false;
+        } else if (o->gameDir.empty()) {
+            o->gameDir = arg;
+        } else {
+            *error = "only one game folder can be run, got a second: " + arg;
+            return false;
+        }
+    }
+    if (o->gameDir.empty()) {
+        *error = "no game folder given";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace varn_runner

@@ -1,0 +1,24 @@
+#pragma once
+// Command line of varn-run:
+//   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
+//            [--screenshot FILE.png] [--writable DIR]
+#include <string>
+
+namespace varn_runner {
+
+struct Options {
+    std::string gameDir;
+    bool headless = false;
+    int width = 1136;
+    int height = 640;
+    int frames = -1;        // -1: headless 60, windowed until the window closes
+    float fixedDt = 0;      // 0: headless 1/60, windowed the clock
+    std::string screenshot;
+    std::string writable;
+};
+
+// False with a message in `error` for an unknown option or a bad value.
+bool parseOptions(int argc, char** argv, Options* out, std::string* error);
+const char* usageText();
+
+}  // namespace varn_runner

@@ -1,0 +1,168 @@
+// varn-run: the desktop host. It boots the library as the Java shell does on
+// the device (renderer-init entry → application delegate → World::init and
+// the start-up script), then drives the frame loop: headless for a number
+// of frames and a screenshot, or in a window until it is closed, with the
+// mouse as touches.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "RunnerOptions.h"
+#include "engine/base/Log.h"
+#include "engine/base/Settings.h"
+#include "engine/director/Director.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/gl/GLView.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TouchDispatcher.h"
+#include "engine/textures/TextureCache.h"
+#include "host/HostServices.h"
+#include "host/RendererInit.h"
+#include "host/Singleton.h"
+#include "host/World.h"
+
+namespace {
+
+enum ExitCode { kOk = 0, kUsage = 2, kNoStartupScript = 3, kNoGLContext = 4, kLaunchFailed = 5, kScreenshotFailed = 6 };
+
+std::string absolute(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Where World's search paths will find the start-up script "su" (the patch
+// folders of the writable path first, then the game's own folders).
+std::string findStartupScript(const std::string& game, const std::string& writable) {
+    const std::string candidates[] = {
+        writable + "Patch/su",           writable + "Patch/scripts/su", writable + "Cache/su",
+        game + "/Resources/su",          game + "/Resources/res/img/card/su",
+        game + "/scripts/su",            game + "/assets/su",
+        game + "/assets/scripts/su",
+    };
+    for (const std::string& c : candidates)
+        if (isFile(c)) return c;
+    return std::string();
+}
+
+// The window's mouse as touch 0 of the running scene.
+void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& event) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Vec2 world = director->getView()->frameToWorld(engine::Vec2(event.x, event.y));
+    switch (event.kind) {
+        case engine::WindowEvent::TouchBegan:
+            if (director->getRunningScene()) touches->touchBegan(director->getRunningScene(), 0, world);
+            break;
+        case engine::WindowEvent::TouchMoved: touches->touchMoved(0, world); break;
+        case engine::WindowEvent::TouchEnded: touches->touchEnded(0, world); break;
+        case engine::WindowEvent::Quit: break;
+    }
+}
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "varn-run: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    varn_runner::Options options;
+    std::string error;
+    if (!varn_runner::parseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "varn-run: %s\n%s", error.c_str(), varn_runner::usageText());
+        return kUsage;
+    }
+    if (!isDirectory(options.gameDir)) return fail(kUsage, "game folder not found: " + options.gameDir);
+    options.gameDir = absolute(options.gameDir);
+    if (!options.screenshot.empty() && options.screenshot[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) options.screenshot = std::string(cwd) + "/" + options.screenshot;
+    }
+
+    engine::Settings& settings = engine::Settings::instance();
+    settings.loadFromEnvironment();
+    if (!std::getenv("VARN_SETTINGS") && isFile(options.gameDir + "/varn.conf"))
+        settings.loadFile(options.gameDir + "/varn.conf");
+
+    engine::FileUtils& files = engine::FileUtils::instance();
+    if (!options.writable.empty()) {
+        if (!isDirectory(options.writable) && !engine::FileUtils::createDirectory(options.writable))
+            return fail(kUsage, "cannot create the writable folder " + options.writable);
+        files.setWritablePath(absolute(options.writable));
+    }
+    if (findStartupScript(options.gameDir, files.getWritablePath()).empty())
+        return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
+                                          " (looked in Resources/, scripts/, assets/, assets/scripts/ and the "
+                                          "writable Patch/ and Cache/ folders)");
+    // Scripts open some files relative to the game folder.
+    if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
+    files.setResourceRoot(options.gameDir);
+
+    engine::GLView* view =
+        options.headless ? engine::GLView::createHeadless(options.width, options.height, &error)
+                         : engine::GLView::createWindow("varn", options.width, options.height, &error);
+    if (!view)
+        return fail(kNoGLContext, "cannot make a GL context: " + error +
+                                      (options.headless ? "" : " (without a display, run with --headless)"));
+
+    engine::Director* director = engine::Director::getInstance();
+    director->setRenderer(view->renderer());
+    float dt = options.fixedDt > 0 ? options.fixedDt : (options.headless ? 1.0f / 60 : 0);
+    director->setFixedDeltaTime(dt);
+    varn::hostServices().glView = [view]() -> engine::View* { return view; };
+
+    varn::rendererInit(view->context()->width(), view->context()->height());
+    engine::Application* app = engine::Application::getInstance();
+    if (!app || !app->hasLaunched()) {
+        engine::TextureCache::instance().stopLoader();
+        return fail(kLaunchFailed, "the game did not start (World::init failed)");
+    }
+    director->setProjection2D();
+
+    int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
+    engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
+    for (int frame = 0; frames < 0 || frame < frames; ++frame) {
+        if (!view->pollEvents([&](const engine::WindowEvent& e) { deliverTouch(&touches, e); })) break;
+        // The screenshot is taken from the last frame before it is shown.
+        if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
+        if (!director->mainLoop()) break;
+    }
+    // A loop that ended early (window closed, game ended): draw one more frame
+    // for the screenshot.
+    if (!options.screenshot.empty() && view->capturedFrameResult() == engine::GLView::Capture::None) {
+        view->captureNextFrame(options.screenshot);
+        director->step(0);
+    }
+
+    int code = kOk;
+    if (!options.screenshot.empty()) {
+        if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
+            std::printf("varn-run: screenshot written to %s\n", options.screenshot.c_str());
+        } else {
+            code = fail(kScreenshotFailed, "cannot write the screenshot " + options.screenshot);
+        }
+    }
+    touches.cancelAll();
+    varn::Singleton<varn::World>::Instance()->shutdown();
+    engine::Director::destroyInstance();
+    engine::TextureCache::instance().stopLoader();
+    view->release();
+    return code;
+}

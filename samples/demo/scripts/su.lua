@@ -1,0 +1,73 @@
+-- Start-up script of the demo game: one scene of sprites from one atlas
+-- (res/atlas.plist, drawn by the build), each running actions: moves,
+-- turns, scales, tints, fades and the additive colour tween, over a
+-- looping tune (res/music.ogg, synthesised by the build).
+local director = Director:getInstance()
+
+local function forever(...)
+    return RepeatForever:create(Sequence:create(...))
+end
+
+local function buildScene()
+    local frames = SpriteFrameCache:getInstance()
+    frames:addSpriteFramesWithFile("res/atlas.plist")
+    local size = director:getWinSize()
+    local scene = Scene:create()
+    local layer = Layer:create()
+    scene:addChild(layer)
+
+    -- A faint checkered floor.
+    for x = 0, math.ceil(size.width / 64) do
+        for y = 0, math.ceil(size.height / 64) do
+            local tile = Sprite:createWithSpriteFrameName("tile.png")
+            tile:setPosition(x * 64 + 32, y * 64 + 32)
+            tile:setOpacity(50)
+            layer:addChild(tile, -1)
+        end
+    end
+
+    -- Stars turning in a row, each tinted in turn.
+    for i = 0, 7 do
+        local star = Sprite:createWithSpriteFrameName("star.png")
+        star:setPosition(100 + i * 133, size.height - 110)
+        star:runAction(RepeatForever:create(RotateBy:create(2 + i * 0.25, 360)))
+        star:runAction(forever(TintTo:create(1, Color3B(255, 120, 60)), TintTo:create(1, Color3B(255, 255, 255))))
+        layer:addChild(star)
+    end
+
+    -- Balls moving back and forth and pulsing.
+    for i = 0, 5 do
+        local ball = Sprite:createWithSpriteFrameName("ball.png")
+        ball:setPosition(150 + i * 160, size.height / 2)
+        ball:runAction(forever(MoveBy:create(1 + i * 0.2, Point(0, 120)), MoveBy:create(1 + i * 0.2, Point(0, -120))))
+        ball:runAction(forever(ScaleTo:create(0.5, 1.3), ScaleTo:create(0.5, 1)))
+        layer:addChild(ball)
+    end
+
+    -- Rings glowing through the additive colour and fading.
+    for i = 0, 3 do
+        local ring = Sprite:createWithSpriteFrameName("ring.png")
+        ring:setPosition(250 + i * 210, 140)
+        ring:setScale(1.5)
+        ring:runAction(forever(ColorTransformTo:create(1, Color4B(255, 255, 255, 255), Color4F(120, 0, 160, 0)),
+                               ColorTransformTo:create(1, Color4B(255, 255, 255, 160), Color4F(0, 0, 0, 0))))
+        layer:addChild(ring)
+    end
+
+    -- Gems: packed turned in the atlas, shown upright (red half on the left).
+    for i = 0, 1 do
+        local gem = Sprite:createWithSpriteFrameName("gem.png")
+        gem:setPosition(80 + i * 976, 140)
+        gem:setScale(2)
+        layer:addChild(gem)
+    end
+    return scene
+end
+
+function onGameStart()
+    director:runWithScene(buildScene())
+    FmodAudioEngine:sharedEngine():playBackgroundMusic("res/music.ogg", true)
+end
+
+function onGamePause() end
+function onGameResume() end

@@ -1,0 +1,128 @@
+// varn-demo-atlas OUT_DIR: draws the demo's atlas, "atlas.png" (256 x 256)
+// and "atlas.plist" (layout 2), into OUT_DIR. Four frames of 64 x 64
+// ("star.png", "ball.png", "ring.png", "tile.png") and "gem.png", 64 x 32,
+// packed turned 90 degrees clockwise as texture packers do. Frames keep two
+// empty pixels between them so that filtering never reaches a neighbour.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/image/Image.h"
+#include "engine/platform/FileUtils.h"
+
+namespace {
+
+constexpr int kWidth = 256, kHeight = 256;
+
+struct Canvas {
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4, 0);
+    void put(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+        uint8_t* p = &rgba[size_t(y * kWidth + x) * 4];
+        p[0] = r; p[1] = g; p[2] = b; p[3] = a;
+    }
+};
+
+// Fills a w x h frame whose top-left is (ox, oy); `shade(u, v)` gets the
+// frame's coordinates (0..1, v down) and returns RGBA (alpha 0: empty).
+using Shade = std::function<uint32_t(float u, float v)>;
+
+void drawFrame(Canvas* c, int ox, int oy, int w, int h, bool turned, const Shade& shade) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t rgba = shade((x + 0.5f) / w, (y + 0.5f) / h);
+            int ax = turned ? ox + (h - 1 - y) : ox + x;  // clockwise turn
+            int ay = turned ? oy + x : oy + y;
+            c->put(ax, ay, uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba));
+        }
+}
+
+uint32_t rgba(float r, float g, float b, float a) {
+    auto q = [](float v) { return uint32_t(std::fmax(0.f, std::fmin(1.f, v)) * 255 + 0.5f); };
+    return q(r) << 24 | q(g) << 16 | q(b) << 8 | q(a);
+}
+
+uint32_t star(float u, float v) {
+    float x = u * 2 - 1, y = 1 - v * 2;
+    float angle = std::atan2(y, x), radius = std::sqrt(x * x + y * y);
+    float edge = 0.55f + 0.4f * std::cos(5 * (angle - 1.5708f)) * 0.5f + 0.2f;
+    if (radius > edge) return 0;
+    return rgba(1, 0.85f - radius * 0.3f, 0.2f, 1);
+}
+
+uint32_t ball(float u, float v) {
+    float x = u * 2 - 1, y = v * 2 - 1, d = std::sqrt(x * x + y * y);
+    if (d > 0.95f) return 0;
+    float light = 1 - std::sqrt((x + 0.35f) * (x + 0.35f) + (y + 0.35f) * (y + 0.35f)) * 0.6f;
+    return rgba(0.2f * light, 0.55f * light, 1.0f * light, 1);
+}
+
+uint32_t ring(float u, float v) {
+    float x = u * 2 - 1, y = v * 2 - 1, d = std::sqrt(x * x + y * y);
+    if (d > 0.95f || d < 0.6f) return 0;
+    return rgba(0.3f, 1, 0.45f, 1);
+}
+
+uint32_t tile(float u, float v) {
+    bool check = (int(u * 4) + int(v * 4)) % 2 == 0;
+    return check ? rgba(0.95f, 0.95f, 0.95f, 1) : rgba(0.8f, 0.3f, 0.6f, 1);
+}
+
+// 64 x 32: a diamond, red on its left half and white on its right, so that
+// a wrongly turned frame shows at once.
+uint32_t gem(float u, float v) {
+    float x = std::fabs(u * 2 - 1), y = std::fabs(v * 2 - 1);
+    if (x + y > 1) return 0;
+    return u < 0.5f ? rgba(1, 0.25f, 0.25f, 1) : rgba(1, 1, 1, 1);
+}
+
+std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotated) {
+    char buf[512];
+    snprintf(buf, sizeof buf,
+             "    <key>%s</key>\n    <dict>\n"
+             "      <key>frame</key><string>{{%d,%d},{%d,%d}}</string>\n"
+             "      <key>offset</key><string>{0,0}</string>\n"
+             "      <key>rotated</key><%s/>\n"
+             "      <key>sourceColorRect</key><string>{{0,0},{%d,%d}}</string>\n"
+             "      <key>sourceSize</key><string>{%d,%d}</string>\n    </dict>\n",
+             name, x, y, w, h, rotated ? "true" : "false", w, h, w, h);
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: varn-demo-atlas OUT_DIR\n");
+        return 2;
+    }
+    std::string out = std::string(argv[1]) + "/";
+    engine::FileUtils::createDirectory(out);
+    Canvas canvas;
+    drawFrame(&canvas, 1, 1, 64, 64, false, star);
+    drawFrame(&canvas, 67, 1, 64, 64, false, ball);
+    drawFrame(&canvas, 133, 1, 64, 64, false, ring);
+    drawFrame(&canvas, 1, 67, 64, 64, false, tile);
+    drawFrame(&canvas, 199, 1, 64, 32, true, gem);  // occupies 32 x 64 at (199, 1)
+    if (!engine::savePNG(out + "atlas.png", canvas.rgba.data(), kWidth, kHeight, 4, false)) {
+        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.png\n", out.c_str());
+        return 1;
+    }
+    std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n  <key>frames</key>\n  <dict>\n" +
+        frameEntry("star.png", 1, 1, 64, 64, false) + frameEntry("ball.png", 67, 1, 64, 64, false) +
+        frameEntry("ring.png", 133, 1, 64, 64, false) + frameEntry("tile.png", 1, 67, 64, 64, false) +
+        frameEntry("gem.png", 199, 1, 64, 32, true) +
+        "  </dict>\n  <key>metadata</key>\n  <dict>\n    <key>format</key><integer>2</integer>\n"
+        "    <key>size</key><string>{256,256}</string>\n"
+        "    <key>textureFileName</key><string>atlas.png</string>\n  </dict>\n</dict>\n</plist>\n";
+    if (!engine::FileUtils::writeFileAtomically(out + "atlas.plist", plist.data(), plist.size())) {
+        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.plist\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
