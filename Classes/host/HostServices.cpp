@@ -1,7 +1,5 @@
 #include "host/HostServices.h"
 
-#include <tinyxml2.h>
-
 #include "engine/director/View.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
@@ -48,29 +46,13 @@ HostServices& hostServices() {
 void resetHostServices() { hostServices() = makeDefaults(); }
 
 AppVersionConfig readPlainVersionFile() {
-    AppVersionConfig config;
+    VersionConfig config;
     size_t size = 0;
     unsigned char* data = engine::FileUtils::instance().getFileData("version", "rb", &size);
-    if (!data) return config;
-    tinyxml2::XMLDocument doc;
-    const bool parsed = doc.Parse(reinterpret_cast<const char*>(data), size) == tinyxml2::XML_SUCCESS;
+    if (!data) return AppVersionConfig();
+    parseVersionConfig(reinterpret_cast<const char*>(data), size, &config);
     delete[] data;
-    const tinyxml2::XMLElement* conf = parsed ? doc.FirstChildElement("conf") : nullptr;
-    if (!conf) return config;
-    auto text = [conf](const char* name) {
-        const char* v = conf->Attribute(name);
-        return std::string(v ? v : "");
-    };
-    config.platform = text("platform");
-    config.pub = text("pub");
-    config.sub = text("sub");
-    config.major = conf->IntAttribute("major", 0);
-    config.minor = conf->IntAttribute("minor", 0);
-    config.tiny = conf->IntAttribute("tiny", 0);
-    config.anysdk = conf->BoolAttribute("anysdk", false);
-    config.third_platform_sdk = conf->BoolAttribute("third_platform_sdk", false);
-    config.fbi = conf->BoolAttribute("fbi", false);
-    return config;
+    return AppVersionConfig(config);
 }
 
 }  // namespace varn

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "update/VersionConfig.h"
+
 namespace engine {
 class Director;
 class View;
@@ -17,16 +19,9 @@ namespace varn {
 
 // The application's version configuration as World caches it: the fields
 // of the local version file ("version", element "conf").
-struct AppVersionConfig {
-    std::string platform;
-    std::string pub;
-    std::string sub;
-    int major = 0;
-    int minor = 0;
-    int tiny = 0;
-    bool anysdk = false;
-    bool third_platform_sdk = false;
-    bool fbi = false;
+struct AppVersionConfig : VersionConfig {
+    AppVersionConfig() = default;
+    explicit AppVersionConfig(const VersionConfig& config) : VersionConfig(config) {}
 
     // The cache counts as empty while no platform is known.
     bool empty() const { return platform.empty(); }

@@ -50,20 +50,7 @@ void installSubsystemHooks(HostServices& s) {
 
     // update: the version file, the reset after an upgrade, the recovery of
     // an interrupted installation
-    s.readVersionConfig = [] {
-        const VersionConfig v = CustomAssetsManager::getDefaultVersionConfig(false);
-        AppVersionConfig c;
-        c.platform = v.platform;
-        c.pub = v.pub;
-        c.sub = v.sub;
-        c.major = v.major;
-        c.minor = v.minor;
-        c.tiny = v.tiny;
-        c.anysdk = v.anysdk;
-        c.third_platform_sdk = v.third_platform_sdk;
-        c.fbi = v.fbi;
-        return c;
-    };
+    s.readVersionConfig = [] { return AppVersionConfig(CustomAssetsManager::getDefaultVersionConfig(false)); };
     s.resetUpdateState = [] {
         if (UpdateLayer* layer = UpdateLayer::create("", "")) {
             layer->retain();

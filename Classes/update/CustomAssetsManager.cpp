@@ -39,6 +39,18 @@ std::string md5Bytes(const std::string& data) {
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
+// The version the configuration names (no package URL).
+VersionInfo versionOf(const VersionConfig& conf) {
+    VersionInfo v;
+    v.platform = conf.platform;
+    v.pub = conf.pub;
+    v.sub = conf.sub;
+    v.major = conf.major;
+    v.minor = conf.minor;
+    v.tiny = conf.tiny;
+    return v;
+}
+
 VersionInfo withChannelOf(const VersionConfig& conf, const VersionInfo& entry) {
     VersionInfo v = entry;
     v.platform = conf.platform;
@@ -55,7 +67,8 @@ CustomAssetsManager::CustomAssetsManager(const std::string& baseUrl, const std::
     setVersionFileUrl(baseUrl + versionListName);
 }
 
-CustomAssetsManager::~CustomAssetsManager() = default;
+// A check still running on a worker reads this object's fields.
+CustomAssetsManager::~CustomAssetsManager() { stopWorkers(); }
 
 std::vector<VersionInfo> CustomAssetsManager::ParseVersionXml(const char* text, size_t length) {
     return parseVersionList(text, length);
@@ -163,19 +176,12 @@ bool CustomAssetsManager::checkUpdate() {
 
     // The installed version: the record of the last installed package when
     // it has its five parts, else the local version file.
-    VersionInfo current;
-    current.platform = conf.platform;
-    current.pub = conf.pub;
-    current.sub = conf.sub;
+    VersionInfo current = versionOf(conf);
     const std::vector<std::string> parts = CStringUtil::split(getRecordedVersion(), ":");
     if (parts.size() >= 5) {
         current.major = CStringConverter::parseInt(parts[2]);
         current.minor = CStringConverter::parseInt(parts[3]);
         current.tiny = CStringConverter::parseInt(parts[4]);
-    } else {
-        current.major = conf.major;
-        current.minor = conf.minor;
-        current.tiny = conf.tiny;
     }
     current_ = current;
 
@@ -247,14 +253,7 @@ std::string CustomAssetsManager::getNewRecordResCode() {
 
 std::string CustomAssetsManager::getCurVersion() {
     if (current_.major == 0 && current_.minor == 0 && current_.tiny == 0) {
-        const VersionConfig conf = getDefaultVersionConfig(true);
-        current_ = VersionInfo();
-        current_.platform = conf.platform;
-        current_.pub = conf.pub;
-        current_.sub = conf.sub;
-        current_.major = conf.major;
-        current_.minor = conf.minor;
-        current_.tiny = conf.tiny;
+        current_ = versionOf(getDefaultVersionConfig(true));
     }
     return versionText(current_.major, current_.minor, current_.tiny);
 }

@@ -183,27 +183,22 @@ void UpdateLayer::onSuccess() {
     if (lua()->isUp()) lua()->executeGlobalFunction("onUpdateSuccess");
 }
 
-void UpdateLayer::onCheckResult(bool hasNewVersion) {
-    if (checkHandler_ == -1) return;
-    // Cleared before the call: the handler may start the next check.
-    const int handler = checkHandler_;
-    checkHandler_ = -1;
+void UpdateLayer::callPending(int* pending, const std::function<void(lua_State*)>& pushArgument) {
+    if (*pending == -1) return;
+    // Cleared before the call: the handler may start the next request.
+    int handler = *pending;
+    *pending = -1;
     if (engine::LuaStack* stack = lua()->getStack()) {
-        stack->pushBoolean(hasNewVersion);
+        pushArgument(stack->getLuaState());
         stack->executeFunctionByHandler(handler, 1);
     }
-    int done = handler;
-    releaseHandler(&done);
+    releaseHandler(&handler);
+}
+
+void UpdateLayer::onCheckResult(bool hasNewVersion) {
+    callPending(&checkHandler_, [hasNewVersion](lua_State* L) { lua_pushboolean(L, hasNewVersion); });
 }
 
 void UpdateLayer::onPackageSize(double bytes) {
-    if (sizeHandler_ == -1) return;
-    const int handler = sizeHandler_;
-    sizeHandler_ = -1;
-    if (engine::LuaStack* stack = lua()->getStack()) {
-        lua_pushnumber(stack->getLuaState(), bytes);
-        stack->executeFunctionByHandler(handler, 1);
-    }
-    int done = handler;
-    releaseHandler(&done);
+    callPending(&sizeHandler_, [bytes](lua_State* L) { lua_pushnumber(L, bytes); });
 }

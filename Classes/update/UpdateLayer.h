@@ -10,11 +10,14 @@
 // A layer only so that scripts can keep it in the scene; it draws nothing.
 // Main thread only; the manager's workers report back through the main
 // thread's task queue.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/scene/Layer.h"
 #include "engine/update/AssetsManager.h"
+
+struct lua_State;
 
 class CustomAssetsManager;
 
@@ -79,6 +82,8 @@ protected:
 private:
     CustomAssetsManager* custom() const;
     static void releaseHandler(int* handler);
+    // Calls the pending handler (if any) with one argument, then releases it.
+    static void callPending(int* pending, const std::function<void(lua_State*)>& pushArgument);
 
     std::unique_ptr<engine::AssetsManager> manager_;
     std::string downloadFolder_;

@@ -140,11 +140,15 @@ AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& v
     reloadRecordedVersion();
 }
 
-AssetsManager::~AssetsManager() {
+AssetsManager::~AssetsManager() { stopWorkers(); }
+
+void AssetsManager::stopWorkers() {
     delegate_->alive = false;
     cancel_ = true;
     std::lock_guard<std::mutex> lock(workersMutex_);
-    for (auto& t : workers_) t.join();
+    for (auto& w : workers_)
+        if (w.thread.joinable()) w.thread.join();
+    workers_.clear();
 }
 
 void AssetsManager::recoverInterruptedInstall(const std::string& storagePath, const std::string& patchPath) {
@@ -251,7 +255,20 @@ std::string AssetsManager::getNewRecordResCode() { return versionRecord_; }
 
 void AssetsManager::startWorker(void (AssetsManager::*job)()) {
     std::lock_guard<std::mutex> lock(workersMutex_);
-    workers_.emplace_back(job, this);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, job, done] {
+        (this->*job)();
+        *done = true;
+    });
+    workers_.push_back(Worker{std::move(thread), done});
 }
 
 void AssetsManager::checkUpdateAsync() { startWorker(&AssetsManager::asyncCheck); }

@@ -104,6 +104,11 @@ public:
     bool fetchContentLength(const std::string& url, double* length) const;
 
 protected:
+    // Cancels the download and waits for every worker, and drops the reports
+    // still on their way. A subclass whose checks use its own fields calls
+    // it first in its destructor (the base's runs too late for them).
+    void stopWorkers();
+
     // Delivers a report on the main thread: at once when called there,
     // otherwise at the next tick (dropped if the manager is gone by then).
     void reportError(int code);
@@ -140,7 +145,13 @@ private:
     std::atomic<bool> downloading_{false};
     std::atomic<bool> cancel_{false};
     std::mutex workersMutex_;
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Finished workers are joined when the next one starts, so that a long
+    // session of checks does not keep their threads around.
+    std::vector<Worker> workers_;
 };
 
 }  // namespace engine

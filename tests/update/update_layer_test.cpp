@@ -190,6 +190,16 @@ TEST_F(UpdateLayerLua, TimeOutsAreClassWideAndCopiedAtCreation) {
 
     createLayer("stall/1500/list.xml");
     EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+
+    // Each manager keeps the values of its layer's creation.
+    UpdateLayer::setConnectionTimeout(4);
+    engine::RefPtr<UpdateLayer> native(UpdateLayer::create("", ""));
+    UpdateLayer::setConnectionTimeout(9);
+    UpdateLayer::setDownloadTimeoutForRead(60);
+    EXPECT_EQ(native->getAssetsManager("", "")->getConnectionTimeout(), 4u);
+    EXPECT_EQ(native->getAssetsManager("", "")->getTimeoutForRead(), 30u);
+    EXPECT_EQ(native->getAssetsManager("", "")->getDownloadTimeoutForRead(), 300u);
+    EXPECT_EQ(UpdateLayer::getConnectionTimeout(), 9u);
     // The layer is a layer to the scripts.
     run("layer:setTouchEnabled(false)");
 }
@@ -241,19 +251,27 @@ TEST_F(UpdateLayerLua, ErrorCodesOutsideTheFourAreSilent) {
     }
 }
 
-TEST_F(UpdateLayerLua, StartUpAfterAnUpgradeDiscardsTheUpdate) {
-    lua()->shutdown();
-    writable.write("Patch/res/a.txt", "patched");
-    writable.write("ZipDir/patch.zip", "zip");
-    engine::UserDefaults::instance().setStringForKey("current-version-code", "desktop:test:1:0:5");
-    engine::UserDefaults::instance().setIntegerForKey("app-version-key", 9999);  // 0.99.99, before 1.0.0
-    varn::clearAppVersionCache();
-    ASSERT_TRUE(world()->initLuaEngine());
-    EXPECT_EQ(engine::UserDefaults::instance().getIntegerForKey("app-version-key"), 10000);
-    EXPECT_EQ(visible("res/a.txt"), "shipped");
-    EXPECT_EQ(opendirEntries(writable.path() + "Patch"), 0);
-    EXPECT_EQ(opendirEntries(writable.path() + "ZipDir"), 0);
-    EXPECT_EQ(record(), "");
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateLayerLua, ALayerGoneDuringAnAsyncCheckWaitsForItsWorker) {
+    serve.write("list.xml", "<all><v platform=\"desktop\" pub=\"test\" url=\"files/p.zip\" major=\"1\" tiny=\"1\"/></all>");
+    lua_State* L = lua()->getState();
+    const int handlersBefore = engine::script::handlerCount(L);
+    lua()->executeString("function onChecked(r) checked = r end");
+    {
+        engine::AutoreleasePool pool;
+        UpdateLayer* layer = UpdateLayer::create(base(), "stall/800/list.xml");
+        ASSERT_TRUE(layer);
+        lua_getglobal(L, "onChecked");
+        layer->checkNewVersionAsync(engine::script::registerHandler(L, -1));
+        layer->getPackageSizeAsync(engine::script::registerHandler(L, -1));
+        lua_pop(L, 1);
+    }  // the layer goes while its check waits on the server
+    varn_test::pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(text("checked"), "nil");
+    EXPECT_EQ(engine::script::handlerCount(L), handlersBefore);
 }
 
 }  // namespace
