@@ -8,13 +8,23 @@
 // Account results from the user plug-in go to the Lua global
 // "onActionResult" (code, message); JSON messages from the Java shell to
 // "onJsonToLua" (text). Main thread only.
+//
+// The instance and the effect quality level (VeZOVAZOvazudu.cpp) stand on
+// their own, so that code which only asks the quality level needs nothing
+// else; the platform services live in VeZOVAZOvazuduServices.cpp. The
+// framework's listener interface is implemented there too, by a forwarder
+// that hands each result to onActionResult.
 #include <string>
 
-#include "anysdk/Protocols.h"
+namespace anysdk::framework {
+class PluginParam;
+class ProtocolUser;
+enum UserActionResultCode : int;
+}  // namespace anysdk::framework
 
 namespace varn {
 
-class VeZOVAZOvazudu : public anysdk::framework::UserActionListener {
+class VeZOVAZOvazudu {
 public:
     static constexpr int kDefaultEffectQualityLv = 3;
 
@@ -86,8 +96,9 @@ public:
     int getGameEffectQualityLv() const { return effectQualityLv_; }
 
     // --- events into Lua -----------------------------------------------------------
+    // The user plug-in's action result (through the framework's listener).
     void onActionResult(anysdk::framework::ProtocolUser* plugin, anysdk::framework::UserActionResultCode code,
-                        const char* message) override;
+                        const char* message);
     void onJsonToCpp(const char* json);
 
     VeZOVAZOvazudu(const VeZOVAZOvazudu&) = delete;
@@ -95,12 +106,14 @@ public:
 
 private:
     VeZOVAZOvazudu() = default;
-    ~VeZOVAZOvazudu() override;
+    ~VeZOVAZOvazudu();
 
     // The user plug-in function `name`, called only when supported.
     void callSupported(const char* name, anysdk::framework::PluginParam* param = nullptr);
 
     static VeZOVAZOvazudu* instance_;
+    // Set once plug-ins were loaded: unloads them (the destructor's duty).
+    static void (*unloadHook_)();
     int effectQualityLv_ = kDefaultEffectQualityLv;
 };
 

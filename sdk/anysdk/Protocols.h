@@ -9,7 +9,7 @@
 namespace anysdk::framework {
 
 // Result codes of the user plug-in's actions.
-enum UserActionResultCode {
+enum UserActionResultCode : int {
     kInitSuccess = 0,
     kInitFail,
     kLoginSuccess,
