@@ -15,9 +15,9 @@
 #include "host/Singleton.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
-#include "pack/PackageFileHook.h"
 #include "update/CustomAssetsManager.h"
 #include "update/UpdateLayer.h"
+#include "pack/PackageFileHook.h"
 
 namespace varn {
 

@@ -24,13 +24,17 @@ void bindGameFunctions(engine::script::Module& m);  // script/lua_GameFunctions.
 void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.cpp (global numbers)
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
-void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
+void bindNodeHelpers(engine::script::Module& m);     // effects/lua_NodeHelpers.cpp
+void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
+void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
+void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp
+void bindAniFunctions(engine::script::Module& m);    // ani/lua_AniFunctions.cpp
+void bindVeZOVAZOvazudu(engine::script::Module& m);     // platform/lua_VeZOVAZOvazudu.cpp
+void bindWebView(engine::script::Module& m);            // platform/lua_WebView.cpp
+void bindKESOLogin(engine::script::Module& m);          // platform/lua_WebView.cpp
+void bindPlatformFunctions(engine::script::Module& m);  // platform/lua_PlatformFunctions.cpp (amazon_get_udid, umeng_*)
 void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
-void bindNodeHelpers(engine::script::Module& m);    // effects/lua_NodeHelpers.cpp
-void bindAniNode(engine::script::Module& m);        // ani/lua_CCAniNode.cpp
-void bindAniNodeLoadAsync(engine::script::Module& m);      // ani/lua_CCAniNodeLoadAsync.cpp
-void bindTextureLoadAsyncNode(engine::script::Module& m);  // ani/lua_CCTextureLoadAsyncNode.cpp
-void bindAniFunctions(engine::script::Module& m);   // ani/lua_AniFunctions.cpp
+void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
 
 }  // namespace varn
 

@@ -16,13 +16,17 @@ const BindingTable kLuaVarnTables[] = {
     bindGameConstants,
     bindGameAPI,
     bindAudio,
-    bindPackages,
-    bindUpdateLayer,
     bindNodeHelpers,
     bindAniNode,
     bindAniNodeLoadAsync,
     bindTextureLoadAsyncNode,
     bindAniFunctions,
+    bindVeZOVAZOvazudu,
+    bindWebView,
+    bindKESOLogin,
+    bindPlatformFunctions,
+    bindUpdateLayer,
+    bindPackages,
 };
 
 }  // namespace

@@ -1,0 +1,39 @@
+package com.ovisto.varntest;
+
+/**
+ * What a test program needs beyond the Java shell's own entries: the
+ * library's folders and settings before start-up, frames, a look at the
+ * log, and a few direct calls that scripts cannot make.
+ */
+public final class Harness {
+    private Harness() {}
+
+    static {
+        System.loadLibrary("varn_jvm_harness");
+    }
+
+    /** Settings from the environment, the game folder and the writable folder. */
+    public static native boolean setUp(String gameDir, String writableDir);
+    /** True when both SDK layers hold the VM that the engine's helper holds. */
+    public static native boolean sdkLayersHaveTheVm();
+    /** Runs frames of the engine's main loop (main-thread tasks first). */
+    public static native void frames(int count);
+    /** Runs a Lua chunk in the game's runtime. */
+    public static native void runLua(String code);
+    /** Runs a Lua chunk and answers its first result as text. */
+    public static native String evalLua(String code);
+    /** Log lines since the last call, one per line. */
+    public static native String takeLog();
+    /** loadUrl on the current plug-in web view (null passes a null text). */
+    public static native void loadUrlOnCurrentWebView(String url);
+    /** getNativeVariable called on a new native thread (attached by the library). */
+    public static native String variableFromWorkerThread(String name);
+    /** loadUrl on the current plug-in web view from a native thread not attached to the VM. */
+    public static native void loadUrlFromWorkerThread(String url);
+    /** Leaves local references behind in one native frame (checks the checker). */
+    public static native void leaveLocalReferences(int count);
+    /** Whether the library has a current plug-in web view. */
+    public static native boolean hasCurrentWebView();
+    /** Ends the game's runtime. */
+    public static native void shutdown();
+}
