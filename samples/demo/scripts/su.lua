@@ -11,7 +11,7 @@ end
 -- Knights (actors/knight in data.pkg: frames packed by varn-atlas, the
 -- animation converted by varn-xani) walking and striking: sub-actions for
 -- the arm swing, speed changes, a mirrored one, one paused mid-stride and
--- the gold-helmet equipment variant.
+-- the gold-helmet equipment variant; each strike plays the hit sound.
 local function addActors(layer)
     local function actor(x, eqp)
         local node = CCAniNode:create("actors/knight", function() end, true, true, eqp, -1)
@@ -19,9 +19,13 @@ local function addActors(layer)
         layer:addChild(node, 5)
         return node
     end
+    -- The attack's key frame on the part "eff_hit" (an "eff_" part) calls the effect
+    -- handler at the strike: it plays the hit sound.
+    local audio = FmodAudioEngine:sharedEngine()
+    local function onEffect(name) if name == "eff_hit" then audio:playEffect("res/hit.wav") end end
     local function loop(node, action)
-        local function again() node:play(action, again, function() end) end
-        node:play(action, again, function() end)
+        local function again() node:play(action, again, onEffect) end
+        node:play(action, again, onEffect)
     end
     loop(actor(170, 1), "walk")
     local fast = actor(400, 2)
