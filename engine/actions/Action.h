@@ -13,6 +13,8 @@
 // (as cached sequences are) starts it afresh from startWithTarget.
 // create() functions return autoreleased actions; clone() returns an
 // autoreleased copy that has not started.
+#include <cstddef>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -22,6 +24,11 @@ class Node;
 class Action : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
+
+    // Actions live in the ActionArena (the general heap in sanitizer builds,
+    // which then see every use after free and every leak of an action).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     virtual Action* clone() const = 0;
 
@@ -42,13 +49,22 @@ public:
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+    // The child action the next step goes into (the inner action of a
+    // wrapper, the running child of a sequence), null for leaves. A hint
+    // only: the action manager follows it to prefetch the state of the
+    // actions it is about to step. It points at a child the action retains.
+    Action* getSteppedChild() const { return steppedChild_; }
+
 protected:
     Action() = default;
     // Incremented by every start: composite actions compare it after calling
     // into children, to notice that a callback stopped or restarted them.
     unsigned runId() const { return runId_; }
 
+    // Hot fields first: a step reads the target and the stepped child beside
+    // the object's header.
     Node* target_ = nullptr;
+    Action* steppedChild_ = nullptr;
     Node* originalTarget_ = nullptr;
     int tag_ = kInvalidTag;
 

@@ -1,6 +1,7 @@
 #include "engine/actions/CompositeActions.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace engine {
 
@@ -26,27 +27,30 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
+    size_t count = 0;
+    for (FiniteTimeAction* action : actions) count += action != nullptr;
+    if (count > kInlineChildren) children_ = new Child[count];
     float total = 0;
-    children_.reserve(actions.size());
     for (FiniteTimeAction* action : actions) {
         if (!action) continue;
         action->retain();
         const float begin = total;
         total += action->getDuration();
-        children_.push_back({action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f});
+        children_[count_++] = {action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f};
     }
-    count_ = children_.size();
     duration_ = total;
+    steppedChild_ = count_ > 0 ? children_[0].action : nullptr;
 }
 
 Sequence::~Sequence() {
-    for (Child& child : children_) child.action->release();
+    for (size_t i = 0; i < count_; ++i) children_[i].action->release();
+    if (children_ != inlineChildren_) delete[] children_;
 }
 
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    copies.reserve(children_.size());
-    for (const Child& child : children_) copies.push_back(child.action->clone());
+    copies.reserve(count_);
+    for (size_t i = 0; i < count_; ++i) copies.push_back(children_[i].action->clone());
     auto* copy = new Sequence(copies);
     copy->autorelease();
     return copy;
@@ -56,6 +60,7 @@ void Sequence::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     current_ = 0;
     currentStarted_ = false;
+    steppedChild_ = count_ > 0 ? children_[0].action : nullptr;
 }
 
 void Sequence::stop() {
@@ -80,6 +85,7 @@ __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
             action->stop();
             ++current_;
             currentStarted_ = false;
+            steppedChild_ = current_ < count_ ? children_[current_].action : nullptr;
             continue;
         }
         // time < end, so the child has a duration.
@@ -190,6 +196,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
 Repeat::Repeat(FiniteTimeAction* action, unsigned times)
     : IntervalAction(action->getDuration() * times), inner_(action), times_(times) {
     inner_->retain();
+    steppedChild_ = inner_;
 }
 
 Repeat::~Repeat() { inner_->release(); }
@@ -248,7 +255,10 @@ RepeatForever* RepeatForever::create(IntervalAction* action) {
     return repeat;
 }
 
-RepeatForever::RepeatForever(IntervalAction* action) : inner_(action) { inner_->retain(); }
+RepeatForever::RepeatForever(IntervalAction* action) : inner_(action) {
+    inner_->retain();
+    steppedChild_ = inner_;
+}
 
 RepeatForever::~RepeatForever() { inner_->release(); }
 
@@ -270,7 +280,12 @@ void RepeatForever::stop() {
 
 void RepeatForever::step(float dt) {
     const unsigned run = runId();
-    inner_->step(dt);
+    // A repeated sequence is the common loop: its step is called directly
+    // (inlined here) when the inner action is exactly a Sequence; any other
+    // action, a class derived from Sequence included, goes through the
+    // virtual call.
+    if (&typeid(*inner_) == &typeid(Sequence)) static_cast<Sequence*>(inner_)->Sequence::step(dt);
+    else inner_->step(dt);
     // The interval action's own end test, read without a virtual call (this
     // runs every frame for every looping node).
     if (inner_->getElapsed() < inner_->getDuration()) return;

@@ -7,6 +7,7 @@
 // the step to the next child; instant children fire exactly once even when
 // a step jumps over them. A callback child that stops or restarts the
 // composite ends the composite's step at once.
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
     void step(float dt) override;
     void update(float t) override;
 
-    size_t actionCount() const { return children_.size(); }
+    size_t actionCount() const { return count_; }
     FiniteTimeAction* actionAt(size_t i) const { return children_[i].action; }
 
 private:
@@ -40,10 +41,15 @@ private:
     };
     void advanceTo(float time, bool finished);
 
-    std::vector<Child> children_;
-    size_t count_ = 0;
-    size_t current_ = 0;
+    // The step state first, then the children: up to kInlineChildren inside
+    // the object (most sequences are short), so that a step reads one
+    // object instead of the sequence and a separate array.
+    static constexpr size_t kInlineChildren = 4;
+    uint32_t count_ = 0;
+    uint32_t current_ = 0;
     bool currentStarted_ = false;
+    Child* children_ = inlineChildren_;  // inlineChildren_ or a heap array
+    Child inlineChildren_[kInlineChildren];
 };
 
 class Spawn : public IntervalAction {

@@ -9,7 +9,10 @@ Speed* Speed::create(Action* action, float rate) {
     return speed;
 }
 
-Speed::Speed(Action* action, float rate) : inner_(action), rate_(rate) { inner_->retain(); }
+Speed::Speed(Action* action, float rate) : inner_(action), rate_(rate) {
+    inner_->retain();
+    steppedChild_ = inner_;
+}
 
 Speed::~Speed() { inner_->release(); }
 
