@@ -49,22 +49,13 @@ public:
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
-    // The child action the next step goes into (the inner action of a
-    // wrapper, the running child of a sequence), null for leaves. A hint
-    // only: the action manager follows it to prefetch the state of the
-    // actions it is about to step. It points at a child the action retains.
-    Action* getSteppedChild() const { return steppedChild_; }
-
 protected:
     Action() = default;
     // Incremented by every start: composite actions compare it after calling
     // into children, to notice that a callback stopped or restarted them.
     unsigned runId() const { return runId_; }
 
-    // Hot fields first: a step reads the target and the stepped child beside
-    // the object's header.
     Node* target_ = nullptr;
-    Action* steppedChild_ = nullptr;
     Node* originalTarget_ = nullptr;
     int tag_ = kInvalidTag;
 

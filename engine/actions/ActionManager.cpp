@@ -253,50 +253,12 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
     for (Node* target : targets) resumeTarget(target);
 }
 
-namespace {
-
-inline void prefetchLines(const void* object, int lines) {
-    const char* p = static_cast<const char*>(object);
-    for (int i = 0; i < lines; ++i) __builtin_prefetch(p + 64 * i);
-}
-
-}  // namespace
-
-// The pass walks every target's first action, its stepped child and that
-// child's stepped child, each in another object: chasing those pointers one
-// node at a time leaves the core waiting on one cache miss after another.
-// So the pass runs ahead of itself, one object of the chain per stage:
-// elements a long way ahead, their first action closer, its child and the
-// target node closer still, and the leaf just before it is stepped. Every
-// stage reads only what an earlier stage fetched.
-void ActionManager::prefetchAhead(size_t i, size_t count) const {
-    constexpr size_t kElementAhead = 32, kActionAhead = 16, kChildAhead = 8, kLeafAhead = 4;
-    if (i + kElementAhead < count) __builtin_prefetch(elements_[i + kElementAhead]);
-    if (i + kActionAhead < count) {
-        if (const Action* action = elements_[i + kActionAhead]->actions.first()) prefetchLines(action, 2);
-    }
-    if (i + kChildAhead < count) {
-        if (const Action* action = elements_[i + kChildAhead]->actions.first()) {
-            __builtin_prefetch(action->getTarget());
-            if (const Action* child = action->getSteppedChild()) prefetchLines(child, 3);
-        }
-    }
-    if (i + kLeafAhead < count) {
-        if (const Action* action = elements_[i + kLeafAhead]->actions.first()) {
-            if (const Action* child = action->getSteppedChild()) {
-                if (const Action* leaf = child->getSteppedChild()) prefetchLines(leaf, 2);
-            }
-        }
-    }
-}
-
 void ActionManager::update(float dt) {
     // Elements and actions added during the pass lie beyond the counts taken
     // here and first run on the next pass.
     updating_ = true;
     const size_t elementCount = elements_.size();
     for (size_t i = 0; i < elementCount; ++i) {
-        prefetchAhead(i, elementCount);
         Element* element = elements_[i];
         const size_t actionCount = element->actions.size();
         for (size_t j = 0; j < actionCount && !element->paused; ++j) {

@@ -62,8 +62,6 @@ private:
     public:
         size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
-        // The first action, null when none or removed during a pass.
-        const Action* first() const { return size_ ? inline_[0] : nullptr; }
         Action*& operator[](size_t i) { return i < kInline ? inline_[i] : overflow_[i - kInline]; }
         Action* operator[](size_t i) const { return i < kInline ? inline_[i] : overflow_[i - kInline]; }
         void push_back(Action* action);
@@ -85,7 +83,6 @@ private:
     };
 
     Element* find(Node* target) const;
-    void prefetchAhead(size_t i, size_t count) const;
     void removeAt(Element& element, size_t index);
     void settle(Element& element);
     void compact();

@@ -39,7 +39,6 @@ Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalActi
         children_[count_++] = {action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f};
     }
     duration_ = total;
-    steppedChild_ = count_ > 0 ? children_[0].action : nullptr;
 }
 
 Sequence::~Sequence() {
@@ -60,16 +59,17 @@ void Sequence::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     current_ = 0;
     currentStarted_ = false;
-    steppedChild_ = count_ > 0 ? children_[0].action : nullptr;
+    running_ = nullptr;
 }
 
 void Sequence::stop() {
     if (current_ < count_ && currentStarted_) children_[current_].action->stop();
     currentStarted_ = false;
+    running_ = nullptr;
     IntervalAction::stop();
 }
 
-// Kept out of line so that step's common path stays a short tail call.
+// Kept out of line so that step's common path (in the header) stays short.
 __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
     const unsigned run = runId();
     while (current_ < count_) {
@@ -78,6 +78,7 @@ __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
         if (!currentStarted_) {
             action->startWithTarget(target_);
             currentStarted_ = true;
+            running_ = &child;
         }
         if (finished || time >= child.end) {
             action->update(1);
@@ -85,27 +86,13 @@ __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
             action->stop();
             ++current_;
             currentStarted_ = false;
-            steppedChild_ = current_ < count_ ? children_[current_].action : nullptr;
+            running_ = nullptr;
             continue;
         }
         // time < end, so the child has a duration.
         action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
         return;
     }
-}
-
-void Sequence::step(float dt) {
-    started_ = true;
-    const float time = elapsed_ += dt;
-    // The common frame: still inside the running child.
-    if (currentStarted_ && current_ < count_) {
-        const Child& child = children_[current_];
-        if (time < child.end) {
-            child.action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
-            return;
-        }
-    }
-    advanceTo(time, time >= duration_);
 }
 
 void Sequence::update(float t) { advanceTo(t * duration_, t >= 1); }
@@ -196,7 +183,6 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
 Repeat::Repeat(FiniteTimeAction* action, unsigned times)
     : IntervalAction(action->getDuration() * times), inner_(action), times_(times) {
     inner_->retain();
-    steppedChild_ = inner_;
 }
 
 Repeat::~Repeat() { inner_->release(); }
@@ -255,9 +241,9 @@ RepeatForever* RepeatForever::create(IntervalAction* action) {
     return repeat;
 }
 
-RepeatForever::RepeatForever(IntervalAction* action) : inner_(action) {
+RepeatForever::RepeatForever(IntervalAction* action)
+    : inner_(action), innerIsSequence_(&typeid(*action) == &typeid(Sequence)) {
     inner_->retain();
-    steppedChild_ = inner_;
 }
 
 RepeatForever::~RepeatForever() { inner_->release(); }
@@ -278,25 +264,13 @@ void RepeatForever::stop() {
     Action::stop();
 }
 
-void RepeatForever::step(float dt) {
-    const unsigned run = runId();
-    // A repeated sequence is the common loop: its step is called directly
-    // (inlined here) when the inner action is exactly a Sequence; any other
-    // action, a class derived from Sequence included, goes through the
-    // virtual call.
-    if (&typeid(*inner_) == &typeid(Sequence)) static_cast<Sequence*>(inner_)->Sequence::step(dt);
-    else inner_->step(dt);
-    // The interval action's own end test, read without a virtual call (this
-    // runs every frame for every looping node).
-    if (inner_->getElapsed() < inner_->getDuration()) return;
+// The time past the end of this loop belongs to the next one.
+__attribute__((noinline)) void RepeatForever::startNextLoop(unsigned run) {
     if (run != runId() || !target_) return;  // a callback stopped or restarted us
-    {
-        // The time past the end of this loop belongs to the next one.
-        float over = inner_->getElapsed() - inner_->getDuration();
-        inner_->stop();
-        inner_->startWithTarget(target_);
-        inner_->step(over > 0 ? over : 0);
-    }
+    float over = inner_->getElapsed() - inner_->getDuration();
+    inner_->stop();
+    inner_->startWithTarget(target_);
+    inner_->step(over > 0 ? over : 0);
 }
 
 }  // namespace engine

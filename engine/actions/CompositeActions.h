@@ -7,6 +7,7 @@
 // the step to the next child; instant children fire exactly once even when
 // a step jumps over them. A callback child that stops or restarts the
 // composite ends the composite's step at once.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -48,6 +49,7 @@ private:
     uint32_t count_ = 0;
     uint32_t current_ = 0;
     bool currentStarted_ = false;
+    const Child* running_ = nullptr;  // the started child, null between children
     Child* children_ = inlineChildren_;  // inlineChildren_ or a heap array
     Child inlineChildren_[kInlineChildren];
 };
@@ -108,7 +110,38 @@ public:
     IntervalAction* getInnerAction() const { return inner_; }
 
 private:
+    void startNextLoop(unsigned run);
+
     IntervalAction* inner_;  // retained
+    // Exactly a Sequence (not a class derived from it): stepped by a direct,
+    // inlined call.
+    const bool innerIsSequence_;
 };
+
+// The steps of a repeated sequence are inline: the action manager calls a
+// RepeatForever's step directly, and every frame of every looping node
+// runs this path.
+
+inline void Sequence::step(float dt) {
+    started_ = true;
+    const float time = elapsed_ += dt;
+    // The common frame: still inside the running child.
+    if (const Child* child = running_) {
+        if (time < child->end) {
+            child->action->update(std::min(1.0f, std::max(0.0f, (time - child->begin) * child->invDuration)));
+            return;
+        }
+    }
+    advanceTo(time, time >= duration_);
+}
+
+inline void RepeatForever::step(float dt) {
+    const unsigned run = runId();
+    if (innerIsSequence_) static_cast<Sequence*>(inner_)->Sequence::step(dt);
+    else inner_->step(dt);
+    // The interval action's own end test, read without a virtual call.
+    if (inner_->getElapsed() < inner_->getDuration()) return;
+    startNextLoop(run);
+}
 
 }  // namespace engine

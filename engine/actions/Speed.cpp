@@ -11,7 +11,6 @@ Speed* Speed::create(Action* action, float rate) {
 
 Speed::Speed(Action* action, float rate) : inner_(action), rate_(rate) {
     inner_->retain();
-    steppedChild_ = inner_;
 }
 
 Speed::~Speed() { inner_->release(); }
