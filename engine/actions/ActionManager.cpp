@@ -253,12 +253,20 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
     for (Node* target : targets) resumeTarget(target);
 }
 
+namespace {
+constexpr size_t kPrefetchAhead = 8;
+}  // namespace
+
 void ActionManager::update(float dt) {
     // Elements and actions added during the pass lie beyond the counts taken
     // here and first run on the next pass.
     updating_ = true;
     const size_t elementCount = elements_.size();
     for (size_t i = 0; i < elementCount; ++i) {
+        // The node an action writes is found only at the end of a chain of
+        // pointers (element, action, child, leaf, target); the element knows
+        // it at once, so ask for it a few targets ahead.
+        if (i + kPrefetchAhead < elementCount) __builtin_prefetch(elements_[i + kPrefetchAhead]->target, 1);
         Element* element = elements_[i];
         const size_t actionCount = element->actions.size();
         for (size_t j = 0; j < actionCount && !element->paused; ++j) {
