@@ -57,6 +57,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         element->dirty = false;
         target->retain();
         elements_.push_back(element);
+        targets_.push_back(target);
         byTarget_.emplace(target, element);
     } else if (element->actions.contains(action)) {
         VARN_ASSERT(false, "action already running on this target");
@@ -124,10 +125,12 @@ void ActionManager::compact() {
             }
             freeElements_.push_back(element);
         } else {
+            targets_[kept] = element->target;
             elements_[kept++] = element;
         }
     }
     elements_.resize(kept);
+    targets_.resize(kept);
     releaseDropped(drop);
 }
 
@@ -266,7 +269,10 @@ void ActionManager::update(float dt) {
         // The node an action writes is found only at the end of a chain of
         // pointers (element, action, child, leaf, target); the element knows
         // it at once, so ask for it a few targets ahead.
-        if (i + kPrefetchAhead < elementCount) __builtin_prefetch(elements_[i + kPrefetchAhead]->target, 1);
+        if (i + kPrefetchAhead < elementCount) {
+            __builtin_prefetch(elements_[i + kPrefetchAhead]);
+            __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
+        }
         Element* element = elements_[i];
         const size_t actionCount = element->actions.size();
         for (size_t j = 0; j < actionCount && !element->paused; ++j) {
