@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 #include "engine/actions/Action.h"
@@ -258,6 +259,14 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
 
 namespace {
 constexpr size_t kPrefetchAhead = 8;
+// Actions are built leaves first (a sequence's children exist before the
+// sequence, the sequence before the repeat around it), and the ActionArena
+// places blocks allocated one after another side by side: the lines just
+// before a target's first action mostly hold the rest of its tree. Fetching
+// them whole costs a handful of prefetches and no dependent load; where the
+// guess is wrong only some bandwidth is lost.
+constexpr size_t kTreeAhead = kPrefetchAhead / 2;
+constexpr uintptr_t kTreeLines = 8;
 }  // namespace
 
 void ActionManager::update(float dt) {
@@ -267,11 +276,17 @@ void ActionManager::update(float dt) {
     const size_t elementCount = elements_.size();
     for (size_t i = 0; i < elementCount; ++i) {
         // The node an action writes is found only at the end of a chain of
-        // pointers (element, action, child, leaf, target); the element knows
-        // it at once, so ask for it a few targets ahead.
+        // pointers (element, action, child, leaf, target): ask for the
+        // element and the node a few targets ahead, and for the action tree
+        // once the element has arrived.
         if (i + kPrefetchAhead < elementCount) {
             __builtin_prefetch(elements_[i + kPrefetchAhead]);
             __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
+        }
+        if (i + kTreeAhead < elementCount && !elements_[i + kTreeAhead]->actions.empty()) {
+            const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
+            for (uintptr_t line = 0; line <= kTreeLines; ++line)
+                __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
         }
         Element* element = elements_[i];
         const size_t actionCount = element->actions.size();
