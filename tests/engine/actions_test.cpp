@@ -161,6 +161,37 @@ TEST_F(Actions, RepeatForeverCarriesTheOverrunIntoTheNextLoop) {
     EXPECT_EQ(n->numberOfRunningActions(), 1u);
 }
 
+// A repeated sequence is stepped by a direct call, which must keep the loop
+// timing of the general path and must not bypass a step overridden by a
+// class derived from Sequence.
+TEST_F(Actions, RepeatedSequenceLoopsExactlyAndDerivedSequencesKeepTheirStep) {
+    Node* n = node();
+    n->runAction(RepeatForever::create(Sequence::create(
+        {MoveBy::create(0.5f, Vec2(10, 0)), ScaleTo::create(0.5f, 2), RotateBy::create(0.5f, 90)})));
+    advance({0.25f, 0.5f});  // half of the scale
+    EXPECT_EQ(n->getPosition(), Vec2(10, 0));
+    EXPECT_NEAR(n->getScale(), 1.5f, 1e-5f);
+    advance({0.75f, 0.25f});  // the loop ends at 1.5 s, 0.25 s into the next move
+    EXPECT_EQ(n->getRotation(), 90.0f);
+    EXPECT_TRUE(n->getPosition().fuzzyEquals(Vec2(15, 0), 1e-4f));
+
+    struct CountingSequence : Sequence {
+        using Sequence::Sequence;
+        void step(float dt) override {
+            ++steps;
+            Sequence::step(dt);
+        }
+        int steps = 0;
+    };
+    Node* m = node();
+    auto* counting = new CountingSequence(std::vector<FiniteTimeAction*>{MoveBy::create(1, Vec2(4, 0))});
+    counting->autorelease();
+    m->runAction(RepeatForever::create(counting));
+    advance({0.5f, 0.75f});
+    EXPECT_EQ(counting->steps, 3);  // two steps and the overrun into the second loop
+    EXPECT_TRUE(m->getPosition().fuzzyEquals(Vec2(5, 0), 1e-4f));
+}
+
 TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {
     Node* n = node();
     auto* speed = Speed::create(MoveTo::create(2, Vec2(100, 0)), 1);
