@@ -267,6 +267,9 @@ constexpr size_t kPrefetchAhead = 8;
 // guess is wrong only some bandwidth is lost.
 constexpr size_t kTreeAhead = kPrefetchAhead / 2;
 constexpr uintptr_t kTreeLines = 8;
+// Below this many targets their actions and nodes stay in the caches from
+// one frame to the next and prefetching only costs instructions.
+constexpr size_t kPrefetchFrom = 256;
 }  // namespace
 
 void ActionManager::update(float dt) {
@@ -274,19 +277,29 @@ void ActionManager::update(float dt) {
     // here and first run on the next pass.
     updating_ = true;
     const size_t elementCount = elements_.size();
+    if (elementCount >= kPrefetchFrom) pass<true>(dt, elementCount);
+    else pass<false>(dt, elementCount);
+    updating_ = false;
+    if (needsCompact_) compact();
+}
+
+template <bool kPrefetch>
+void ActionManager::pass(float dt, size_t elementCount) {
     for (size_t i = 0; i < elementCount; ++i) {
-        // The node an action writes is found only at the end of a chain of
-        // pointers (element, action, child, leaf, target): ask for the
-        // element and the node a few targets ahead, and for the action tree
-        // once the element has arrived.
-        if (i + kPrefetchAhead < elementCount) {
-            __builtin_prefetch(elements_[i + kPrefetchAhead]);
-            __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
-        }
-        if (i + kTreeAhead < elementCount && !elements_[i + kTreeAhead]->actions.empty()) {
-            const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
-            for (uintptr_t line = 0; line <= kTreeLines; ++line)
-                __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+        if (kPrefetch) {
+            // The node an action writes is found only at the end of a chain
+            // of pointers (element, action, child, leaf, target): ask for the
+            // element and the node a few targets ahead, and for the action
+            // tree once the element has arrived.
+            if (i + kPrefetchAhead < elementCount) {
+                __builtin_prefetch(elements_[i + kPrefetchAhead]);
+                __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
+            }
+            if (i + kTreeAhead < elementCount && !elements_[i + kTreeAhead]->actions.empty()) {
+                const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
+                for (uintptr_t line = 0; line <= kTreeLines; ++line)
+                    __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+            }
         }
         Element* element = elements_[i];
         const size_t actionCount = element->actions.size();
@@ -304,8 +317,6 @@ void ActionManager::update(float dt) {
             if (element->actions[j] == action && action->isDone()) removeAt(*element, j);
         }
     }
-    updating_ = false;
-    if (needsCompact_) compact();
 }
 
 }  // namespace engine

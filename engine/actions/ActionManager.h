@@ -83,6 +83,8 @@ private:
     };
 
     Element* find(Node* target) const;
+    template <bool kPrefetch>
+    void pass(float dt, size_t elementCount);
     void removeAt(Element& element, size_t index);
     void settle(Element& element);
     void compact();

@@ -291,6 +291,46 @@ TEST_F(Actions, CallbackMayStopAndDropOtherNodesDuringThePass) {
     EXPECT_EQ(early->getPosition(), Vec2(5, 0));
 }
 
+// Many targets take the pass that prefetches ahead: nodes dropped by a
+// callback a few targets ahead of the pass, and targets added during it,
+// behave as with few targets.
+TEST_F(Actions, ManyTargetsDroppedAndAddedDuringThePass) {
+    constexpr int kCount = 600;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < kCount; ++i) nodes.push_back(node());
+    for (int i = 0; i < kCount; ++i) {
+        std::vector<FiniteTimeAction*> steps{MoveBy::create(1, Vec2(10, 0))};
+        if (i % 3 == 0 && i + 2 < kCount) {
+            // Stops the target two ahead, removes it from the scene, and
+            // starts an action on a new node.
+            steps.insert(steps.begin(), CallFunc::create([this, &nodes, i] {
+                if (!nodes[i + 2]) return;  // the next loop
+                nodes[i + 2]->stopAllActions();
+                nodes[i + 2]->removeFromParent();
+                nodes[i + 2] = nullptr;
+                node()->runAction(MoveBy::create(1, Vec2(0, 10)));
+            }));
+        }
+        nodes[i]->runAction(RepeatForever::create(Sequence::create(steps)));
+    }
+    ActionManager* manager = director->getActionManager();
+    advance({0.5f});
+    EXPECT_EQ(manager->targetCount(), static_cast<size_t>(kCount));  // 200 dropped, 200 added
+    advance({0.5f});
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 3 == 2) {
+            EXPECT_EQ(nodes[i], nullptr) << i;
+        } else {
+            EXPECT_TRUE(nodes[i]->getPosition().fuzzyEquals(Vec2(10, 0), 1e-4f)) << i;
+        }
+    }
+    size_t added = 0;
+    for (Node* child : scene->getChildren()) {
+        if (child->getPosition() == Vec2(0, 5)) ++added;  // stepped once, on the second pass
+    }
+    EXPECT_EQ(added, 200u);
+}
+
 TEST_F(Actions, CallFuncPassesTargetAndRetainedData) {
     Node* n = node();
     Node* other = Node::create();
