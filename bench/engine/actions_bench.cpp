@@ -3,6 +3,7 @@
 //   - into the same 10,000 scene nodes through their setters (the floor of
 //     any code that animates the scene graph), and
 //   - into a packed array of plain structs (pure arithmetic, no scene).
+// The floors keep no action objects, reference counts, pause or removal checks: a bound, not a peer.
 // Prints both ratios (goal: within 3x of the floor). NODES=<n> in the
 // environment changes the node count (to tell cache effects from code).
 #include <benchmark/benchmark.h>

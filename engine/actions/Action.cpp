@@ -1,6 +1,38 @@
 #include "engine/actions/Action.h"
 
+#include <new>
+
+#include "engine/actions/ActionArena.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARN_ACTION_ARENA 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARN_ACTION_ARENA 0
+#endif
+#endif
+#ifndef VARN_ACTION_ARENA
+#define VARN_ACTION_ARENA 1
+#endif
+
 namespace engine {
+
+void* Action::operator new(size_t size) {
+#if VARN_ACTION_ARENA
+    return ActionArena::shared().allocate(size);
+#else
+    return ::operator new(size);
+#endif
+}
+
+void Action::operator delete(void* block, size_t size) {
+#if VARN_ACTION_ARENA
+    ActionArena::shared().deallocate(block, size);
+#else
+    (void)size;
+    ::operator delete(block);
+#endif
+}
 
 void Action::startWithTarget(Node* target) {
     target_ = target;

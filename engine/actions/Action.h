@@ -13,6 +13,8 @@
 // (as cached sequences are) starts it afresh from startWithTarget.
 // create() functions return autoreleased actions; clone() returns an
 // autoreleased copy that has not started.
+#include <cstddef>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -22,6 +24,11 @@ class Node;
 class Action : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
+
+    // Actions live in the ActionArena (the general heap in sanitizer builds,
+    // which then see every use after free and every leak of an action).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     virtual Action* clone() const = 0;
 

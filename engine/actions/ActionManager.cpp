@@ -1,8 +1,11 @@
 #include "engine/actions/ActionManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <typeinfo>
 
 #include "engine/actions/Action.h"
+#include "engine/actions/CompositeActions.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
@@ -55,6 +58,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         element->dirty = false;
         target->retain();
         elements_.push_back(element);
+        targets_.push_back(target);
         byTarget_.emplace(target, element);
     } else if (element->actions.contains(action)) {
         VARN_ASSERT(false, "action already running on this target");
@@ -122,10 +126,12 @@ void ActionManager::compact() {
             }
             freeElements_.push_back(element);
         } else {
+            targets_[kept] = element->target;
             elements_[kept++] = element;
         }
     }
     elements_.resize(kept);
+    targets_.resize(kept);
     releaseDropped(drop);
 }
 
@@ -251,24 +257,66 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
     for (Node* target : targets) resumeTarget(target);
 }
 
+namespace {
+constexpr size_t kPrefetchAhead = 8;
+// Actions are built leaves first (a sequence's children exist before the
+// sequence, the sequence before the repeat around it), and the ActionArena
+// places blocks allocated one after another side by side: the lines just
+// before a target's first action mostly hold the rest of its tree. Fetching
+// them whole costs a handful of prefetches and no dependent load; where the
+// guess is wrong only some bandwidth is lost.
+constexpr size_t kTreeAhead = kPrefetchAhead / 2;
+constexpr uintptr_t kTreeLines = 8;
+// Below this many targets their actions and nodes stay in the caches from
+// one frame to the next and prefetching only costs instructions.
+constexpr size_t kPrefetchFrom = 256;
+}  // namespace
+
 void ActionManager::update(float dt) {
     // Elements and actions added during the pass lie beyond the counts taken
     // here and first run on the next pass.
     updating_ = true;
     const size_t elementCount = elements_.size();
+    if (elementCount >= kPrefetchFrom) pass<true>(dt, elementCount);
+    else pass<false>(dt, elementCount);
+    updating_ = false;
+    if (needsCompact_) compact();
+}
+
+template <bool kPrefetch>
+void ActionManager::pass(float dt, size_t elementCount) {
     for (size_t i = 0; i < elementCount; ++i) {
+        if (kPrefetch) {
+            // The node an action writes is found only at the end of a chain
+            // of pointers (element, action, child, leaf, target): ask for the
+            // element and the node a few targets ahead, and for the action
+            // tree once the element has arrived.
+            if (i + kPrefetchAhead < elementCount) {
+                __builtin_prefetch(elements_[i + kPrefetchAhead]);
+                __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
+            }
+            if (i + kTreeAhead < elementCount && !elements_[i + kTreeAhead]->actions.empty()) {
+                const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
+                for (uintptr_t line = 0; line <= kTreeLines; ++line)
+                    __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+            }
+        }
         Element* element = elements_[i];
         const size_t actionCount = element->actions.size();
         for (size_t j = 0; j < actionCount && !element->paused; ++j) {
             Action* action = element->actions[j];
             if (!action) continue;
+            // Most running actions loop forever: step one exactly of that
+            // class without the virtual calls (it is never done).
+            if (&typeid(*action) == &typeid(RepeatForever)) {
+                static_cast<RepeatForever*>(action)->RepeatForever::step(dt);
+                continue;
+            }
             action->step(dt);
             // The step may have removed the action (or all of the target's).
             if (element->actions[j] == action && action->isDone()) removeAt(*element, j);
         }
     }
-    updating_ = false;
-    if (needsCompact_) compact();
 }
 
 }  // namespace engine

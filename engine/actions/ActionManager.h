@@ -83,6 +83,8 @@ private:
     };
 
     Element* find(Node* target) const;
+    template <bool kPrefetch>
+    void pass(float dt, size_t elementCount);
     void removeAt(Element& element, size_t index);
     void settle(Element& element);
     void compact();
@@ -90,6 +92,10 @@ private:
 
     std::deque<Element> pool_;        // stable storage, allocated in blocks
     std::vector<Element*> elements_;  // in order of first action
+    // elements_[i]->target, read by the pass to prefetch nodes ahead without
+    // a load from the element (a hint only: it may name a released target
+    // until the next compaction and is never dereferenced).
+    std::vector<Node*> targets_;
     std::unordered_map<Node*, Element*> byTarget_;
     std::vector<Element*> freeElements_;  // recycled
     std::vector<Ref*> graveyard_;  // released after the pass

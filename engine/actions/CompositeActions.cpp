@@ -1,6 +1,7 @@
 #include "engine/actions/CompositeActions.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace engine {
 
@@ -26,27 +27,29 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
+    size_t count = 0;
+    for (FiniteTimeAction* action : actions) count += action != nullptr;
+    if (count > kInlineChildren) children_ = new Child[count];
     float total = 0;
-    children_.reserve(actions.size());
     for (FiniteTimeAction* action : actions) {
         if (!action) continue;
         action->retain();
         const float begin = total;
         total += action->getDuration();
-        children_.push_back({action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f});
+        children_[count_++] = {action, begin, total, total > begin ? 1.0f / (total - begin) : 0.0f};
     }
-    count_ = children_.size();
     duration_ = total;
 }
 
 Sequence::~Sequence() {
-    for (Child& child : children_) child.action->release();
+    for (size_t i = 0; i < count_; ++i) children_[i].action->release();
+    if (children_ != inlineChildren_) delete[] children_;
 }
 
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    copies.reserve(children_.size());
-    for (const Child& child : children_) copies.push_back(child.action->clone());
+    copies.reserve(count_);
+    for (size_t i = 0; i < count_; ++i) copies.push_back(children_[i].action->clone());
     auto* copy = new Sequence(copies);
     copy->autorelease();
     return copy;
@@ -56,15 +59,17 @@ void Sequence::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     current_ = 0;
     currentStarted_ = false;
+    running_ = nullptr;
 }
 
 void Sequence::stop() {
     if (current_ < count_ && currentStarted_) children_[current_].action->stop();
     currentStarted_ = false;
+    running_ = nullptr;
     IntervalAction::stop();
 }
 
-// Kept out of line so that step's common path stays a short tail call.
+// Kept out of line so that step's common path (in the header) stays short.
 __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
     const unsigned run = runId();
     while (current_ < count_) {
@@ -73,6 +78,7 @@ __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
         if (!currentStarted_) {
             action->startWithTarget(target_);
             currentStarted_ = true;
+            running_ = &child;
         }
         if (finished || time >= child.end) {
             action->update(1);
@@ -80,26 +86,13 @@ __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
             action->stop();
             ++current_;
             currentStarted_ = false;
+            running_ = nullptr;
             continue;
         }
         // time < end, so the child has a duration.
         action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
         return;
     }
-}
-
-void Sequence::step(float dt) {
-    started_ = true;
-    const float time = elapsed_ += dt;
-    // The common frame: still inside the running child.
-    if (currentStarted_ && current_ < count_) {
-        const Child& child = children_[current_];
-        if (time < child.end) {
-            child.action->update(std::min(1.0f, std::max(0.0f, (time - child.begin) * child.invDuration)));
-            return;
-        }
-    }
-    advanceTo(time, time >= duration_);
 }
 
 void Sequence::update(float t) { advanceTo(t * duration_, t >= 1); }
@@ -248,7 +241,10 @@ RepeatForever* RepeatForever::create(IntervalAction* action) {
     return repeat;
 }
 
-RepeatForever::RepeatForever(IntervalAction* action) : inner_(action) { inner_->retain(); }
+RepeatForever::RepeatForever(IntervalAction* action)
+    : inner_(action), innerIsSequence_(&typeid(*action) == &typeid(Sequence)) {
+    inner_->retain();
+}
 
 RepeatForever::~RepeatForever() { inner_->release(); }
 
@@ -268,20 +264,13 @@ void RepeatForever::stop() {
     Action::stop();
 }
 
-void RepeatForever::step(float dt) {
-    const unsigned run = runId();
-    inner_->step(dt);
-    // The interval action's own end test, read without a virtual call (this
-    // runs every frame for every looping node).
-    if (inner_->getElapsed() < inner_->getDuration()) return;
+// The time past the end of this loop belongs to the next one.
+__attribute__((noinline)) void RepeatForever::startNextLoop(unsigned run) {
     if (run != runId() || !target_) return;  // a callback stopped or restarted us
-    {
-        // The time past the end of this loop belongs to the next one.
-        float over = inner_->getElapsed() - inner_->getDuration();
-        inner_->stop();
-        inner_->startWithTarget(target_);
-        inner_->step(over > 0 ? over : 0);
-    }
+    float over = inner_->getElapsed() - inner_->getDuration();
+    inner_->stop();
+    inner_->startWithTarget(target_);
+    inner_->step(over > 0 ? over : 0);
 }
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 // the step to the next child; instant children fire exactly once even when
 // a step jumps over them. A callback child that stops or restarts the
 // composite ends the composite's step at once.
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -29,7 +31,7 @@ public:
     void step(float dt) override;
     void update(float t) override;
 
-    size_t actionCount() const { return children_.size(); }
+    size_t actionCount() const { return count_; }
     FiniteTimeAction* actionAt(size_t i) const { return children_[i].action; }
 
 private:
@@ -40,10 +42,16 @@ private:
     };
     void advanceTo(float time, bool finished);
 
-    std::vector<Child> children_;
-    size_t count_ = 0;
-    size_t current_ = 0;
+    // The step state first, then the children: up to kInlineChildren inside
+    // the object (most sequences are short), so that a step reads one
+    // object instead of the sequence and a separate array.
+    static constexpr size_t kInlineChildren = 4;
+    uint32_t count_ = 0;
+    uint32_t current_ = 0;
     bool currentStarted_ = false;
+    const Child* running_ = nullptr;  // the started child, null between children
+    Child* children_ = inlineChildren_;  // inlineChildren_ or a heap array
+    Child inlineChildren_[kInlineChildren];
 };
 
 class Spawn : public IntervalAction {
@@ -102,7 +110,38 @@ public:
     IntervalAction* getInnerAction() const { return inner_; }
 
 private:
+    void startNextLoop(unsigned run);
+
     IntervalAction* inner_;  // retained
+    // Exactly a Sequence (not a class derived from it): stepped by a direct,
+    // inlined call.
+    const bool innerIsSequence_;
 };
+
+// The steps of a repeated sequence are inline: the action manager calls a
+// RepeatForever's step directly, and every frame of every looping node
+// runs this path.
+
+inline void Sequence::step(float dt) {
+    started_ = true;
+    const float time = elapsed_ += dt;
+    // The common frame: still inside the running child.
+    if (const Child* child = running_) {
+        if (time < child->end) {
+            child->action->update(std::min(1.0f, std::max(0.0f, (time - child->begin) * child->invDuration)));
+            return;
+        }
+    }
+    advanceTo(time, time >= duration_);
+}
+
+inline void RepeatForever::step(float dt) {
+    const unsigned run = runId();
+    if (innerIsSequence_) static_cast<Sequence*>(inner_)->Sequence::step(dt);
+    else inner_->step(dt);
+    // The interval action's own end test, read without a virtual call.
+    if (inner_->getElapsed() < inner_->getDuration()) return;
+    startNextLoop(run);
+}
 
 }  // namespace engine

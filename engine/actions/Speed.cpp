@@ -9,7 +9,9 @@ Speed* Speed::create(Action* action, float rate) {
     return speed;
 }
 
-Speed::Speed(Action* action, float rate) : inner_(action), rate_(rate) { inner_->retain(); }
+Speed::Speed(Action* action, float rate) : inner_(action), rate_(rate) {
+    inner_->retain();
+}
 
 Speed::~Speed() { inner_->release(); }
 

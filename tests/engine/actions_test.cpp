@@ -161,6 +161,37 @@ TEST_F(Actions, RepeatForeverCarriesTheOverrunIntoTheNextLoop) {
     EXPECT_EQ(n->numberOfRunningActions(), 1u);
 }
 
+// A repeated sequence is stepped by a direct call, which must keep the loop
+// timing of the general path and must not bypass a step overridden by a
+// class derived from Sequence.
+TEST_F(Actions, RepeatedSequenceLoopsExactlyAndDerivedSequencesKeepTheirStep) {
+    Node* n = node();
+    n->runAction(RepeatForever::create(Sequence::create(
+        {MoveBy::create(0.5f, Vec2(10, 0)), ScaleTo::create(0.5f, 2), RotateBy::create(0.5f, 90)})));
+    advance({0.25f, 0.5f});  // half of the scale
+    EXPECT_EQ(n->getPosition(), Vec2(10, 0));
+    EXPECT_NEAR(n->getScale(), 1.5f, 1e-5f);
+    advance({0.75f, 0.25f});  // the loop ends at 1.5 s, 0.25 s into the next move
+    EXPECT_EQ(n->getRotation(), 90.0f);
+    EXPECT_TRUE(n->getPosition().fuzzyEquals(Vec2(15, 0), 1e-4f));
+
+    struct CountingSequence : Sequence {
+        using Sequence::Sequence;
+        void step(float dt) override {
+            ++steps;
+            Sequence::step(dt);
+        }
+        int steps = 0;
+    };
+    Node* m = node();
+    auto* counting = new CountingSequence(std::vector<FiniteTimeAction*>{MoveBy::create(1, Vec2(4, 0))});
+    counting->autorelease();
+    m->runAction(RepeatForever::create(counting));
+    advance({0.5f, 0.75f});
+    EXPECT_EQ(counting->steps, 3);  // two steps and the overrun into the second loop
+    EXPECT_TRUE(m->getPosition().fuzzyEquals(Vec2(5, 0), 1e-4f));
+}
+
 TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {
     Node* n = node();
     auto* speed = Speed::create(MoveTo::create(2, Vec2(100, 0)), 1);
@@ -258,6 +289,46 @@ TEST_F(Actions, CallbackMayStopAndDropOtherNodesDuringThePass) {
     EXPECT_EQ(Ref::liveObjects(), before - 4);  // the late node and the three actions
     advance({0.5f});
     EXPECT_EQ(early->getPosition(), Vec2(5, 0));
+}
+
+// Many targets take the pass that prefetches ahead: nodes dropped by a
+// callback a few targets ahead of the pass, and targets added during it,
+// behave as with few targets.
+TEST_F(Actions, ManyTargetsDroppedAndAddedDuringThePass) {
+    constexpr int kCount = 600;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < kCount; ++i) nodes.push_back(node());
+    for (int i = 0; i < kCount; ++i) {
+        std::vector<FiniteTimeAction*> steps{MoveBy::create(1, Vec2(10, 0))};
+        if (i % 3 == 0 && i + 2 < kCount) {
+            // Stops the target two ahead, removes it from the scene, and
+            // starts an action on a new node.
+            steps.insert(steps.begin(), CallFunc::create([this, &nodes, i] {
+                if (!nodes[i + 2]) return;  // the next loop
+                nodes[i + 2]->stopAllActions();
+                nodes[i + 2]->removeFromParent();
+                nodes[i + 2] = nullptr;
+                node()->runAction(MoveBy::create(1, Vec2(0, 10)));
+            }));
+        }
+        nodes[i]->runAction(RepeatForever::create(Sequence::create(steps)));
+    }
+    ActionManager* manager = director->getActionManager();
+    advance({0.5f});
+    EXPECT_EQ(manager->targetCount(), static_cast<size_t>(kCount));  // 200 dropped, 200 added
+    advance({0.5f});
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 3 == 2) {
+            EXPECT_EQ(nodes[i], nullptr) << i;
+        } else {
+            EXPECT_TRUE(nodes[i]->getPosition().fuzzyEquals(Vec2(10, 0), 1e-4f)) << i;
+        }
+    }
+    size_t added = 0;
+    for (Node* child : scene->getChildren()) {
+        if (child->getPosition() == Vec2(0, 5)) ++added;  // stepped once, on the second pass
+    }
+    EXPECT_EQ(added, 200u);
 }
 
 TEST_F(Actions, CallFuncPassesTargetAndRetainedData) {

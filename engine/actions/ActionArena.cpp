@@ -1,0 +1,52 @@
+#include "engine/actions/ActionArena.h"
+
+#include <new>
+
+namespace engine {
+
+ActionArena::~ActionArena() {
+    for (void* region : regions_) ::operator delete(region);
+}
+
+ActionArena& ActionArena::shared() {
+    static ActionArena* arena = new ActionArena();
+    return *arena;
+}
+
+void* ActionArena::allocate(size_t size) {
+    if (size == 0) size = 1;
+    if (size > kMaxBlock) return ::operator new(size);
+    const size_t cls = classOf(size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (FreeBlock* block = free_[cls]) {
+        free_[cls] = block->next;
+        return block;
+    }
+    const size_t bytes = cls * kGranule;
+    if (static_cast<size_t>(end_ - cursor_) < bytes) {
+        // The tail of the old region is left unused: at most kMaxBlock bytes.
+        char* region = static_cast<char*>(::operator new(kRegionSize));
+        regions_.push_back(region);
+        cursor_ = region;
+        end_ = region + kRegionSize;
+    }
+    void* block = cursor_;
+    cursor_ += bytes;
+    return block;
+}
+
+void ActionArena::deallocate(void* block, size_t size) {
+    if (!block) return;
+    if (size == 0) size = 1;
+    if (size > kMaxBlock) {
+        ::operator delete(block);
+        return;
+    }
+    auto* freed = static_cast<FreeBlock*>(block);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t cls = classOf(size);
+    freed->next = free_[cls];
+    free_[cls] = freed;
+}
+
+}  // namespace engine
