@@ -134,7 +134,6 @@ int main(int argc, char** argv) {
         engine::TextureCache::instance().stopLoader();
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
-    director->setProjection2D();
 
     int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go

@@ -163,6 +163,9 @@ void Director::step(float dt) {
 }
 
 void Director::draw() {
+    // A projection set before the design resolution (or a resized frame)
+    // is brought up to date before anything is drawn with it.
+    if (view_->geometryVersion() != projectedGeometry_) setProjection2D();
     renderer_->beginFrame();
     if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
     renderer_->endFrame();
@@ -253,6 +256,7 @@ void Director::setView(View* view) {
 }
 
 void Director::setProjection2D() {
+    projectedGeometry_ = view_->geometryVersion();
     renderer_->setProjection2D(getWinSize(), view_->getViewPortRect());
 }
 

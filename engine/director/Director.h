@@ -133,6 +133,7 @@ private:
     struct HookEntry { int id; Hook hook; };
     std::vector<HookEntry> postDrawHooks_;
     std::vector<Hook> teardownHooks_;
+    unsigned projectedGeometry_ = ~0u;  // the view geometry the projection was set for
     int nextHookId_ = 1;
 
     float fixedDelta_ = 0;

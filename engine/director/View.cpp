@@ -7,6 +7,7 @@ namespace engine {
 
 void View::setFrameSize(float width, float height) {
     frameSize_ = Size(width, height);
+    ++geometryVersion_;
     if (policy_ != ResolutionPolicy::Unknown) updateDesignResolution();
 }
 
@@ -20,6 +21,7 @@ bool View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
 }
 
 void View::updateDesignResolution() {
+    ++geometryVersion_;
     designSize_ = requestedDesignSize_;
     if (frameSize_.width <= 0 || frameSize_.height <= 0) {
         scaleX_ = scaleY_ = 1;

@@ -53,6 +53,10 @@ public:
     // Frame pixels (origin top-left, as platforms report touches) → world.
     Vec2 frameToWorld(const Vec2& framePoint) const;
 
+    // Changes whenever the frame size or the design resolution changes, so
+    // that the director knows when its projection is stale.
+    unsigned geometryVersion() const { return geometryVersion_; }
+
     // --- presentation hooks (the platform backend overrides) ------------------
     virtual bool isReady() const { return true; }
     virtual void swapBuffers() {}
@@ -70,6 +74,7 @@ private:
     ResolutionPolicy policy_ = ResolutionPolicy::Unknown;
     float scaleX_ = 1, scaleY_ = 1;
     Rect viewport_;
+    unsigned geometryVersion_ = 0;
 };
 
 }  // namespace engine

@@ -128,6 +128,19 @@ TEST_F(DirectorTest, MainLoopUsesTheFixedDeltaAndStopsAfterEnd) {
     EXPECT_EQ(director->getRunningScene(), nullptr);
 }
 
+TEST_F(DirectorTest, AProjectionSetBeforeTheDesignResolutionIsRenewedBeforeDrawing) {
+    View* view = director->getView();
+    view->setFrameSize(1920, 1080);
+    director->setProjection2D();  // the start-up order: projection first
+    ASSERT_TRUE(view->setDesignResolutionSize(1136, 640, ResolutionPolicy::FixedWidth));
+    director->step(0);
+    EXPECT_EQ(director->getRenderer()->projectionSize(), Size(1136, 639));
+    EXPECT_EQ(director->getRenderer()->viewport(), view->getViewPortRect());
+    view->setFrameSize(960, 640);  // a resized surface
+    director->step(0);
+    EXPECT_EQ(director->getRenderer()->projectionSize(), Size(1136, 758));
+}
+
 struct DesignCase {
     float frameW, frameH;
     ResolutionPolicy policy;
