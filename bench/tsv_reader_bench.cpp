@@ -15,6 +15,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "utilities/tsvReader/TSVReader.h"
+#include "support/TimingReporter.h"
 
 namespace {
 
@@ -125,39 +126,22 @@ BENCHMARK(BM_MemchrSplitFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HandOverOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Prints the usual table, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            std::string name = r.benchmark_name();
-            // Processor time: steadier than wall time on a busy machine,
-            // and the same thing for a single-threaded loop.
-            times_[name.substr(0, name.find('/'))] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double reader = times_["BM_TSVReaderFieldByField"];
-        double floor = times_["BM_MemchrSplitFloor"];
-        double handOver = times_["BM_HandOverOnly"];
-        if (reader > 0 && floor > 0)
-            std::printf("TSVReader / memchr split: %.2fx (goal: within 3x)\n", reader / floor);
-        if (reader > handOver && floor > handOver && handOver > 0)
-            std::printf("  without the file hand-over in either: %.2fx\n", (reader - handOver) / (floor - handOver));
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     table();  // built before timing
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Processor time: steadier than wall time on a busy machine, and the
+    // same thing for a single-threaded loop.
+    varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double reader = reporter.seconds("BM_TSVReaderFieldByField");
+    const double floor = reporter.seconds("BM_MemchrSplitFloor");
+    const double handOver = reporter.seconds("BM_HandOverOnly");
+    reporter.printRatio("TSVReader / memchr split", "BM_TSVReaderFieldByField", "BM_MemchrSplitFloor", "(goal: within 3x)");
+    if (reader > handOver && floor > handOver && handOver > 0)
+        std::printf("  without the file hand-over in either: %.2fx\n", (reader - handOver) / (floor - handOver));
     benchmark::Shutdown();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "ani/AniWriterXani.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "engine/platform/FileUtils.h"
+#include "support/TimingReporter.h"
 
 // ---- allocation counter: live bytes as the allocator hands them out ----
 namespace {
@@ -150,20 +151,6 @@ BENCHMARK(BM_LoadXani)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadJson)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMicrosecond);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The fastest repetition: the least disturbed by other work on the machine.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.run_name.function_name;
-            double t = run.GetAdjustedRealTime();
-            if (!times.count(name) || t < times[name]) times[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 // Bytes held by one loaded animation: its records and lists, and the pool
 // blocks and set entries its texts took (measured from an empty pool).
@@ -190,12 +177,12 @@ int main(int argc, char** argv) {
     long long held = heldBytes();
 
     benchmark::Initialize(&argc, argv);
-    Collector collector;
+    varn_bench::TimingReporter collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    double xani = collector.times["BM_LoadXani"];
-    double json = collector.times["BM_LoadJson"];
-    double floor = collector.times["BM_ReadFileBytes"];
+    double xani = collector.seconds("BM_LoadXani");
+    double json = collector.seconds("BM_LoadJson");
+    double floor = collector.seconds("BM_ReadFileBytes");
     std::printf("\nactor.xani %zu bytes, actor.json %zu bytes\n", xaniSize, jsonSize);
     if (xani > 0 && floor > 0) {
         std::printf("JSON load / binary load:      %.1fx  (goal >= 10x: %s)\n", json / xani,

@@ -30,6 +30,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "host/Singleton.h"
+#include "support/TimingReporter.h"
 
 // Live heap bytes, for the per-actor figure.
 namespace {
@@ -232,42 +233,15 @@ long long bytesPerActor(bool cache) {
     return (after - before) / kActors;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                perIteration_[name] = run.GetAdjustedRealTime();
-                fromMedian_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !fromMedian_.count(name)) {
-                perIteration_[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("BM_AniNodesStep", "BM_PlainKeyFrameLoopFloor", "frame step / plain key-frame loop", "(goal <= 3x)");
-        ratio("BM_PlayUncached", "BM_PlayCached", "play uncached / play cached", "");
-    }
-
-private:
-    void ratio(const char* top, const char* bottom, const char* label, const char* goal) {
-        auto a = perIteration_.find(top), b = perIteration_.find(bottom);
-        if (a != perIteration_.end() && b != perIteration_.end() && b->second > 0)
-            std::printf("ratio %s: %.2fx %s\n", label, a->second / b->second, goal);
-    }
-    std::map<std::string, double> perIteration_;
-    std::set<std::string> fromMedian_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    varn_bench::TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("frame step / plain key-frame loop", "BM_AniNodesStep", "BM_PlainKeyFrameLoopFloor", "(goal <= 3x)");
+    reporter.printRatio("play uncached / play cached", "BM_PlayUncached", "BM_PlayCached");
     const long long on = bytesPerActor(true), off = bytesPerActor(false);
     std::printf("bytes per playing actor (%d parts): action cache on %lld, off %lld\n", kParts, on, off);
     for (const char* name : {"/actor.json", "/actor.plist", "/actor.png"}) std::remove((folder() + name).c_str());

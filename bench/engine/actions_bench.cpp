@@ -21,6 +21,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
+#include "support/TimingReporter.h"
 
 using namespace engine;
 
@@ -127,44 +128,15 @@ void BM_PlainLoopIntoNodesFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLoopIntoNodesFloor)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the ratio of the engine run to the floor.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the benchmark; otherwise the single run.
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                perIteration_[name] = run.GetAdjustedRealTime();
-                fromMedian_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !fromMedian_.count(name)) {
-                perIteration_[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto engine = perIteration_.find("BM_ActionManagerStep");
-        if (engine == perIteration_.end()) return;
-        for (const char* floorName : {"BM_PlainLoopIntoNodesFloor", "BM_PlainInterpolationFloor"}) {
-            auto floor = perIteration_.find(floorName);
-            if (floor != perIteration_.end() && floor->second > 0)
-                std::printf("ratio actions / %s: %.2fx (goal <= 3x)\n", floorName, engine->second / floor->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> perIteration_;
-    std::set<std::string> fromMedian_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    varn_bench::TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* floor : {"BM_PlainLoopIntoNodesFloor", "BM_PlainInterpolationFloor"})
+        reporter.printRatio((std::string("actions / ") + floor).c_str(), "BM_ActionManagerStep", floor, "(goal <= 3x)");
     benchmark::Shutdown();
     return 0;
 }

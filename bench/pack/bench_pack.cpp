@@ -28,6 +28,7 @@
 #include "pack/PackKeys.h"
 #include "pack/des.h"
 #include "pack/lzw.h"
+#include "support/TimingReporter.h"
 
 namespace {
 
@@ -235,19 +236,6 @@ BENCHMARK(BM_SmallFiles_PlainFiles)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's processor time per iteration for the ratios (less
 // disturbed than wall time on a busy machine).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            // A single run, or the mean when repetitions are asked for.
-            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-            if (r.run_type == Run::RT_Iteration || mean)
-                seconds[r.run_name.function_name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -255,13 +243,9 @@ int main(int argc, char** argv) {
     engine::setLogQuiet(true);
     engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* label, const char* ours, const char* peer) {
-        auto a = reporter.seconds.find(ours), b = reporter.seconds.find(peer);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end() || a->second <= 0) return;
-        std::printf("ratio %-46s %.2fx\n", label, b->second / a->second);
-    };
+    auto ratio = [&](const char* label, const char* ours, const char* peer) { reporter.printRatio(label, peer, ours); };
     std::printf("\nSpeed ratios (peer CPU time / our CPU time; above 1 means ours is faster)\n");
     ratio("DES-CBC decipher 16 MiB, ours vs OpenSSL", "BM_DesCbcDecrypt_Ours", "BM_DesCbcDecrypt_OpenSSL");
     ratio("inflate package files, libdeflate vs zlib", "BM_Inflate_Libdeflate", "BM_Inflate_Zlib");

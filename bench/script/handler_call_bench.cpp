@@ -12,6 +12,7 @@
 #include "engine/base/Values.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptHandlers.h"
+#include "support/TimingReporter.h"
 
 namespace {
 
@@ -93,14 +94,6 @@ BENCHMARK(BM_BarePcall);
 BENCHMARK(BM_HandlerCall);
 BENCHMARK(BM_HandlerCallWithArgumentList);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
 
 }  // namespace
 
@@ -112,20 +105,9 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, {&repetitions[0], &aggregates[0]});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    varn_bench::TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto find = [&](const char* name) {
-        for (const char* suffix : {"_median", ""}) {
-            auto it = reporter.perIteration.find(std::string(name) + suffix);
-            if (it != reporter.perIteration.end()) return it->second;
-        }
-        return 0.0;
-    };
-    double bare = find("BM_BarePcall");
-    double handler = find("BM_HandlerCall");
-    if (bare > 0 && handler > 0) {
-        std::printf("handler call / bare lua_pcall: %.2fx (goal <= 1.5x)\n", handler / bare);
-    }
+    reporter.printRatio("handler call / bare lua_pcall", "BM_HandlerCall", "BM_BarePcall", "(goal <= 1.5x)");
     benchmark::Shutdown();
     return 0;
 }

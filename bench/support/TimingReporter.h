@@ -1,0 +1,56 @@
+#pragma once
+// Collects each benchmark's time per iteration as it is reported, so that a
+// benchmark program can print its ratios against the peers measured in the
+// same run. With repetitions the median stands for a benchmark; otherwise
+// its fastest run, the one least disturbed by other work on the machine.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace varn_bench {
+
+class TimingReporter : public benchmark::ConsoleReporter {
+public:
+    enum class Clock { Real, Cpu };
+    explicit TimingReporter(Clock clock = Clock::Real) : clock_(clock) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            double t = (clock_ == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime()) /
+                       benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                seconds_[name] = t;
+                fromMedian_.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !fromMedian_.count(name)) {
+                auto it = seconds_.find(name);
+                if (it == seconds_.end() || t < it->second) seconds_[name] = t;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Seconds per iteration; 0 when the benchmark did not run.
+    double seconds(const std::string& name) const {
+        auto it = seconds_.find(name);
+        return it == seconds_.end() ? 0 : it->second;
+    }
+
+    // Prints "ratio <label>: <top / bottom>x <note>" when both ran.
+    void printRatio(const char* label, const std::string& top, const std::string& bottom,
+                    const char* note = "") const {
+        double a = seconds(top), b = seconds(bottom);
+        if (a > 0 && b > 0) std::printf("ratio %s: %.2fx %s\n", label, a / b, note);
+    }
+
+private:
+    Clock clock_;
+    std::map<std::string, double> seconds_;
+    std::set<std::string> fromMedian_;
+};
+
+}  // namespace varn_bench
