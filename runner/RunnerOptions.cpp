@@ -19,7 +19,7 @@ bool parsePositiveInt(const char* text, int* out) {
 
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
-           "                [--screenshot FILE.png] [--writable DIR]\n";
+           "                [--screenshot FILE.png] [--writable DIR] [--stats]\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -34,6 +34,8 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
         };
         if (arg == "--headless") {
             o->headless = true;
+        } else if (arg == "--stats") {
+            o->stats = true;
         } else if (arg == "--size") {
             const char* v = value("--size");
             if (!v) return false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FrameStats.h"
 #include "RunnerOptions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
 
+    if (options.stats) director->setDisplayStats(true);
+    varn_runner::FrameStats stats;
     int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
@@ -142,7 +145,9 @@ int main(int argc, char** argv) {
         // The screenshot is taken from the last frame before it is shown.
         if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
         if (!director->mainLoop()) break;
+        stats.frameDone();
     }
+    stats.finish();
     // A loop that ended early (window closed, game ended): draw one more frame
     // for the screenshot.
     if (!options.screenshot.empty() && view->capturedFrameResult() == engine::GLView::Capture::None) {

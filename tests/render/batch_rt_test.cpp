@@ -39,13 +39,17 @@ TEST_F(Batching, HundredSpritesInABatchCostOneDrawCall) {
     EXPECT_TRUE(near(pixel(227, 227), Color4B(255, 255, 255, 255)));
     EXPECT_TRUE(near(pixel(14, 14), Color4B(0, 0, 0, 255)));
 
-    // The same sprites outside a batch: one call each.
+    // The same sprites outside a batch node: the renderer merges them, unless
+    // its batching is off (one call each).
     batch->removeFromParent();
     for (int i = 0; i < 100; ++i) {
         Sprite* s = Sprite::createWithTexture(TextureCache::instance().addImage(sheet), Rect(0, 0, 2, 2));
         s->setPosition(float(i), 100);
         scene->addChild(s);
     }
+    frame();
+    EXPECT_EQ(drawCalls(), 1u);
+    Director::getInstance()->setBatchingEnabled(false);
     frame();
     EXPECT_EQ(drawCalls(), 100u);
 }
