@@ -26,7 +26,7 @@
 //     the uniform values set before it was submitted;
 //   - anything that changes GL state outside a command: a projection
 //     change, a render texture's begin or end, a texture upload or
-//     deletion, a program's uniform change or deletion, a pixel read, the
+//     deletion, a program's deletion, a pixel read, the
 //     primitive drawing helpers. Code of its own that calls GL directly
 //     while a frame is drawn calls flush() first (or draws in a
 //     CustomCommand).

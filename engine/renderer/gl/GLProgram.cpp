@@ -195,42 +195,36 @@ GLint GLProgram::attribLocation(const std::string& name) const {
 
 void GLProgram::setUniform1i(GLint location, GLint v) {
     if (location < 0 || !program_) return;
-    GLRenderer::flushCurrent();
     use();
     glUniform1i(location, v);
 }
 
 void GLProgram::setUniform1f(GLint location, GLfloat v) {
     if (location < 0 || !program_) return;
-    GLRenderer::flushCurrent();
     use();
     glUniform1f(location, v);
 }
 
 void GLProgram::setUniform2f(GLint location, GLfloat x, GLfloat y) {
     if (location < 0 || !program_) return;
-    GLRenderer::flushCurrent();
     use();
     glUniform2f(location, x, y);
 }
 
 void GLProgram::setUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
     if (location < 0 || !program_) return;
-    GLRenderer::flushCurrent();
     use();
     glUniform4f(location, x, y, z, w);
 }
 
 void GLProgram::setUniform1fv(GLint location, const GLfloat* values, GLsizei count) {
     if (location < 0 || !program_ || count <= 0) return;
-    GLRenderer::flushCurrent();
     use();
     glUniform1fv(location, count, values);
 }
 
 void GLProgram::setUniformMatrix4(GLint location, const GLMat4& m) {
     if (location < 0 || !program_) return;
-    GLRenderer::flushCurrent();
     use();
     glUniformMatrix4fv(location, 1, GL_FALSE, m.m);
 }

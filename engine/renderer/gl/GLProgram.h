@@ -57,8 +57,8 @@ public:
     GLuint programId() const { return program_; }
     bool isLinked() const { return linked_; }
     // Whether the linked program has uniforms besides the built-in ones:
-    // the renderer then draws each of its commands alone, with the values
-    // set before the command (the uniform setters draw what was batched first).
+    // the renderer then draws each of its commands alone, at once, with the
+    // values set before the command was submitted.
     bool hasOwnUniforms() const { return hasOwnUniforms_; }
     const std::string& vertexSource() const { return vertexSource_; }
     const std::string& fragmentSource() const { return fragmentSource_; }
