@@ -37,6 +37,10 @@ void bindDirector(lua_State* L);
 void bindTexture(lua_State* L);
 void bindSpriteFrame(lua_State* L);
 void bindSprite(lua_State* L);
+void bindSpriteBatchNode(lua_State* L);
+void bindAnimation(lua_State* L);
+void bindRenderTexture(lua_State* L);
+void bindGLProgram(lua_State* L);
 }  // namespace script
 
 }  // namespace engine
