@@ -66,6 +66,15 @@ void GLRenderer::setProjection2D(Size designSize, const Rect& vp) {
 }
 
 bool GLRenderer::visibleArea(Rect* area) const {
+    if (areaSerial_ != glstate::projectionSerial()) {
+        areaSerial_ = glstate::projectionSerial();
+        hasArea_ = areaOfProjection(&area_);
+    }
+    *area = area_;
+    return hasArea_;
+}
+
+bool GLRenderer::areaOfProjection(Rect* area) {
     // World → clip space is x' = m0 x + m4 y + m12, y' = m1 x + m5 y + m13
     // for the engine's 2D projections; the visible area is the preimage of
     // clip space's [-1, 1] square. Anything else (a perspective) culls nothing.
@@ -99,7 +108,15 @@ BatchingRenderer::BatchState GLRenderer::resolveState(RenderHandle textureHandle
                                                       BlendFunc blend) {
     auto* texture = reinterpret_cast<Texture2D*>(textureHandle);
     auto* program = reinterpret_cast<GLProgram*>(programHandle);
-    if (!program) program = GLProgramCache::instance().programForKey(kProgramPositionTextureColorAdditive);
+    if (!program) {
+        // The cache holds the sprite program while its serial stays.
+        const GLProgramCache& cache = GLProgramCache::instance();
+        if (spriteProgramSerial_ != cache.serial()) {
+            spriteProgram_ = cache.programForKey(kProgramPositionTextureColorAdditive);
+            spriteProgramSerial_ = cache.serial();
+        }
+        program = spriteProgram_;
+    }
     BatchState state;
     state.texture = texture ? texture->name() : 0;
     state.program = reinterpret_cast<uintptr_t>(program);

@@ -53,11 +53,17 @@ protected:
 private:
     void countGLDraws();
     bool ensureBuffers();
+    static bool areaOfProjection(Rect* area);
 
     GLContext* context_;
     unsigned glDrawsSeen_ = 0;
     GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
     uint64_t bufferGeneration_ = 0;  // the GL context the buffers belong to
+    GLProgram* spriteProgram_ = nullptr;  // held by the program cache
+    uint64_t spriteProgramSerial_ = 0;
+    mutable Rect area_;  // visible area of the projection with this serial
+    mutable bool hasArea_ = false;
+    mutable uint64_t areaSerial_ = 0;
 };
 
 // Reads RGBA pixels of the framebuffer bound now (rows bottom to top).
