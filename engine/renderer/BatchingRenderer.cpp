@@ -36,8 +36,21 @@ void BatchingRenderer::prepare(const BatchState& state, size_t vertexCount) {
     if (!open_) {
         state_ = state;
         open_ = true;
+        quadsOnly_ = true;
     }
 }
+
+namespace {
+
+void appendQuadIndices(std::vector<uint16_t>* indices, size_t firstVertex) {
+    // bottom-left, bottom-right, top-left, top-right → two triangles
+    const uint16_t base = uint16_t(firstVertex);
+    const uint16_t corners[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                 uint16_t(base + 3), uint16_t(base + 2), uint16_t(base + 1)};
+    indices->insert(indices->end(), corners, corners + 6);
+}
+
+}  // namespace
 
 void BatchingRenderer::finishCommand(const BatchState& state) {
     if (!isBatchingEnabled() || !inFrame() || customDepth_ > 0 || drawsAlone(state)) flush();
@@ -59,12 +72,8 @@ void BatchingRenderer::submitQuads(const QuadCommand& command) {
         }
         prepare(state, 4);
         any = true;
-        const uint16_t base = uint16_t(vertices_.size());
+        if (!quadsOnly_) appendQuadIndices(&indices_, vertices_.size());
         vertices_.insert(vertices_.end(), quad, quad + 4);
-        // bottom-left, bottom-right, top-left, top-right → two triangles
-        const uint16_t corners[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                                     uint16_t(base + 3), uint16_t(base + 2), uint16_t(base + 1)};
-        indices_.insert(indices_.end(), corners, corners + 6);
     }
     if (any) finishCommand(state);
 }
@@ -94,6 +103,11 @@ void BatchingRenderer::submitTriangles(const TriangleCommand& command) {
     }
     const BatchState state = resolveState(command.texture, command.program, command.blend);
     prepare(state, command.vertexCount);
+    if (quadsOnly_) {
+        // The quads batched so far get their indices now.
+        for (size_t v = 0; v < vertices_.size(); v += 4) appendQuadIndices(&indices_, v);
+        quadsOnly_ = false;
+    }
     const uint16_t base = uint16_t(vertices_.size());
     vertices_.insert(vertices_.end(), command.vertices, command.vertices + command.vertexCount);
     indices_.reserve(indices_.size() + indexCount);
@@ -118,9 +132,10 @@ void BatchingRenderer::runCustom(const CustomCommand& command) {
 void BatchingRenderer::flush() {
     if (!open_ || flushing_) return;
     flushing_ = true;
-    if (!indices_.empty()) {
+    if (!vertices_.empty()) {
         ++frameStats().batches;
-        drawBatch(state_, vertices_.data(), vertices_.size(), indices_.data(), indices_.size());
+        if (quadsOnly_) drawBatch(state_, vertices_.data(), vertices_.size(), nullptr, vertices_.size() / 4 * 6);
+        else drawBatch(state_, vertices_.data(), vertices_.size(), indices_.data(), indices_.size());
     }
     vertices_.clear();
     indices_.clear();

@@ -46,6 +46,9 @@ protected:
     // uniforms of its own).
     virtual bool drawsAlone(const BatchState&) const { return false; }
     // Draws `indexCount` indices (triangles) over `vertexCount` vertices.
+    // `indices` is null for a batch of quads alone: vertex 4q .. 4q+3 are
+    // quad q's corners in the renderer's order (two triangles: 0 1 2, 3 2 1),
+    // and `indexCount` is six per quad.
     virtual void drawBatch(const BatchState& state, const RenderVertex* vertices, size_t vertexCount,
                            const uint16_t* indices, size_t indexCount) = 0;
     // Runs a custom command's callback (the batch was flushed before).
@@ -66,6 +69,7 @@ private:
     std::vector<uint16_t> indices_;
     BatchState state_;
     bool open_ = false;
+    bool quadsOnly_ = true;  // no indices kept until triangles join the batch
     bool flushing_ = false;
     int customDepth_ = 0;
     bool warnedIndices_ = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/renderer/gl/GLContext.h"
@@ -28,6 +29,7 @@ GLRenderer::~GLRenderer() {
     if (GLContext::current() && bufferGeneration_ == GLContext::generation()) {
         if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
         if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+        if (quadIndexBuffer_) glDeleteBuffers(1, &quadIndexBuffer_);
     }
 }
 
@@ -132,11 +134,24 @@ bool GLRenderer::drawsAlone(const BatchState& state) const {
 bool GLRenderer::ensureBuffers() {
     if (vertexBuffer_ && bufferGeneration_ == GLContext::generation()) return true;
     // A new context: the old buffers died with the old one.
-    vertexBuffer_ = indexBuffer_ = 0;
+    vertexBuffer_ = indexBuffer_ = quadIndexBuffer_ = 0;
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
+    glGenBuffers(1, &quadIndexBuffer_);
     bufferGeneration_ = GLContext::generation();
-    return vertexBuffer_ != 0 && indexBuffer_ != 0;
+    if (!vertexBuffer_ || !indexBuffer_ || !quadIndexBuffer_) return false;
+    // The indices of a batch of quads alone never change: uploaded once.
+    std::vector<uint16_t> quads(kMaxBatchVertices / 4 * 6);
+    for (size_t q = 0; q < kMaxBatchVertices / 4; ++q) {
+        uint16_t base = uint16_t(q * 4);
+        uint16_t* i = &quads[q * 6];
+        i[0] = base; i[1] = uint16_t(base + 1); i[2] = uint16_t(base + 2);
+        i[3] = uint16_t(base + 3); i[4] = uint16_t(base + 2); i[5] = uint16_t(base + 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(uint16_t)), quads.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
 }
 
 void GLRenderer::drawBatch(const BatchState& state, const RenderVertex* vertices, size_t vertexCount,
@@ -154,8 +169,12 @@ void GLRenderer::drawBatch(const BatchState& state, const RenderVertex* vertices
     // Each batch gets fresh storage (the driver may still be reading the last).
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(RenderVertex)), vertices, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * sizeof(uint16_t)), indices, GL_STREAM_DRAW);
+    if (indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * sizeof(uint16_t)), indices, GL_STREAM_DRAW);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+    }
     const GLsizei stride = sizeof(RenderVertex);
     auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(RenderVertex, position)));

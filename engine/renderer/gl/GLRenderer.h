@@ -1,8 +1,9 @@
 #pragma once
 // The OpenGL ES 2.0 backend of the engine's Renderer. Consecutive quads and
 // triangles that share texture, program and blend function are drawn in one
-// call (BatchingRenderer; Renderer.h has the rules), from vertex and index
-// buffer objects streamed once per batch. The draw-call counter counts the
+// call (BatchingRenderer; Renderer.h has the rules), from a vertex buffer
+// object streamed once per batch and an index buffer (a fixed one for
+// batches of quads alone, streamed when triangles join). The draw-call counter counts the
 // GL draws really issued, custom commands' included.
 //
 // Handles on this backend: a texture handle is the address of a Texture2D
@@ -57,7 +58,7 @@ private:
 
     GLContext* context_;
     unsigned glDrawsSeen_ = 0;
-    GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
+    GLuint vertexBuffer_ = 0, indexBuffer_ = 0, quadIndexBuffer_ = 0;
     uint64_t bufferGeneration_ = 0;  // the GL context the buffers belong to
     GLProgram* spriteProgram_ = nullptr;  // held by the program cache
     uint64_t spriteProgramSerial_ = 0;
