@@ -19,7 +19,8 @@ bool parsePositiveInt(const char* text, int* out) {
 
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
-           "                [--screenshot FILE.png] [--writable DIR] [--stats]\n";
+           "                [--screenshot FILE.png] [--writable DIR] [--stats]\n"
+           "                [--no-batching]\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -36,6 +37,8 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             o->headless = true;
         } else if (arg == "--stats") {
             o->stats = true;
+        } else if (arg == "--no-batching") {
+            o->batching = false;
         } else if (arg == "--size") {
             const char* v = value("--size");
             if (!v) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
-//            [--screenshot FILE.png] [--writable DIR] [--stats]
+//            [--screenshot FILE.png] [--writable DIR] [--stats] [--no-batching]
 #include <string>
 
 namespace varn_runner {
@@ -16,6 +16,7 @@ struct Options {
     std::string screenshot;
     std::string writable;
     bool stats = false;     // display statistics on from the start
+    bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(view->renderer());
+    director->setBatchingEnabled(options.batching);
     float dt = options.fixedDt > 0 ? options.fixedDt : (options.headless ? 1.0f / 60 : 0);
     director->setFixedDeltaTime(dt);
     varn::hostServices().glView = [view]() -> engine::View* { return view; };
