@@ -469,4 +469,22 @@ T.test("objects survive collection and closing in any order", function()
     T.ok(finals >= 1, "finals ran")
     target:close()
     collectgarbage("collect")
+
+    -- callbacks are held until their database closes, and released then
+    local held = setmetatable({}, {__mode = "v"})
+    local owner = memory()
+    do
+        local fn = function(ctx) ctx:result(1) end
+        local hook = function() end
+        held.fn, held.hook = fn, hook
+        owner:create_function("held", 0, fn)
+        owner:update_hook(hook)
+    end
+    collectgarbage("collect")
+    T.ok(held.fn and held.hook, "held while the database is open")
+    T.eq(scalar(owner, "select held()"), 1)
+    owner:close()
+    collectgarbage("collect")
+    T.eq(held.fn, nil, "function released at close")
+    T.eq(held.hook, nil, "hook released at close")
 end)
