@@ -199,27 +199,17 @@ int ctx_result_int(lua_State* L) {
     return 0;
 }
 
-int ctx_result_text(lua_State* L) {
-    sqlite3_context* context = checkContext(L, 1)->context;
-    size_t len;
-    const char* s = luaL_checklstring(L, 2, &len);
-    sqlite3_result_text(context, s, static_cast<int>(len), SQLITE_TRANSIENT);
-    return 0;
-}
+void resultText(sqlite3_context* c, const char* s, int len) { sqlite3_result_text(c, s, len, SQLITE_TRANSIENT); }
+void resultBlob(sqlite3_context* c, const char* s, int len) { sqlite3_result_blob(c, s, len, SQLITE_TRANSIENT); }
+void resultError(sqlite3_context* c, const char* s, int len) { sqlite3_result_error(c, s, len); }
 
-int ctx_result_blob(lua_State* L) {
+// context:result_text(s), result_blob(s), result_error(message).
+template <void (*set)(sqlite3_context*, const char*, int)>
+int ctx_result_string(lua_State* L) {
     sqlite3_context* context = checkContext(L, 1)->context;
     size_t len;
     const char* s = luaL_checklstring(L, 2, &len);
-    sqlite3_result_blob(context, s, static_cast<int>(len), SQLITE_TRANSIENT);
-    return 0;
-}
-
-int ctx_result_error(lua_State* L) {
-    sqlite3_context* context = checkContext(L, 1)->context;
-    size_t len;
-    const char* s = luaL_checklstring(L, 2, &len);
-    sqlite3_result_error(context, s, static_cast<int>(len));
+    set(context, s, static_cast<int>(len));
     return 0;
 }
 
@@ -239,9 +229,9 @@ const luaL_Reg kContextMethods[] = {
     {"result_number", ctx_result_number},
     {"result_double", ctx_result_number},
     {"result_int", ctx_result_int},
-    {"result_text", ctx_result_text},
-    {"result_blob", ctx_result_blob},
-    {"result_error", ctx_result_error},
+    {"result_text", ctx_result_string<resultText>},
+    {"result_blob", ctx_result_string<resultBlob>},
+    {"result_error", ctx_result_string<resultError>},
     {"__tostring", ctx_tostring},
     {nullptr, nullptr},
 };
