@@ -34,7 +34,9 @@ const EffInfoList* CCAniActionCache::GetEffAction(const std::string& actionKey, 
 
 void CCAniActionCache::InsertProgram(const std::string& actionKey, const std::string& partName,
                                      AniTrackProgram* program) {
-    if (!valid_) return;
+    // Like the sequences: a track that runs nothing leaves no entry, so the
+    // key stays unknown until something was stored under it.
+    if (!valid_ || !program || program->channelMask() == 0) return;
     programs_[actionKey][partName] = program;
 }
 
