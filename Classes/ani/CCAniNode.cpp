@@ -1,5 +1,6 @@
 #include "ani/CCAniNode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ani/AniActionBuilder.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr int kLayer1Tag = 1;
 constexpr int kBatchTag = 2;
 constexpr int kLayer3Tag = 3;
-constexpr size_t kBatchCapacity = 500;
+constexpr size_t kBatchCapacity = 500;  // at most, up front
 
 xaniManager* manager() { return varn::Singleton<xaniManager>::Instance(); }
 
@@ -186,7 +187,11 @@ bool CCAniNode::loadTexture() {
     engine::Texture2D* texture = textures.textureForKey(atlasFile_);
     if (!texture) texture = textures.textureForKey(engine::FileUtils::instance().fullPathForFilename(atlasFile_));
     if (!texture) return false;
-    batchNode_ = engine::SpriteBatchNode::createWithTexture(texture, kBatchCapacity);
+    // Room for every part up front (the buffer grows beyond it when needed):
+    // a fixed large capacity would hold tens of kilobytes per actor.
+    const int32_t parts = stub_->data->NodeCount();
+    const size_t capacity = parts > 0 ? std::min(static_cast<size_t>(parts), kBatchCapacity) : kBatchCapacity;
+    batchNode_ = engine::SpriteBatchNode::createWithTexture(texture, capacity);
     if (!batchNode_) return false;
     addChild(batchNode_, kBatchTag, kBatchTag);
     return true;
