@@ -57,7 +57,7 @@ Node* LayoutReader::readNodeGraphFromFile(const std::string& file, Ref* owner) {
     return readNodeGraphFromFile(file, owner, Director::getInstance()->getWinSize());
 }
 
-Node* LayoutReader::readNodeGraphFromFile(const std::string& file, Ref* owner, const Size& parentSize) {
+void LayoutReader::beginRead(Ref* owner) {
     errors_.clear();
     outletNames_.clear();
     callbackNames_.clear();
@@ -65,6 +65,10 @@ Node* LayoutReader::readNodeGraphFromFile(const std::string& file, Ref* owner, c
     callbackNodes_->removeAllObjects();
     nodesBuilt_ = 0;
     owner_ = owner;
+}
+
+Node* LayoutReader::readNodeGraphFromFile(const std::string& file, Ref* owner, const Size& parentSize) {
+    beginRead(owner);
     Node* root = readFile(file, parentSize, true);
     owner_ = nullptr;
     return root;
@@ -72,13 +76,7 @@ Node* LayoutReader::readNodeGraphFromFile(const std::string& file, Ref* owner, c
 
 Node* LayoutReader::readNodeGraphFromString(const std::string& text, const std::string& name, Ref* owner,
                                             const Size& parentSize) {
-    errors_.clear();
-    outletNames_.clear();
-    callbackNames_.clear();
-    outletNodes_->removeAllObjects();
-    callbackNodes_->removeAllObjects();
-    nodesBuilt_ = 0;
-    owner_ = owner;
+    beginRead(owner);
     fileStack_.push_back(name);
     Node* root = readText(text, name, parentSize, true);
     fileStack_.pop_back();

@@ -98,6 +98,7 @@ private:
     ~LayoutReader() override;
 
     struct Frame;
+    void beginRead(Ref* owner);
     Node* readFile(const std::string& file, const Size& parentSize, bool top);
     Node* readText(const std::string& text, const std::string& file, const Size& parentSize, bool top);
     Node* buildNode(const layout::NodeDecl& decl, Node* parent, const Size& parentSize, Frame& frame);

@@ -259,7 +259,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
     if (!container_) return;
     clampIfNotBounceable(offset);
     container_->setPosition(offset);
-    reportScroll();
+    report(false);
 }
 
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
@@ -280,7 +280,7 @@ void ScrollView::stepOffsetAnimation(float dt) {
     const float t = std::min(1.f, a.elapsed / a.duration);
     Vec2 position = Vec2::lerp(a.from, a.to, t);
     container_->setPosition(position);
-    reportScroll();
+    report(false);
     if (t >= 1) stopOffsetAnimation();
 }
 
@@ -326,7 +326,7 @@ void ScrollView::applyZoom(float scale, Vec2 pivotInView) {
     container_->setScale(scale);
     const Vec2 moved = container_->nodeToParentTransform().apply(pivotInContainer);
     setContentOffset(container_->getPosition() + (pivotInView - moved), false);
-    reportZoom();
+    report(true);
 }
 
 void ScrollView::setZoomScale(float scale, bool animated) {
@@ -375,18 +375,13 @@ int ScrollView::getScriptHandler(int event) const {
     return owner ? owner->handler() : 0;
 }
 
-void ScrollView::reportScroll() {
+void ScrollView::report(bool zoom) {
     RefPtr<ScrollView> keep(this);  // a report may drop the last reference
-    if (delegate_) delegate_->scrollViewDidScroll(this);
-    if (auto owner = scrollHandler_) {
-        if (ScriptEngine* engine = script::activeScriptEngine()) engine->executeWithTargetAndArgs(owner->handler(), this, nullptr);
+    if (delegate_) {
+        if (zoom) delegate_->scrollViewDidZoom(this);
+        else delegate_->scrollViewDidScroll(this);
     }
-}
-
-void ScrollView::reportZoom() {
-    RefPtr<ScrollView> keep(this);
-    if (delegate_) delegate_->scrollViewDidZoom(this);
-    if (auto owner = zoomHandler_) {
+    if (auto owner = zoom ? zoomHandler_ : scrollHandler_) {  // a copy: the handler may be replaced meanwhile
         if (ScriptEngine* engine = script::activeScriptEngine()) engine->executeWithTargetAndArgs(owner->handler(), this, nullptr);
     }
 }
@@ -487,25 +482,22 @@ void ScrollView::onTouchEnded(const Touch& touch) {
     } else if (touches_.size() == 1) {
         relocateContainer(true);
     }
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [&](const TrackedTouch& t) { return t.id == touch.id; }),
+    forgetTouch(touch.id);
+}
+
+bool ScrollView::forgetTouch(int id) {
+    touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [id](const TrackedTouch& t) { return t.id == id; }),
                    touches_.end());
-    if (touches_.empty()) {
-        dragging_ = false;
-        touchMoved_ = false;
-        touchLength_ = 0;
-    }
+    if (!touches_.empty()) return false;
+    dragging_ = false;
+    touchMoved_ = false;
+    touchLength_ = 0;
+    return true;
 }
 
 void ScrollView::onTouchCancelled(const Touch& touch) {
     if (!isTracked(touch.id)) return;
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [&](const TrackedTouch& t) { return t.id == touch.id; }),
-                   touches_.end());
-    if (touches_.empty()) {
-        dragging_ = false;
-        touchMoved_ = false;
-        touchLength_ = 0;
-        relocateContainer(true);
-    }
+    if (forgetTouch(touch.id)) relocateContainer(true);
 }
 
 // --- deceleration -------------------------------------------------------------------------

@@ -193,8 +193,9 @@ private:
     void stepOffsetAnimation(float dt);
     void stepZoomAnimation(float dt);
     void clampIfNotBounceable(Vec2& offset) const;
-    void reportScroll();
-    void reportZoom();
+    void report(bool zoom);  // the scroll or the zoom report
+    // Drops a tracked touch; true when none is left (the drag is over).
+    bool forgetTouch(int id);
     void applyZoom(float scale, Vec2 pivotInView);
     void visitContainerCulled(Renderer& renderer, const AffineTransform& world);
 
