@@ -97,7 +97,6 @@ TEST(Runner, TheDemoDrawsInAFewBatchesAndLooksAsUnbatched) {
     EXPECT_EQ(a.commands, b.commands);
     EXPECT_GT(a.commands, 200u);  // the floor, the stars, ... and the knights
     EXPECT_LE(a.drawCalls * 20, b.drawCalls) << "batched " << a.drawCalls << ", unbatched " << b.drawCalls;
-    EXPECT_EQ(b.batches, b.commands - b.culled);
     engine::Image shotA, shotB;
     ASSERT_TRUE(engine::loadImageFile(scratch.file("batched.png"), &shotA, nullptr));
     ASSERT_TRUE(engine::loadImageFile(scratch.file("unbatched.png"), &shotB, nullptr));

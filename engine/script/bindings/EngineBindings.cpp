@@ -34,6 +34,7 @@ void registerEngineBindings(lua_State* L) {
     script::bindSpriteBatchNode(L);
     script::bindAnimation(L);
     script::bindRenderTexture(L);
+    script::bindScrollView(L);
 }
 
 }  // namespace engine

@@ -41,6 +41,7 @@ void bindSpriteBatchNode(lua_State* L);
 void bindAnimation(lua_State* L);
 void bindRenderTexture(lua_State* L);
 void bindGLProgram(lua_State* L);
+void bindScrollView(lua_State* L);
 }  // namespace script
 
 }  // namespace engine
