@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -194,26 +193,14 @@ void threeAtlases(benchmark::State& state, int count, bool groupedByZ) {
     stage.close();
 }
 
-// Keeps the CPU time per iteration beside the wall time the base keeps.
+// Keeps the main thread's CPU time per iteration beside the wall time.
 class Reporter : public varn_bench::TimingReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            double t = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            auto it = cpu_.find(run.run_name.function_name);
-            if (it == cpu_.end() || t < it->second) cpu_[run.run_name.function_name] = t;
-        }
+        cpu.collect(runs);
         TimingReporter::ReportRuns(runs);
     }
-    void printCpuRatio(const char* label, const std::string& top, const std::string& bottom, const char* note) {
-        auto a = cpu_.find(top), b = cpu_.find(bottom);
-        if (a != cpu_.end() && b != cpu_.end() && b->second > 0)
-            std::printf("ratio %s: %.2fx %s\n", label, a->second / b->second, note);
-    }
-
-private:
-    std::map<std::string, double> cpu_;
+    varn_bench::TimingReporter cpu{varn_bench::TimingReporter::Clock::Cpu};
 };
 
 }  // namespace
@@ -243,10 +230,10 @@ int main(int argc, char** argv) {
         const std::string s = size;
         reporter.printRatio(("plain sprites / batch node, wall, " + s).c_str(), "BM_PlainSprites_" + s,
                             "BM_BatchNode_" + s, "(goal <= 1.2x)");
-        reporter.printCpuRatio(("plain sprites / batch node, main-thread CPU, " + s).c_str(), "BM_PlainSprites_" + s,
-                               "BM_BatchNode_" + s, "(goal <= 1.2x)");
-        reporter.printCpuRatio(("unbatched / batched plain sprites, main-thread CPU, " + s).c_str(),
-                               "BM_PlainSpritesUnbatched_" + s, "BM_PlainSprites_" + s, "");
+        reporter.cpu.printRatio(("plain sprites / batch node, main-thread CPU, " + s).c_str(), "BM_PlainSprites_" + s,
+                                "BM_BatchNode_" + s, "(goal <= 1.2x)");
+        reporter.cpu.printRatio(("unbatched / batched plain sprites, main-thread CPU, " + s).c_str(),
+                                "BM_PlainSpritesUnbatched_" + s, "BM_PlainSprites_" + s);
     }
     benchmark::Shutdown();
     return 0;
