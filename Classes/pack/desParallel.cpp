@@ -266,6 +266,10 @@ void decipher128(const DesSlicedKey& key, const unsigned char* in, unsigned char
     decipherAll<u64x2>(key, in, out, chunks, iv);
 }
 #if defined(__x86_64__)
+__attribute__((target("avx2,avx512f,avx512vl"))) void decipher256Ternary(const DesSlicedKey& key, const unsigned char* in,
+                                                 unsigned char* out, std::size_t chunks, unsigned char iv[8]) {
+    decipherAll<u64x4>(key, in, out, chunks, iv);
+}
 __attribute__((target("avx2"))) void decipher256(const DesSlicedKey& key, const unsigned char* in,
                                                  unsigned char* out, std::size_t chunks, unsigned char iv[8]) {
     decipherAll<u64x4>(key, in, out, chunks, iv);
@@ -281,8 +285,25 @@ constexpr bool kHas128 =
     false;
 #endif
 
+// Below this many blocks, the table-driven path beats one 64-block slice.
+constexpr std::size_t kPaddedSliceMinimum = 24;
+
 constexpr int groupsOf(DesVariant v) {
-    return v == DesVariant::Sliced256 ? 4 : v == DesVariant::Sliced128 ? 2 : 1;
+    return (v == DesVariant::Sliced256 || v == DesVariant::Sliced256Ternary) ? 4 : v == DesVariant::Sliced128 ? 2 : 1;
+}
+
+void decipherChunks(DesVariant variant, const DesSlicedKey& sliced, const unsigned char* in, unsigned char* out,
+                    std::size_t chunks, unsigned char iv[8]) {
+    switch (variant) {
+#ifdef VARN_DES_VECTORS
+#if defined(__x86_64__)
+        case DesVariant::Sliced256: decipher256(sliced, in, out, chunks, iv); break;
+        case DesVariant::Sliced256Ternary: decipher256Ternary(sliced, in, out, chunks, iv); break;
+#endif
+        case DesVariant::Sliced128: decipher128(sliced, in, out, chunks, iv); break;
+#endif
+        default: decipher64(sliced, in, out, chunks, iv); break;
+    }
 }
 
 void decipherSerial(const std::uint32_t (*schedule)[2], const unsigned char* in, unsigned char* out,
@@ -329,12 +350,20 @@ bool des_variant_available(DesVariant variant) {
 #else
             return false;
 #endif
+        case DesVariant::Sliced256Ternary:
+#if defined(VARN_DES_VECTORS) && defined(__x86_64__)
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512vl");
+#else
+            return false;
+#endif
     }
     return false;
 }
 
 DesVariant des_best_variant() {
     static const DesVariant best = [] {
+        if (des_variant_available(DesVariant::Sliced256Ternary)) return DesVariant::Sliced256Ternary;
         if (des_variant_available(DesVariant::Sliced256)) return DesVariant::Sliced256;
         if (kHas128) return DesVariant::Sliced128;
         return DesVariant::Sliced64;
@@ -348,6 +377,7 @@ const char* des_variant_name(DesVariant variant) {
         case DesVariant::Sliced64: return "sliced-64";
         case DesVariant::Sliced128: return "sliced-128";
         case DesVariant::Sliced256: return "sliced-256";
+        case DesVariant::Sliced256Ternary: return "sliced-256-ternary";
     }
     return "?";
 }
@@ -357,26 +387,23 @@ void des_cbc_decipher_blocks(DesVariant variant, const std::uint32_t (*schedule)
     if (variant != DesVariant::Serial) {
         const std::size_t perChunk = 64 * std::size_t(groupsOf(variant));
         const std::size_t chunks = blocks / perChunk;
-        switch (variant) {
-#ifdef VARN_DES_VECTORS
-#if defined(__x86_64__)
-            case DesVariant::Sliced256: decipher256(sliced, in, out, chunks, iv); break;
-#endif
-            case DesVariant::Sliced128: decipher128(sliced, in, out, chunks, iv); break;
-#endif
-            default: decipher64(sliced, in, out, chunks, iv); break;
-        }
+        decipherChunks(variant, sliced, in, out, chunks, iv);
         const std::size_t done = chunks * perChunk;
         in += 8 * done;
         out += 8 * done;
         blocks -= done;
-        // What is left of the narrower slices, then the rest one by one.
-        if (blocks >= 64 && variant != DesVariant::Sliced64) {
-            const std::size_t left = blocks / 64;
-            decipher64(sliced, in, out, left, iv);
-            in += 8 * 64 * left;
-            out += 8 * 64 * left;
-            blocks -= 64 * left;
+        // A remainder long enough is cheaper as one padded slice of the same
+        // width than block by block.
+        if (blocks >= kPaddedSliceMinimum) {
+            unsigned char padded[256 * 8];
+            unsigned char lastCipher[8];
+            std::memcpy(padded, in, 8 * blocks);
+            std::memset(padded + 8 * blocks, 0, 8 * (perChunk - blocks));
+            std::memcpy(lastCipher, in + 8 * (blocks - 1), 8);
+            decipherChunks(variant, sliced, padded, padded, 1, iv);
+            std::memcpy(out, padded, 8 * blocks);
+            std::memcpy(iv, lastCipher, 8);
+            return;
         }
     }
     decipherSerial(schedule, in, out, blocks, iv);

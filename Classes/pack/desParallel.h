@@ -26,6 +26,7 @@ enum class DesVariant {
     Sliced64,  // bit-sliced, 64 blocks at a time in 64-bit integers
     Sliced128, // 128 blocks at a time in 128-bit vectors
     Sliced256, // 256 blocks at a time in 256-bit vectors (AVX2)
+    Sliced256Ternary,  // the same with AVX-512's three-input logic on 256-bit vectors
 };
 
 // Builds the sliced form of a schedule made by des_key_schedule.

@@ -181,7 +181,8 @@ TEST(DesParallel, EveryVariantAgreesWithOpenSsl) {
     std::mt19937 rng(99);
     const size_t blockCounts[] = {0, 1, 63, 64, 65, 127, 128, 129, 255, 256, 257, 600};
     int variantsRun = 0;
-    for (DesVariant variant : {DesVariant::Serial, DesVariant::Sliced64, DesVariant::Sliced128, DesVariant::Sliced256}) {
+    for (DesVariant variant : {DesVariant::Serial, DesVariant::Sliced64, DesVariant::Sliced128, DesVariant::Sliced256,
+                                DesVariant::Sliced256Ternary}) {
         if (!des_variant_available(variant)) continue;
         ++variantsRun;
         for (size_t blocks : blockCounts) {
