@@ -216,3 +216,30 @@ TEST(DesParallel, EveryVariantAgreesWithOpenSsl) {
     EXPECT_GE(variantsRun, 2);
     EXPECT_TRUE(des_variant_available(des_best_variant()));
 }
+
+// The published CBC example (FIPS 81: key 0123456789abcdef, vector
+// 1234567890abcdef, "Now is the time for all ") deciphered by every variant:
+// its three blocks end a run long enough for the sliced widths, chained from
+// the example's vector placed just before them.
+TEST(DesParallel, EveryVariantDeciphersThePublishedExample) {
+    const Bytes key = fromHex("0123456789abcdef");
+    const Bytes example = fromHex("1234567890abcdef e5c7cdde872bf27c 43e934008c389c0f 683788499a7c05f6");
+    int variantsRun = 0;
+    for (DesVariant variant : {DesVariant::Serial, DesVariant::Sliced64, DesVariant::Sliced128, DesVariant::Sliced256,
+                                DesVariant::Sliced256Ternary}) {
+        if (!des_variant_available(variant)) continue;
+        ++variantsRun;
+        for (size_t blocks : {size_t(64), size_t(256), size_t(300)}) {
+            Bytes data(8 * blocks, 0xA5);
+            std::copy(example.begin(), example.end(), data.end() - 32);
+            DesDecipherKey prepared;
+            des_prepare_decipher_key(key.data(), &prepared);
+            Bytes chain(8, 0);
+            des_cbc_decipher_blocks(variant, prepared.schedule, prepared.sliced, data.data(), data.data(), blocks,
+                                    chain.data());
+            EXPECT_EQ(std::string(data.end() - 24, data.end()), "Now is the time for all ")
+                << des_variant_name(variant) << ", " << blocks << " blocks";
+        }
+    }
+    EXPECT_GE(variantsRun, 2);
+}
