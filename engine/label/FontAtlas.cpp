@@ -82,8 +82,9 @@ FontAtlas* FontAtlas::get(const std::string& fontFile, float pixelSize) {
     auto found = atlases().find(key);
     if (found != atlases().end()) return found->second.get();
     auto* atlas = new FontAtlas();
-    bool ok = !fontFile.empty() && atlas->open(fontFile, pixelSize);
-    if (!ok) {
+    // An empty name asks for the default font.
+    bool ok = fontFile.empty() ? atlas->open(defaultFontFile(), pixelSize) : atlas->open(fontFile, pixelSize);
+    if (!ok && !fontFile.empty()) {
         std::string fallback = defaultFontFile();
         log("FontAtlas: cannot read the font '%s', using the default font %s", fontFile.c_str(), fallback.c_str());
         ok = atlas->open(fallback, pixelSize);
