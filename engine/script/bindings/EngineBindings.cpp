@@ -30,6 +30,9 @@ void registerEngineBindings(lua_State* L) {
     script::bindTexture(L);
     script::bindSpriteFrame(L);
     script::bindSprite(L);
+    script::bindLabels(L);
+    script::bindDrawNodes(L);
+    script::bindControls(L);
 }
 
 }  // namespace engine
