@@ -71,6 +71,22 @@ TEST(Runner, RunsTheDemoHeadlessAndWritesTheScreenshot) {
     EXPECT_LT(left[1], 120);
     EXPECT_GT(right[1], 200);
     EXPECT_GT(right[2], 200);
+    // The button (design 70, 505) is blue; the stripes of the clipped panel
+    // (a disc of radius 46 around design 62, 300) show inside it only.
+    const uint8_t* button = at(35, 67);
+    EXPECT_GT(button[2], 120);
+    EXPECT_LT(button[0], 100);
+    auto orange = [&](int designX0, int designX1) {
+        int count = 0;
+        for (int dx = designX0; dx < designX1; dx += 2)
+            for (int dy = 310; dy < 330; dy += 2) {
+                const uint8_t* p = at(dx / 2, (640 - dy) / 2);
+                count += p[0] > 200 && p[2] < 100;
+            }
+        return count;
+    };
+    EXPECT_GT(orange(30, 94), 10);
+    EXPECT_EQ(orange(112, 126), 0);
 }
 
 TEST(Runner, ReportsWhatIsMissingWithANonZeroExit) {
