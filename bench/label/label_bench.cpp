@@ -22,6 +22,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/TextureCache.h"
+#include "support/HeadlessView.h"
 #include "support/TimingReporter.h"
 
 namespace {
@@ -36,19 +37,10 @@ struct Stage {
     Scene* scene = nullptr;
 
     bool open(benchmark::State& state) {
-        std::string error;
-        view = GLView::createHeadless(1136, 640, &error);
-        if (!view) {
-            state.SkipWithError(("headless GL cannot be made: " + error).c_str());
-            return false;
-        }
-        Director* director = Director::getInstance();
-        director->setView(view);
-        director->setRenderer(view->renderer());
-        view->setDesignResolutionSize(1136, 640, ResolutionPolicy::FixedWidth);
-        director->setProjection2D();
+        view = varn_bench::openHeadlessView(state);
+        if (!view) return false;
         scene = Scene::create();
-        director->runWithScene(scene);
+        Director::getInstance()->runWithScene(scene);
         return true;
     }
     void close() {

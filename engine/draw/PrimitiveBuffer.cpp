@@ -28,10 +28,7 @@ void PrimitiveBuffer::clear() {
     indices_.clear();
 }
 
-uint16_t PrimitiveBuffer::vertex(Vec2 p, Color4B c) {
-    vertices_.push_back({p, Vec2(), c});
-    return 0;
-}
+void PrimitiveBuffer::vertex(Vec2 p, Color4B c) { vertices_.push_back({p, Vec2(), c}); }
 
 void PrimitiveBuffer::addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color) {
     Color4B k = premultiplied(color);
@@ -87,13 +84,15 @@ void PrimitiveBuffer::addLine(Vec2 from, Vec2 to, float width, const Color4F& co
     if (d.length() <= 0 || !(width > 0)) return;
     Vec2 n = Vec2(-d.y, d.x).normalized() * (width / 2);
     Vec2 e = d.normalized() * (width / 2);
-    Vec2 a = from - e, b = to + e;
-    Color4B k = premultiplied(color);
+    addBand(from - e, to + e, n, premultiplied(color));
+}
+
+void PrimitiveBuffer::addBand(Vec2 a, Vec2 b, Vec2 halfWidth, Color4B color) {
     uint32_t base = uint32_t(vertices_.size());
-    vertex(a - n, k);
-    vertex(b - n, k);
-    vertex(a + n, k);
-    vertex(b + n, k);
+    vertex(a - halfWidth, color);
+    vertex(b - halfWidth, color);
+    vertex(a + halfWidth, color);
+    vertex(b + halfWidth, color);
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 3, base + 2, base + 1});
 }
 
@@ -123,14 +122,7 @@ void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, 
                     Vec2 p = Vec2::lerp(a, b, t / length), q = Vec2::lerp(a, b, next / length);
                     Vec2 dir = (b - a).normalized();
                     // Square ends would overlap the next run: butt ends here.
-                    Vec2 n = Vec2(-dir.y, dir.x) * (width / 2);
-                    Color4B k = premultiplied(color);
-                    uint32_t base = uint32_t(vertices_.size());
-                    vertex(p - n, k);
-                    vertex(q - n, k);
-                    vertex(p + n, k);
-                    vertex(q + n, k);
-                    indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 3, base + 2, base + 1});
+                    addBand(p, q, Vec2(-dir.y, dir.x) * (width / 2), premultiplied(color));
                 }
                 t = next;
             }

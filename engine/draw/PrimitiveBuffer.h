@@ -40,7 +40,9 @@ public:
     void submit(Renderer& renderer, const AffineTransform& world, BlendFunc blend, uint8_t opacity);
 
 private:
-    uint16_t vertex(Vec2 p, Color4B c);
+    void vertex(Vec2 p, Color4B c);
+    // The rectangle from a to b, `halfWidth` to either side.
+    void addBand(Vec2 a, Vec2 b, Vec2 halfWidth, Color4B color);
 
     std::vector<RenderVertex> vertices_;
     std::vector<uint32_t> indices_;
