@@ -74,7 +74,9 @@ void beginStencil(bool inverted, float alphaThreshold) {
             }
         }
     } else if (layer >= kStencilBits) {
-        log("ClippingNode: more than %d nested clipping nodes; the inner ones do not clip", kStencilBits);
+        static bool told = false;
+        if (!told) log("ClippingNode: more than %d nested clipping nodes; the inner ones do not clip", kStencilBits);
+        told = true;
     }
     g_levels.push_back(saved);
 }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kMaxVerticesPerDraw = 65535;
 constexpr int kMaxSegments = 4096;
+constexpr size_t kMaxEarClipped = 512;
+constexpr size_t kMaxStippleRunsPerLine = 65536;
 
 Color4B premultiplied(const Color4F& c) {
     auto ch = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
@@ -45,7 +47,13 @@ void PrimitiveBuffer::addFilledPolygon(const std::vector<Vec2>& points, const Co
     Color4B k = premultiplied(color);
     uint32_t base = uint32_t(vertices_.size());
     for (const Vec2& p : points) vertex(p, k);
-    // Ear clipping, counter-clockwise.
+    // Ear clipping, counter-clockwise; very large outlines (whose clipping
+    // would take too long) fan out from the first corner.
+    if (n > kMaxEarClipped) {
+        for (size_t i = 1; i + 1 < n; ++i)
+            indices_.insert(indices_.end(), {base, base + uint32_t(i), base + uint32_t(i + 1)});
+        return;
+    }
     float area = 0;
     for (size_t i = 0; i < n; ++i) area += points[i].cross(points[(i + 1) % n]);
     std::vector<uint32_t> ring(n);
@@ -102,7 +110,7 @@ void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, 
         if (points.size() == 1) addPoint(points[0], width, color);
         return;
     }
-    if (!(factor > 0)) factor = 1;
+    if (!(factor >= 0.25f)) factor = 0.25f;
     const size_t segments = closed ? points.size() : points.size() - 1;
     float along = 0;  // distance walked, for the stipple
     for (size_t s = 0; s < segments; ++s) {
@@ -111,10 +119,10 @@ void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, 
         if (stipple == 0xFFFF) {
             addLine(a, b, width, color);
         } else if (length > 0) {
-            // Runs of set bits become one line each (bounded: 1 unit per bit at least).
+            // Each set bit becomes a piece of line (at most kMaxStippleRunsPerLine a line).
             float t = 0;
             size_t steps = 0;
-            while (t < length && steps++ < 1000000) {
+            while (t < length && steps++ < kMaxStippleRunsPerLine) {
                 int bit = int(std::fmod(std::floor((along + t) / factor), 16.f));
                 float next = std::min(length, (std::floor((along + t) / factor) + 1) * factor - along);
                 if (next <= t) next = std::min(length, t + factor);

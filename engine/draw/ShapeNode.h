@@ -20,7 +20,8 @@ public:
     float getLineWidth() const { return width_; }
     void setLineStipple(uint16_t pattern) { stipple_ = pattern; dirty_ = true; }
     uint16_t getLineStipple() const { return stipple_; }
-    void setLineStippleFactor(float factor) { stippleFactor_ = factor > 0 ? factor : 1; dirty_ = true; }
+    // Units per bit (at least 0.25).
+    void setLineStippleFactor(float factor) { stippleFactor_ = factor >= 0.25f ? factor : 0.25f; dirty_ = true; }
     float getLineStippleFactor() const { return stippleFactor_; }
     void setLineStippleEnabled(bool enabled) { stippleEnabled_ = enabled; dirty_ = true; }
     bool isLineStippleEnabled() const { return stippleEnabled_; }

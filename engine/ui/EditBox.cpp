@@ -28,10 +28,6 @@ bool EditBox::initWithSizeAndBackground(const Size& size, Scale9Sprite* backgrou
     label->setAnchorPoint(Vec2(0, 0.5f));
     label->setPosition(4, size.height / 2);
     addChild(label, 1);
-    // Tapping the box opens the keyboard.
-    addHandler(kControlEventTouchUpInside, [](Control* sender, ControlEvent) {
-        static_cast<EditBox*>(sender)->openKeyboard();
-    });
     refresh();
     return true;
 }
@@ -42,6 +38,13 @@ void EditBox::onExit() {
     // A box leaving the scene gives the focus back (without events).
     textinput::detach(this);
     Control::onExit();
+}
+
+void EditBox::onTouchEnded(const Touch& touch) {
+    // A tap inside opens the keyboard (after the control's own events).
+    RefPtr<EditBox> keep(this);
+    Control::onTouchEnded(touch);
+    if (isEnabled() && isRunning() && isTouchInside(touch)) openKeyboard();
 }
 
 void EditBox::send(const char* event) {

@@ -66,6 +66,7 @@ public:
     void returnPressed() override;
     void keyboardClosed() override;
 
+    void onTouchEnded(const Touch& touch) override;
     void onExit() override;
 
 protected:

@@ -81,6 +81,7 @@ TEST_F(EditBoxInput, ATapOpensTheKeyboardAndAnotherBoxTakesTheFocus) {
     EditBox* second = EditBox::create(Size(100, 40));
     second->setEventHandler([this](const std::string& event, EditBox*) { events.push_back("2" + event); });
     scene->addChild(second);
+    first->removeAllHandlers();  // the tap does not hang on handlers scripts may drop
     TouchDispatcher touches;
     touches.touchBegan(scene, 1, Vec2(150, 120));
     touches.touchEnded(1, Vec2(150, 120));

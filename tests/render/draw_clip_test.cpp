@@ -55,6 +55,13 @@ TEST_F(DrawNodes, ShapesAndFillsLandOnTheExpectedPixelsInOneDrawCall) {
     frame();
     EXPECT_TRUE(near(pixel(30, 25), kBlack));
     EXPECT_EQ(drawCalls(), 0u);
+    // A large outline (3,000 corners) fills too, without taking long.
+    draw->setOpacity(255);
+    draw->drawSolidPoly(circlePoints(Vec2(128, 128), 60, 0, 3000, 1, 1), kBlueF);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 128), kBlue, 4));
+    EXPECT_TRUE(near(pixel(128, 185), kBlue, 4));
+    EXPECT_TRUE(near(pixel(128, 192), kBlack, 4));
 }
 
 TEST_F(DrawNodes, SplinesPassThroughTheirControlPoints) {
