@@ -87,6 +87,15 @@ TEST(Runner, RunsTheDemoHeadlessAndWritesTheScreenshot) {
     };
     EXPECT_GT(orange(30, 94), 10);
     EXPECT_EQ(orange(112, 126), 0);
+    // The bitmap counter (a font baked by varn-font, read from data.pkg) is
+    // green at the top left.
+    int green = 0;
+    for (int dx = 24; dx < 140; dx += 2)
+        for (int dy = 594; dy < 620; dy += 2) {
+            const uint8_t* p = at(dx / 2, (640 - dy) / 2);
+            green += p[1] > 200 && p[0] < 170;
+        }
+    EXPECT_GT(green, 10);
 }
 
 TEST(Runner, ReportsWhatIsMissingWithANonZeroExit) {
