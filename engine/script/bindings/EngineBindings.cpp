@@ -31,6 +31,9 @@ void registerEngineBindings(lua_State* L) {
     script::bindSpriteFrame(L);
     script::bindSprite(L);
     script::bindScrollView(L);
+    script::bindLabels(L);
+    script::bindDrawNodes(L);
+    script::bindControls(L);
 }
 
 }  // namespace engine
