@@ -27,6 +27,10 @@ const BindingTable kLuaVarnTables[] = {
     bindPlatformFunctions,
     bindUpdateLayer,
     bindPackages,
+    bindSpriteBlur,
+    bindArrowBezier,
+    bindSchedulerExt,
+    bindBlade,
 };
 
 }  // namespace
