@@ -31,7 +31,7 @@ std::string ComEffectJsonText(const tagComEffData& data) {
     number("pX", data.pX);
     number("pY", data.pY);
     number("tX", data.tX);
-    number("tY", -data.tY);
+    number("tY", data.tY == 0 ? 0.0 : -static_cast<double>(data.tY));
     number("cX", data.cX);
     number("cY", data.cY);
     number("w", data.w);

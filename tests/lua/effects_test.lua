@@ -79,3 +79,12 @@ if hasGL then
         scene:addChild(frosted)
     end)
 end
+
+T.test("a clock the script never removes goes with its Lua state", function()
+    -- the leak check of the sanitizer build fails the run when it stays
+    local clock = CCSchedulerExt:create()
+    local node = Node:create()
+    node:setScheduler(clock)
+    scene:addChild(node)
+    clock:onCallUpdate(0.1)
+end)
