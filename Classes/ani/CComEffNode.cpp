@@ -134,6 +134,13 @@ void CComEffNode::_play(int mode, int start, int count) {
         return;
     }
 
+    segmentSlot ^= 1;
+    SegmentAction& slot = segmentActions[segmentSlot];
+    if (slot.action && slot.action->isDone() && slot.first == start && slot.end == segmentEnd &&
+        slot.speed == playSpeed) {
+        effectSprite->runAction(slot.action.get());
+        return;
+    }
     const std::string plist = plistOf(effectPath);
     const std::string name = plist + "_" + std::to_string(start + 1) + "_" + std::to_string(segmentEnd);
     engine::AnimationCache& animations = engine::AnimationCache::instance();
@@ -157,7 +164,11 @@ void CComEffNode::_play(int mode, int start, int count) {
         engine::Sequence::create({engine::Animate::create(animation), engine::CallFunc::create([this] {
                                       AnimationEnded();
                                   })});
-    effectSprite->runAction(engine::Speed::create(sequence, playSpeed));
+    slot.first = start;
+    slot.end = segmentEnd;
+    slot.speed = playSpeed;
+    slot.action = speedWrapped(sequence, playSpeed);
+    effectSprite->runAction(slot.action.get());
 }
 
 void CComEffNode::AnimationEnded() {

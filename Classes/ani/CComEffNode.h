@@ -15,6 +15,8 @@
 
 #include "ani/ComEffPart.h"
 #include "ani/tagEffInfo.h"
+#include "engine/actions/Action.h"
+#include "engine/base/Ref.h"
 
 namespace an {
 
@@ -84,6 +86,18 @@ private:
     std::string ownerName;
     float playSpeed = 1.0f;
     std::string blendName;
+
+    // The actions of the last two segments, run again when a segment of the
+    // same frames and speed follows a finished one (wrap-arounds and loops
+    // then build nothing). Two, because a segment starts from the end of the
+    // one before, whose action is still running then.
+    struct SegmentAction {
+        int first = -1, end = -1;
+        float speed = 0;
+        engine::RefPtr<engine::Action> action;
+    };
+    SegmentAction segmentActions[2];
+    int segmentSlot = 0;
 };
 
 // The factory animation nodes call for their effect parts: a combined

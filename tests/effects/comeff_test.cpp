@@ -88,6 +88,10 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
         {"mode 0", entry(10, 8, 0), {-1, 10, 11, -1, 0, 1, 2, 3, 4, 5, -1}},
         {"mode 1, count 3", entry(5, 3, 1), {-1, 5, -1, 0, -1, 0, -1}},
         {"mode 1, count 1", entry(5, 1, 1), {-1, 5, -1}},
+        // the same segment three times over (its action is run again)
+        {"mode 0, three rounds", entry(0, 36, 0),
+         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+          -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -99,7 +103,7 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
         node->removeFromParent();
         ++n;
     }
-    EXPECT_EQ(n, 4);
+    EXPECT_EQ(n, 5);
 }
 
 TEST_F(EffectsFixture, ListsSkipEntriesPastTheEndAndWaitTheirDelays) {
