@@ -85,6 +85,16 @@ void drawBlurQuad(engine::Renderer& renderer, const engine::Sprite& sprite, cons
     renderer.submitCustom(command);
 }
 
+// The sprite's own initialisation, then the subscription that rebuilds its
+// program in a re-created GL context.
+template <class BlurSprite>
+bool initListening(BlurSprite* sprite, engine::Texture2D* texture, const engine::Rect& rect, bool rotated) {
+    if (!texture || !sprite->engine::Sprite::initWithTexture(texture, rect, rotated)) return false;
+    engine::NotificationCenter::instance().addObserver(
+        sprite, kForeground, [sprite](engine::Ref* sender) { sprite->listenBackToForeground(sender); });
+    return true;
+}
+
 engine::Rect wholeTexture(engine::Texture2D* texture) {
     return engine::Rect(engine::Vec2(), texture->contentSize());
 }
@@ -112,9 +122,7 @@ SpriteBlur* SpriteBlur::createWithTexture(engine::Texture2D* texture) {
 SpriteBlur::~SpriteBlur() { engine::NotificationCenter::instance().removeObserver(this, kForeground); }
 
 bool SpriteBlur::initWithTexture(engine::Texture2D* texture, const engine::Rect& rect, bool rotated) {
-    if (!texture || !engine::Sprite::initWithTexture(texture, rect, rotated)) return false;
-    engine::NotificationCenter::instance().addObserver(this, kForeground,
-                                                       [this](engine::Ref* sender) { listenBackToForeground(sender); });
+    if (!initListening(this, texture, rect, rotated)) return false;
     const engine::Size size = texture->contentSizeInPixels();
     blurSize[0] = size.width > 0 ? 1.0f / size.width : 0;
     blurSize[1] = size.height > 0 ? 1.0f / size.height : 0;
@@ -171,10 +179,7 @@ SpriteBlur2* SpriteBlur2::createWithTexture(engine::Texture2D* texture, const en
 SpriteBlur2::~SpriteBlur2() { engine::NotificationCenter::instance().removeObserver(this, kForeground); }
 
 bool SpriteBlur2::initWithTexture(engine::Texture2D* texture, const engine::Rect& rect, bool rotated) {
-    if (!texture || !engine::Sprite::initWithTexture(texture, rect, rotated)) return false;
-    engine::NotificationCenter::instance().addObserver(this, kForeground,
-                                                       [this](engine::Ref* sender) { listenBackToForeground(sender); });
-    return initProgram();
+    return initListening(this, texture, rect, rotated) && initProgram();
 }
 
 bool SpriteBlur2::initProgram() {
