@@ -47,7 +47,7 @@ public:
 
     void onExit() override { ComEffPart::onExit(); }
 
-    // --- state, for inspection ------------------------------------------------
+    // --- state, as tests and tools read it -------------------------------------
     bool isInitialised() const { return initialised; }
     CCAniSprite* getEffectSprite() const { return effectSprite; }
     int getTotalFrames() const { return totalFrames; }

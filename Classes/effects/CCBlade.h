@@ -53,7 +53,7 @@ public:
     void update(float dt) override;
     void draw(engine::Renderer& renderer, const engine::AffineTransform& world) override;
 
-    // --- state, for inspection ------------------------------------------------
+    // --- state, as tests and tools read it -------------------------------------
     const std::vector<engine::Vec2>& getPath() const { return path; }
     const std::vector<engine::Vec2>& getVertices() const { return vertices; }
     const std::vector<engine::Vec2>& getTexCoords() const { return texCoords; }
