@@ -100,6 +100,7 @@ local function buildScene()
 
     addActors(layer)
     require("fx_demo").add(layer)  -- the visual effects, in the right column
+    require("quest_panel").add(layer)
     return scene
 end
 
