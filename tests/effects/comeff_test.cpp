@@ -198,3 +198,14 @@ TEST_F(EffectsFixture, VersionTwelveActorPlaysItsEffectPart) {
     ASSERT_TRUE(actor->play("cast", 0, 0));
     EXPECT_EQ(record(part, 0.1f), (std::vector<int>{-1, 1, 2, 3, -1}));
 }
+
+TEST_F(EffectsFixture, FramesMissingFromTheListOrTheAtlasAreLeftOut) {
+    writeEffect("fx/short", 6, 10);
+    // six frames in the atlas, "fr" 6, but only three names, one unknown
+    scratch.write("fx/short/eff.json",
+                  R"({"ani_s": {"imgs": ["f0.png", "nope.png", "f2.png"], "fr": 6}, "fps": 10})");
+    an::CComEffNode* node = effectNode("fx/short");
+    ASSERT_TRUE(node->isInitialised());
+    node->play({entry(0, 6, 0)}, 1);
+    EXPECT_EQ(record(node, 0.1f), (std::vector<int>{-1, 0, 2, -1}));
+}
