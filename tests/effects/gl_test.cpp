@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ani/CAniNodeCacheManager.h"
+#include "ani/CCAniSprite.h"
 #include "ani/CComEffNode.h"
 #include "ani/ComEffectParserJson.h"
 #include "ani/AniRecords.h"
@@ -15,6 +16,7 @@
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/gl/GLProgram.h"
+#include "engine/renderer/gl/Shaders.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
@@ -253,6 +255,38 @@ TEST_F(EffectsGL, CombinedEffectShowsItsFramesInOrder) {
         if (shown.empty() || shown.back() != index) shown.push_back(index);
     }
     EXPECT_EQ(shown, (std::vector<int>{-1, 2, 3, -1, 0, -1}));
+}
+
+TEST_F(EffectsGL, CombinedEffectTakesItsProgramAndBlendFromTheDescription) {
+    writePNG("fx2/eff.png", 16, 16, std::vector<uint8_t>(16 * 16 * 4, 255));
+    scratch.write("fx2/eff.plist",
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>f0.png</key>"
+                  "<dict><key>frame</key><string>{{0,0},{16,16}}</string><key>offset</key><string>{0,0}</string>"
+                  "<key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict></dict>"
+                  "<key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key>"
+                  "<string>eff.png</string></dict></dict></plist>");
+    scratch.write("fx2/tint.vsh", kShaderPositionTextureColorVert);
+    scratch.write("fx2/tint.fsh",
+                  "#version 100\nprecision mediump float;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
+                  "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0) * texture2D(u_texture, v_texCoord).a; }\n");
+    scratch.write("fx2/eff.json", "{\"ani_s\": {\"imgs\": [\"f0.png\"], \"fr\": 1, \"vert_file\": \"" +
+                                      scratch.file("fx2/tint.vsh") + "\", \"frag_file\": \"" +
+                                      scratch.file("fx2/tint.fsh") + "\"}, \"fps\": 10, \"blend\": \"overlay\"}");
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    an::CComEffNode* effect = an::CComEffNode::create();
+    an::AniNodeData data;
+    data.x = data.y = 64;
+    data.effectAnchorX = data.effectAnchorY = 0.5f;
+    effect->InitWithPath(scratch.file("fx2"), nullptr, parent, data);
+    ASSERT_TRUE(effect->isInitialised());
+    ASSERT_NE(effect->getEffectSprite()->getShaderProgram(), nullptr);
+    EXPECT_EQ(effect->getEffectSprite()->getBlendFunc(), (BlendFunc{0x0307, 1}));  // ONE_MINUS_DST_COLOR, ONE
+    effect->play({an::tagEffInfo{0, 1, 0, 0, true}}, 1);
+    frame(0.02f);
+    frame(0.02f);
+    // over black, (1 - dst) x src + dst: the program's magenta
+    EXPECT_TRUE(near(pixel(64, 64), Color4B(255, 0, 255, 255), 3));
 }
 
 }  // namespace
