@@ -99,6 +99,7 @@ local function buildScene()
     end
 
     addActors(layer)
+    require("fx_demo").add(layer)  -- the visual effects, in the right column
     require("quest_panel").add(layer)
     require("ui_demo").add(layer)
     return scene
