@@ -28,3 +28,6 @@ endif()
 
 # --- renderer: JPEG textures (libjpeg62-turbo) ---
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+
+# --- network: the WebSocket client ---
+pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
