@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "LifeCycle.h"
 #include "RunnerOptions.h"
+#include "Watch.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
@@ -71,7 +76,7 @@ void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& e
             break;
         case engine::WindowEvent::TouchMoved: touches->touchMoved(0, world); break;
         case engine::WindowEvent::TouchEnded: touches->touchEnded(0, world); break;
-        case engine::WindowEvent::Quit: break;
+        default: break;
     }
 }
 
@@ -96,6 +101,10 @@ int main(int argc, char** argv) {
         if (getcwd(cwd, sizeof cwd)) options.screenshot = std::string(cwd) + "/" + options.screenshot;
     }
 
+    if (options.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
+    varn_runner::EventScript events;
+    if (!options.events.empty() && !events.load(options.events, &error)) return fail(kUsage, error);
+
     engine::Settings& settings = engine::Settings::instance();
     settings.loadFromEnvironment();
     if (!std::getenv("VARN_SETTINGS") && isFile(options.gameDir + "/varn.conf"))
@@ -107,7 +116,8 @@ int main(int argc, char** argv) {
             return fail(kUsage, "cannot create the writable folder " + options.writable);
         files.setWritablePath(absolute(options.writable));
     }
-    if (findStartupScript(options.gameDir, files.getWritablePath()).empty())
+    const std::string startupScript = findStartupScript(options.gameDir, files.getWritablePath());
+    if (startupScript.empty())
         return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
                                           " (looked in Resources/, scripts/, assets/, assets/scripts/ and the "
                                           "writable Patch/ and Cache/ folders)");
@@ -128,6 +138,13 @@ int main(int argc, char** argv) {
     director->setFixedDeltaTime(dt);
     varn::hostServices().glView = [view]() -> engine::View* { return view; };
 
+    // Watching starts before the game does: a save during its start counts.
+    varn_runner::FolderWatch watch;
+    if (options.watch) {
+        if (!watch.start(options.gameDir, files.getWritablePath(), &error)) return fail(kUsage, error);
+        std::printf("varn-run: watching %s\n", options.gameDir.c_str());
+    }
+
     varn::rendererInit(view->context()->width(), view->context()->height());
     engine::Application* app = engine::Application::getInstance();
     if (!app || !app->hasLaunched()) {
@@ -135,13 +152,42 @@ int main(int argc, char** argv) {
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
 
-    int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
+    int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);
+    if (frames > 0)
+        for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
+    const std::string gamePrefix = options.gameDir + "/";
+    varn_runner::ReloadReport reloadReport(startupScript.compare(0, gamePrefix.size(), gamePrefix) == 0
+                                               ? startupScript.substr(gamePrefix.size())
+                                               : startupScript);
+    varn_runner::LifeCycle lifeCycle;
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
+    auto frameStart = std::chrono::steady_clock::now();
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
-        if (!view->pollEvents([&](const engine::WindowEvent& e) { deliverTouch(&touches, e); })) break;
+        if (!events.deliver(frame, &lifeCycle)) break;
+        if (!view->pollEvents([&](const engine::WindowEvent& e) {
+                if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
+            }))
+            break;
+        bool reloading = false;
+        if (options.watch) {
+            const std::vector<std::string> changed = watch.takeChanges();
+            if (!changed.empty()) {
+                std::printf("varn-run: %s changed: reloading the scripts\n", changed.front().c_str());
+                reloadReport.begin();
+                varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
+                reloading = true;
+            }
+        }
         // The screenshot is taken from the last frame before it is shown.
         if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
-        if (!director->mainLoop()) break;
+        const bool more = director->mainLoop();
+        if (reloading) reloadReport.end();
+        if (!more) break;
+        if (options.watch && options.headless) {
+            // Headless watching keeps the pace of the frame time instead of spinning.
+            frameStart += std::chrono::microseconds(static_cast<long>(dt * 1e6f));
+            std::this_thread::sleep_until(frameStart);
+        }
     }
     // A loop that ended early (window closed, game ended): draw one more frame
     // for the screenshot.

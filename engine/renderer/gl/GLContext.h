@@ -48,7 +48,11 @@ std::unique_ptr<GLContext> createHeadlessGLContext(int width, int height, std::s
 
 // Input delivered by a window during `pollWindowEvents`.
 struct WindowEvent {
-    enum Kind { TouchBegan, TouchMoved, TouchEnded, Quit } kind;
+    enum Kind {
+        TouchBegan, TouchMoved, TouchEnded, Quit,
+        FocusLost, FocusGained, Minimized, Restored,  // the window's life cycle
+        KeyBack, KeyMenu,                             // Escape (or the AC back key), the menu key
+    } kind;
     float x = 0, y = 0;  // window pixels, origin at the top left
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
