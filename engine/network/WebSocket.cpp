@@ -136,6 +136,7 @@ private:
     void takeRequests();
     void connect(const std::shared_ptr<Connection>& c);
     void reportClose(const std::shared_ptr<Connection>& c);
+    int writeNext(const std::shared_ptr<Connection>& c);
     std::shared_ptr<Connection> connectionOf(lws* wsi);
 
     std::mutex mutex_;
@@ -153,6 +154,7 @@ private:
     lws_retry_bo_t retry_{};
     size_t maxMessage_ = 16u << 20;
     std::string caFile_;
+    std::vector<unsigned char> buffer_;  // a message with the room lws needs before it
 };
 
 int serviceCallback(lws* wsi, lws_callback_reasons reason, void*, void* in, size_t len) {
@@ -264,6 +266,20 @@ void Service::connect(const std::shared_ptr<Connection>& c) {
     }
 }
 
+// Writes the first queued message (lws keeps what the socket cannot take
+// yet and asks for no write until it has gone); -1 when the connection broke.
+int Service::writeNext(const std::shared_ptr<Connection>& c) {
+    wsdetail::Outgoing& next = c->outgoing.front();
+    buffer_.resize(LWS_PRE + next.data.size());
+    std::memcpy(buffer_.data() + LWS_PRE, next.data.data(), next.data.size());
+    const int written = lws_write(c->wsi, buffer_.data() + LWS_PRE, next.data.size(),
+                                  next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT);
+    if (written < static_cast<int>(next.data.size())) return -1;
+    c->outgoing.pop_front();
+    if (!c->outgoing.empty() || c->closeRequested) lws_callback_on_writable(c->wsi);
+    return 0;
+}
+
 void Service::takeRequests() {
     std::deque<Request> batch;
     {
@@ -277,7 +293,12 @@ void Service::takeRequests() {
             case Request::Send:
                 if (c->wsi && c->established && !c->closeRequested) {
                     c->outgoing.push_back({std::move(r.data), r.binary});
-                    lws_callback_on_writable(c->wsi);
+                    if (c->outgoing.size() == 1 && !lws_send_pipe_choked(c->wsi)) {
+                        // The socket can take it now: no wait for the next writable round.
+                        if (writeNext(c) < 0) lws_set_timeout(c->wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+                    } else {
+                        lws_callback_on_writable(c->wsi);
+                    }
                 }
                 break;
             case Request::Close:
@@ -363,15 +384,7 @@ int Service::callback(lws* wsi, lws_callback_reasons reason, void* in, size_t le
                 return -1;
             }
             if (c->outgoing.empty()) break;
-            wsdetail::Outgoing& next = c->outgoing.front();
-            std::vector<unsigned char> buffer(LWS_PRE + next.data.size());
-            std::memcpy(buffer.data() + LWS_PRE, next.data.data(), next.data.size());
-            const int written = lws_write(wsi, buffer.data() + LWS_PRE, next.data.size(),
-                                          next.binary ? LWS_WRITE_BINARY : LWS_WRITE_TEXT);
-            if (written < static_cast<int>(next.data.size())) return -1;  // the connection broke
-            c->outgoing.pop_front();
-            if (!c->outgoing.empty() || c->closeRequested) lws_callback_on_writable(wsi);
-            break;
+            return writeNext(c);
         }
 
         case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
