@@ -214,25 +214,12 @@ void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
     }
 }
 
-namespace {
-void collectKeypadLayers(Node* node, std::vector<RefPtr<Layer>>& out) {
-    if (!node->isRunning()) return;
-    node->sortAllChildren();
-    const auto& children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) collectKeypadLayers(children[i], out);
-    if (auto* layer = dynamic_cast<Layer*>(node)) {
-        if (layer->isKeypadEnabled()) out.emplace_back(layer);
-    }
-    for (; i < children.size(); ++i) collectKeypadLayers(children[i], out);
-}
-}  // namespace
-
 void Director::handleKeypad(KeypadKey key) {
     if (!runningScene_) return;
+    std::vector<Layer*> found;
+    collectLayersInDrawOrder(runningScene_, false, [](Layer* layer) { return layer->isKeypadEnabled(); }, found);
     // Held while calling: a handler may change the tree.
-    std::vector<RefPtr<Layer>> layers;
-    collectKeypadLayers(runningScene_, layers);
+    std::vector<RefPtr<Layer>> layers(found.begin(), found.end());
     for (RefPtr<Layer>& layer : layers) {
         if (layer->isRunning() && layer->isKeypadEnabled()) layer->onKeypad(key);
     }

@@ -45,4 +45,18 @@ void Layer::onKeypad(KeypadKey key) {
     if (KeypadHook hook = keypadHook_) hook(key);
 }
 
+void collectLayersInDrawOrder(Node* node, bool visibleOnly, const std::function<bool(Layer*)>& accept,
+                              std::vector<Layer*>& out) {
+    if ((visibleOnly && !node->isVisible()) || !node->isRunning()) return;
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getZOrder() < 0; ++i)
+        collectLayersInDrawOrder(children[i], visibleOnly, accept, out);
+    if (auto* layer = dynamic_cast<Layer*>(node)) {
+        if (accept(layer)) out.push_back(layer);
+    }
+    for (; i < children.size(); ++i) collectLayersInDrawOrder(children[i], visibleOnly, accept, out);
+}
+
 }  // namespace engine

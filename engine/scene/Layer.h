@@ -8,6 +8,7 @@
 // A layer with the keypad enabled hears the platform's back and menu keys
 // while it is running (Director::handleKeypad).
 #include <functional>
+#include <vector>
 
 #include "engine/scene/Node.h"
 
@@ -67,5 +68,11 @@ private:
     bool swallowsTouches_ = true;
     int touchPriority_ = 0;
 };
+
+// The layers of the tree under `node` in draw order (children with a
+// negative z first, then the node, then the rest), running ones only, and
+// with `visibleOnly` none under a hidden node; `accept` picks among them.
+void collectLayersInDrawOrder(Node* node, bool visibleOnly, const std::function<bool(Layer*)>& accept,
+                              std::vector<Layer*>& out);
 
 }  // namespace engine
