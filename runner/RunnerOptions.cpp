@@ -20,6 +20,7 @@ bool parsePositiveInt(const char* text, int* out) {
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
+           "  --help         this text\n"
            "  --events FILE  window events at given frames, one a line: FRAME EVENT [ARGS]\n"
            "                 (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
            "                 touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
@@ -37,7 +38,10 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             }
             return argv[++i];
         };
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
+        } else if (arg == "--headless") {
             o->headless = true;
         } else if (arg == "--size") {
             const char* v = value("--size");

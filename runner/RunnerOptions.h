@@ -17,6 +17,7 @@ struct Options {
     std::string writable;
     std::string events;     // scripted window events (LifeCycle.h)
     bool watch = false;     // reload the scripts when a file of the game changes (Watch.h)
+    bool help = false;      // --help: print the usage and stop
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varn-run: %s\n%s", error.c_str(), varn_runner::usageText());
         return kUsage;
     }
+    if (options.help) {
+        std::fputs(varn_runner::usageText(), stdout);
+        return kOk;
+    }
     if (!isDirectory(options.gameDir)) return fail(kUsage, "game folder not found: " + options.gameDir);
     options.gameDir = absolute(options.gameDir);
     if (!options.screenshot.empty() && options.screenshot[0] != '/') {

@@ -159,6 +159,13 @@ TEST_F(RunnerLifeCycle, BadEventsFilesAreRefusedWithTheirLine) {
     EXPECT_NE(missing.output.find(game.file("none") + ": cannot open the events file"), std::string::npos);
 }
 
+TEST(Runner, HelpNamesTheLifeCycleOptions) {
+    const RunResult r = runRunner("--help");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* option : {"--events FILE", "--watch", "focus-lost", "touch-began|moved|ended|cancelled ID X Y"})
+        EXPECT_NE(r.output.find(option), std::string::npos) << option << " in " << r.output;
+}
+
 // varn-run in the background, its output read line by line.
 class RunningRunner {
 public:
