@@ -19,7 +19,13 @@ bool parsePositiveInt(const char* text, int* out) {
 
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
-           "                [--screenshot FILE.png] [--writable DIR]\n";
+           "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
+           "  --help         this text\n"
+           "  --events FILE  window events at given frames, one a line: FRAME EVENT [ARGS]\n"
+           "                 (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
+           "                 touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
+           "  --watch        reload the scripts when a file of the game folder changes\n"
+           "                 (runs until closed or killed unless --frames is given)\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -32,7 +38,10 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             }
             return argv[++i];
         };
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            return true;
+        } else if (arg == "--headless") {
             o->headless = true;
         } else if (arg == "--size") {
             const char* v = value("--size");
@@ -71,6 +80,12 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value("--writable");
             if (!v) return false;
             o->writable = v;
+        } else if (arg == "--events") {
+            const char* v = value("--events");
+            if (!v) return false;
+            o->events = v;
+        } else if (arg == "--watch") {
+            o->watch = true;
         } else if (!arg.empty() && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;

@@ -222,6 +222,17 @@ void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
     }
 }
 
+void Director::handleKeypad(KeypadKey key) {
+    if (!runningScene_) return;
+    std::vector<Layer*> found;
+    collectLayersInDrawOrder(runningScene_, false, [](Layer* layer) { return layer->isKeypadEnabled(); }, found);
+    // Held while calling: a handler may change the tree.
+    std::vector<RefPtr<Layer>> layers(found.begin(), found.end());
+    for (RefPtr<Layer>& layer : layers) {
+        if (layer->isRunning() && layer->isKeypadEnabled()) layer->onKeypad(key);
+    }
+}
+
 int Director::addPostDrawHook(Hook hook) {
     int id = nextHookId_++;
     postDrawHooks_.push_back({id, std::move(hook)});

@@ -95,6 +95,11 @@ public:
     void handleTouch(TouchPhase phase, int id, const Vec2& framePoint);
     TouchDispatcher& getTouchDispatcher() { return touches_; }
 
+    // --- keys -------------------------------------------------------------------
+    // The platform's back or menu key: every running layer of the running
+    // scene with the keypad enabled hears it, in draw order.
+    void handleKeypad(KeypadKey key);
+
     // --- services ---------------------------------------------------------------
     Scheduler* getScheduler() const { return scheduler_; }
     void setScheduler(Scheduler* scheduler);

@@ -123,6 +123,25 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
                     out = {WindowEvent::Return, 0, 0, {}};
                 else continue;
                 break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEvent::FocusLost; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = WindowEvent::FocusGained; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: out.kind = WindowEvent::Minimized; break;
+                    case SDL_WINDOWEVENT_RESTORED: out.kind = WindowEvent::Restored; break;
+                    default: continue;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat) continue;
+                if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
+                    out.kind = WindowEvent::KeyBack;
+                } else if (event.key.keysym.sym == SDLK_MENU || event.key.keysym.sym == SDLK_APPLICATION) {
+                    out.kind = WindowEvent::KeyMenu;
+                } else {
+                    continue;
+                }
+                break;
             default:
                 continue;
         }
