@@ -117,12 +117,24 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
             case SDL_TEXTINPUT:
                 out = {WindowEvent::TextInput, 0, 0, event.text.text};
                 break;
-            case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_BACKSPACE) out = {WindowEvent::DeleteBackward, 0, 0, {}};
-                else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
-                    out = {WindowEvent::Return, 0, 0, {}};
-                else continue;
+            case SDL_KEYDOWN: {
+                // Backspace repeats while held; the back and menu keys count once.
+                const SDL_Keycode key = event.key.keysym.sym;
+                if (key == SDLK_BACKSPACE) {
+                    out.kind = WindowEvent::DeleteBackward;
+                } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+                    out.kind = WindowEvent::Return;
+                } else if (event.key.repeat) {
+                    continue;
+                } else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+                    out.kind = WindowEvent::KeyBack;
+                } else if (key == SDLK_MENU || key == SDLK_APPLICATION) {
+                    out.kind = WindowEvent::KeyMenu;
+                } else {
+                    continue;
+                }
                 break;
+            }
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEvent::FocusLost; break;
@@ -130,16 +142,6 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
                     case SDL_WINDOWEVENT_MINIMIZED: out.kind = WindowEvent::Minimized; break;
                     case SDL_WINDOWEVENT_RESTORED: out.kind = WindowEvent::Restored; break;
                     default: continue;
-                }
-                break;
-            case SDL_KEYDOWN:
-                if (event.key.repeat) continue;
-                if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
-                    out.kind = WindowEvent::KeyBack;
-                } else if (event.key.keysym.sym == SDLK_MENU || event.key.keysym.sym == SDLK_APPLICATION) {
-                    out.kind = WindowEvent::KeyMenu;
-                } else {
-                    continue;
                 }
                 break;
             default:
