@@ -47,7 +47,7 @@ RunResult runCommand(const std::string& commandLine) {
     return r;
 }
 
-RunResult run(const std::string& arguments) { return runCommand(kRunner + " " + arguments); }
+RunResult run(const std::string& arguments) { return runCommand(varn_test::targetCommand(kRunner) + " " + arguments); }
 
 TEST(Runner, RunsTheDemoHeadlessAndWritesTheScreenshot) {
     ASSERT_EQ(access(kRunner.c_str(), X_OK), 0) << "build varn-run first (the whole build): " << kRunner;
@@ -169,7 +169,7 @@ TEST(ContentTools, TheFontBakerWritesAFontTheBitmapLabelReads) {
 TEST(Runner, AWindowWithoutADisplayIsAClearError) {
     // No display: the window cannot be made, and the run says so.
     varn_test::ScratchDir scratch;
-    RunResult r = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + kRunner +
+    RunResult r = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + varn_test::targetCommand(kRunner) +
                              " " + kDemo + " --frames 1 --writable " + scratch.file("w"));
     EXPECT_EQ(r.exitCode, 4) << r.output;
     EXPECT_NE(r.output.find("cannot make a GL context: window GL:"), std::string::npos) << r.output;

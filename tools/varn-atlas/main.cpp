@@ -16,6 +16,7 @@
 #include "ani/AtlasPacker.h"
 #include "ani/ComEffectWriterJson.h"
 #include "engine/image/Image.h"
+#include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 
 namespace {
@@ -115,14 +116,14 @@ int main(int argc, char** argv) {
     const std::string imageName = options.effect ? "eff.png" : count > 2 ? options.positional[2] : "actor.png";
     const std::string plistName = options.effect ? "eff.plist" : count > 3 ? options.positional[3] : "actor.plist";
 
-    std::error_code ec;
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(input, ec)) {
-        if (!entry.is_regular_file()) continue;
-        std::string name = entry.path().filename().string();
+    std::vector<std::string> names, files;
+    std::string listError;
+    if (!engine::listDirectory(input, &names, &listError)) return fail(listError);
+    for (const std::string& name : names) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(input + "/" + name, ec)) continue;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 && name != imageName) files.push_back(name);
     }
-    if (ec) return fail("cannot read " + input + ": " + ec.message());
     if (files.empty()) return fail("no PNG frames in " + input);
     std::sort(files.begin(), files.end());
     if (options.effect && files.size() > static_cast<size_t>(an::ComEffectParserJson::kMaxFrames))
