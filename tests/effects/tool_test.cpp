@@ -70,7 +70,7 @@ TEST_F(EffectTool, RefusesBadOptionsAndEmptyFolders) {
         {"--effect --blend glow" + io, 2, "--blend glow: not one of normal, add, overlay"},
         {"--effect --shine" + io, 2, "unknown option --shine"},
         {"--effect" + io + " extra.png", 2, "usage: varn-atlas"},
-        {"--effect '" + scratch.file("none") + "' '" + scratch.file("out") + "'", 1, "cannot read"},
+        {"--effect '" + scratch.file("none") + "' '" + scratch.file("out") + "'", 1, "cannot open folder"},
         {"--help", 0, "--effect"},
     };
     for (const auto& c : cases) {
