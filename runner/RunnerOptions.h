@@ -1,7 +1,8 @@
 #pragma once
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
-//            [--screenshot FILE.png] [--writable DIR] [--stats] [--no-batching]
+//            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
+//            [--stats] [--no-batching]
 #include <string>
 
 namespace varn_runner {
@@ -15,6 +16,9 @@ struct Options {
     float fixedDt = 0;      // 0: headless 1/60, windowed the clock
     std::string screenshot;
     std::string writable;
+    std::string events;     // scripted window events (LifeCycle.h)
+    bool watch = false;     // reload the scripts when a file of the game changes (Watch.h)
+    bool help = false;      // --help: print the usage and stop
     bool stats = false;     // display statistics on from the start
     bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
 };

@@ -27,6 +27,7 @@
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
+#include "support/HeadlessView.h"
 #include "support/TimingReporter.h"
 
 namespace {
@@ -71,17 +72,8 @@ struct Stage {
     std::vector<Sprite*> sprites;  // held by the scene
 
     bool open(benchmark::State& state) {
-        std::string error;
-        view = GLView::createHeadless(1136, 640, &error);
-        if (!view) {
-            state.SkipWithError(("headless GL cannot be made: " + error).c_str());
-            return false;
-        }
-        Director* director = Director::getInstance();
-        director->setView(view);
-        director->setRenderer(view->renderer());
-        view->setDesignResolutionSize(1136, 640, ResolutionPolicy::FixedWidth);
-        director->setProjection2D();
+        view = varn_bench::openHeadlessView(state);
+        if (!view) return false;
         char dirTemplate[] = "/tmp/varn-bench-XXXXXX";
         dir = std::string(mkdtemp(dirTemplate)) + "/";
         for (int atlas = 0; atlas < 3; ++atlas) {

@@ -40,6 +40,7 @@ void Animate::startWithTarget(Node* target) {
     // Frames added to the animation since the action was made play too.
     computeSplitTimes();
     auto* sprite = dynamic_cast<Sprite*>(target);
+    sprite_ = sprite;
     originalFrame_ = RefPtr<SpriteFrame>(sprite && animation_->getRestoreOriginalFrame() ? sprite->getSpriteFrame()
                                                                                          : nullptr);
     nextFrame_ = 0;
@@ -54,7 +55,9 @@ void Animate::stop() {
 }
 
 void Animate::update(float t) {
-    auto* sprite = dynamic_cast<Sprite*>(target_);
+    // The target's sprite as found at the start (a cast per step costs more
+    // than the step itself on sprites of derived classes).
+    Sprite* sprite = target_ == sprite_ ? sprite_ : dynamic_cast<Sprite*>(target_);
     const auto& frames = animation_->getFrames();
     if (!sprite || frames.empty()) return;
     // Frames added while it runs wait for the next start.

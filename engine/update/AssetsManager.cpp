@@ -1,7 +1,6 @@
 #include "engine/update/AssetsManager.h"
 
 #include <curl/curl.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/update/ZipUnpacker.h"
@@ -29,19 +29,21 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-void listFiles(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
-    DIR* d = ::opendir((root + relative).c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
+bool listFiles(const std::string& root, const std::string& relative, std::vector<std::string>* out,
+               std::string* error) {
+    std::vector<std::string> names;
+    if (!listDirectory(root + relative, &names, error)) return false;
+    for (const std::string& n : names) {
         std::string rel = relative + n;
         struct stat st;
         if (::lstat((root + rel).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) listFiles(root, rel + "/", out);
-        else if (S_ISREG(st.st_mode)) out->push_back(rel);
+        if (S_ISDIR(st.st_mode)) {
+            if (!listFiles(root, rel + "/", out, error)) return false;
+        } else if (S_ISREG(st.st_mode)) {
+            out->push_back(rel);
+        }
     }
-    ::closedir(d);
+    return true;
 }
 
 // Moves what is still staged into the patch folder, then records the
@@ -386,7 +388,15 @@ void AssetsManager::install() {
         return;
     }
     std::vector<std::string> files;
-    listFiles(storagePath_ + kStagingName, "", &files);
+    std::string error;
+    if (!listFiles(storagePath_ + kStagingName, "", &files, &error)) {
+        // Nothing is installed from a staging folder that cannot be read
+        // whole; the download is kept for the next attempt.
+        log("AssetsManager: %s", error.c_str());
+        downloading_ = false;
+        reportError(AssetsManagerDelegate::kCreateFile);
+        return;
+    }
     std::ostringstream journal;
     journal << "record\t" << jobRecord_ << "\n";
     for (const auto& f : files) journal << f << "\n";

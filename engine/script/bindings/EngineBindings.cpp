@@ -35,6 +35,9 @@ void registerEngineBindings(lua_State* L) {
     script::bindAnimation(L);
     script::bindRenderTexture(L);
     script::bindScrollView(L);
+    script::bindLabels(L);
+    script::bindDrawNodes(L);
+    script::bindControls(L);
 }
 
 }  // namespace engine

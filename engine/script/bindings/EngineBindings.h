@@ -42,6 +42,9 @@ void bindAnimation(lua_State* L);
 void bindRenderTexture(lua_State* L);
 void bindGLProgram(lua_State* L);
 void bindScrollView(lua_State* L);
+void bindLabels(lua_State* L);
+void bindDrawNodes(lua_State* L);
+void bindControls(lua_State* L);
 }  // namespace script
 
 }  // namespace engine
