@@ -2,8 +2,8 @@
 // frame: plain sprites under plain layers (the renderer batches them on its
 // own) against the same sprites in one sprite batch node, and against the
 // plain sprites with the renderer's batching off (one draw per sprite, as
-// before batching). Then sprites of three atlases, interleaved in drawing
-// order or grouped by z order.
+// before batching). Then sprites of three atlases, and sprites and labels,
+// interleaved in drawing order or grouped by z order.
 //
 // Each iteration is one frame: the sprites' moves, the director's step
 // (tick + draw) and glFinish, so the rasteriser's work is in the wall time.
@@ -19,6 +19,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/image/Image.h"
+#include "engine/label/LabelTTF.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/gl/GLView.h"
 #include "engine/scene/Layer.h"
@@ -36,6 +37,7 @@ using namespace engine;
 
 constexpr int kFramesPerSide = 4;  // 16 frames of 32 x 32 in a 128 x 128 atlas
 constexpr int kLayers = 4;
+const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Atlas `index` (0, 1, 2) in `dir`, frames "a<index>f<n>".
 void writeAtlas(const std::string& dir, int index) {
@@ -185,6 +187,30 @@ void threeAtlases(benchmark::State& state, int count, bool groupedByZ) {
     stage.close();
 }
 
+// 1,000 sprites of one atlas and 1,000 labels of one font and size, one
+// after the other in drawing order (each label breaks the sprites' batch)
+// or grouped by z order (the sprites, then the labels: two runs).
+void labelsAndSprites(benchmark::State& state, bool groupedByZ) {
+    Stage stage;
+    if (!stage.open(state)) return;
+    std::vector<Layer*> layers;
+    Scene* scene = sceneWithLayers(&layers);
+    for (int i = 0; i < 1000; ++i) {
+        stage.fill(1, 8, [](int) { return 0; }, [&](int) { return layers[0]; }, [](int) { return 0; });
+        LabelTTF* label = LabelTTF::create("L" + std::to_string(i % 10), kFont, 12);
+        if (!label) {
+            state.SkipWithError("the label's font cannot be read");
+            stage.close();
+            return;
+        }
+        label->setPosition(float((i * 41) % 1100 + 18), float((i * 29) % 600 + 20));
+        layers[0]->addChild(label, groupedByZ ? 1 : 0);
+    }
+    Director::getInstance()->runWithScene(scene);
+    stage.run(state);
+    stage.close();
+}
+
 // Keeps the main thread's CPU time per iteration beside the wall time.
 class Reporter : public varn_bench::TimingReporter {
 public:
@@ -215,6 +241,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ThreeAtlasesInterleaved_2000", threeAtlases, 2000, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ThreeAtlasesGroupedByZ_2000", threeAtlases, 2000, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LabelsAndSpritesInterleaved_1000", labelsAndSprites, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LabelsAndSpritesGroupedByZ_1000", labelsAndSprites, true)
         ->Unit(benchmark::kMillisecond);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
