@@ -142,6 +142,10 @@ TEST_F(RenderTargets, DrawnIntoDuringAFrameLeavesTheFrameAlone) {
     auto* capture = new Capture();
     capture->rt = rt;
     capture->sprite = green;
+    // Batched for the frame when the capture begins: it stays in the frame.
+    Sprite* before = Sprite::create(solidPNG("white.png", 4, 4, Color4B(255, 255, 255, 255)));
+    before->setPosition(100, 100);
+    scene->addChild(before);
     scene->addChild(capture);
     capture->release();
     Sprite* marker = Sprite::create(solidPNG("white.png", 4, 4, Color4B(255, 255, 255, 255)));
@@ -149,6 +153,7 @@ TEST_F(RenderTargets, DrawnIntoDuringAFrameLeavesTheFrameAlone) {
     scene->addChild(marker);
     frame();
     EXPECT_TRUE(near(pixel(200, 200), Color4B(255, 255, 255, 255)));
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(255, 255, 255, 255)));
     EXPECT_TRUE(near(pixel(8, 8), Color4B(0, 0, 0, 255)));
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(rt->readPixels(&pixels));

@@ -360,26 +360,5 @@ TEST_F(Culling, FollowsTheProjectionOfARenderTarget) {
     far->release();
 }
 
-TEST_F(AutoBatching, ARenderTargetDrawnIntoMidFrameTakesNoneOfTheFramesBatch) {
-    Texture2D* sheet = atlas();
-    RenderTexture* rt = RenderTexture::create(32, 32);
-    ASSERT_NE(rt, nullptr);
-    rt->retain();
-    Sprite* inTarget = cell(sheet, 1, 16, 16);
-    inTarget->retain();
-    scene->addChild(cell(sheet, 1, 20, 20));  // batched for the frame when the capture starts
-    scene->addChild(Emitter::make([&](Renderer& renderer, const AffineTransform&) { rt->drawNode(inTarget, &renderer); }));
-    scene->addChild(cell(sheet, 1, 100, 100));
-    frame();
-    EXPECT_TRUE(near(pixel(20, 20), Color4B(0, 255, 0, 255)));
-    EXPECT_TRUE(near(pixel(100, 100), Color4B(0, 255, 0, 255)));
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(rt->readPixels(&pixels));
-    EXPECT_EQ(pixels[size_t(16 * 32 + 16) * 4 + 1], 255);
-    EXPECT_EQ(pixels[size_t(2 * 32 + 30) * 4 + 1], 0);
-    inTarget->release();
-    rt->release();
-}
-
 }  // namespace
 }  // namespace render_test
