@@ -157,8 +157,9 @@ TEST(Runner, ReportsWhatIsMissingWithANonZeroExit) {
 }
 
 TEST(ContentTools, TheFontBakerWritesAFontTheBitmapLabelReads) {
-    const std::string tool = buildDir() + "/tools/varn-font";
-    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "build varn-font first: " << tool;
+    const std::string toolPath = buildDir() + "/tools/varn-font";
+    ASSERT_EQ(access(toolPath.c_str(), X_OK), 0) << "build varn-font first: " << toolPath;
+    const std::string tool = varn_test::targetCommand(toolPath);
     varn_test::ScratchDir scratch;
     scratch.write("chars.txt", "0123\n\xe4\xb8\xad" "0");  // repeats and line breaks do not count
     RunResult r = runCommand(tool + " /usr/share/fonts/truetype/wqy/wqy-microhei.ttc --chars " +

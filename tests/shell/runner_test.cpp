@@ -74,7 +74,7 @@ struct RunResult {
 
 RunResult runRunner(const std::string& arguments) {
     RunResult r;
-    FILE* pipe = popen((std::string(VARN_RUNNER) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((varn_test::targetCommand(VARN_RUNNER) + " " + arguments + " 2>&1").c_str(), "r");
     if (!pipe) return r;
     std::array<char, 512> buffer;
     while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) r.output.append(buffer.data(), n);
@@ -178,7 +178,7 @@ public:
             dup2(fds[1], 2);
             close(fds[0]);
             close(fds[1]);
-            execl("/bin/sh", "sh", "-c", ("exec " + std::string(VARN_RUNNER) + " " + arguments).c_str(),
+            execl("/bin/sh", "sh", "-c", ("exec " + varn_test::targetCommand(VARN_RUNNER) + " " + arguments).c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
