@@ -20,12 +20,15 @@ bool parsePositiveInt(const char* text, int* out) {
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
+           "                [--stats] [--no-batching]\n"
            "  --help         this text\n"
            "  --events FILE  window events at given frames, one a line: FRAME EVENT [ARGS]\n"
            "                 (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
            "                 touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
            "  --watch        reload the scripts when a file of the game folder changes\n"
-           "                 (runs until closed or killed unless --frames is given)\n";
+           "                 (runs until closed or killed unless --frames is given)\n"
+           "  --stats        print draw calls, batches, culled quads and frame times every 60 frames\n"
+           "  --no-batching  draw every command on its own (to compare with the batched frames)\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -43,6 +46,10 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             return true;
         } else if (arg == "--headless") {
             o->headless = true;
+        } else if (arg == "--stats") {
+            o->stats = true;
+        } else if (arg == "--no-batching") {
+            o->batching = false;
         } else if (arg == "--size") {
             const char* v = value("--size");
             if (!v) return false;

@@ -2,6 +2,7 @@
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
+//            [--stats] [--no-batching]
 #include <string>
 
 namespace varn_runner {
@@ -18,6 +19,8 @@ struct Options {
     std::string events;     // scripted window events (LifeCycle.h)
     bool watch = false;     // reload the scripts when a file of the game changes (Watch.h)
     bool help = false;      // --help: print the usage and stop
+    bool stats = false;     // display statistics on from the start
+    bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameStats.h"
 #include "LifeCycle.h"
 #include "RunnerOptions.h"
 #include "Watch.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(view->renderer());
+    director->setBatchingEnabled(options.batching);
     if (!options.headless) {
         engine::textinput::setKeyboardVisibilityHandler([](bool visible) {
             if (visible) SDL_StartTextInput();
@@ -169,6 +171,8 @@ int main(int argc, char** argv) {
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
 
+    if (options.stats) director->setDisplayStats(true);
+    varn_runner::FrameStats stats;
     int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);
     if (frames > 0)
         for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
@@ -200,6 +204,7 @@ int main(int argc, char** argv) {
         const bool more = director->mainLoop();
         if (reloading) reloadReport.end();
         if (!more) break;
+        stats.frameDone();
         // A window keeps to the director's animation interval and headless
         // watching to the frame time instead of spinning; other headless
         // runs go flat out.
@@ -212,6 +217,7 @@ int main(int argc, char** argv) {
             else nextFrame = now;
         }
     }
+    stats.finish();
     // A loop that ended early (window closed, game ended) or stood stopped:
     // draw one more frame for the screenshot.
     if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||

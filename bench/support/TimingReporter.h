@@ -19,6 +19,12 @@ public:
     explicit TimingReporter(Clock clock = Clock::Real) : clock_(clock) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        collect(runs);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Records the runs' times without printing them (for a second clock).
+    void collect(const std::vector<Run>& runs) {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
             double t = (clock_ == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime()) /
@@ -31,7 +37,6 @@ public:
                 if (it == seconds_.end() || t < it->second) seconds_[name] = t;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     // Seconds per iteration; 0 when the benchmark did not run.

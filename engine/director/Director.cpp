@@ -264,7 +264,21 @@ void Director::setActionManager(ActionManager* manager) {
     actionManager_ = manager;
 }
 
-void Director::setRenderer(Renderer* renderer) { renderer_ = renderer ? renderer : nullRenderer_.get(); }
+void Director::setRenderer(Renderer* renderer) {
+    renderer_ = renderer ? renderer : nullRenderer_.get();
+    renderer_->setBatchingEnabled(batching_);
+    renderer_->setCullingEnabled(culling_);
+}
+
+void Director::setBatchingEnabled(bool on) {
+    batching_ = on;
+    renderer_->setBatchingEnabled(on);
+}
+
+void Director::setCullingEnabled(bool on) {
+    culling_ = on;
+    renderer_->setCullingEnabled(on);
+}
 
 void Director::setView(View* view) {
     if (!view || view == view_) return;
@@ -280,6 +294,7 @@ void Director::setProjection2D() {
 }
 
 unsigned Director::getDrawCalls() const { return renderer_->lastFrameDrawCalls(); }
+const RenderStats& Director::getRenderStats() const { return renderer_->lastFrameStats(); }
 
 Size Director::getWinSize() const {
     if (view_->getResolutionPolicy() == ResolutionPolicy::Unknown) return view_->getFrameSize();

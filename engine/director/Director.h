@@ -25,6 +25,7 @@ namespace engine {
 class ActionManager;
 class NullRenderer;
 class Renderer;
+struct RenderStats;
 class Scene;
 class Scheduler;
 class View;
@@ -115,8 +116,17 @@ public:
     void setProjection2D();
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool isDisplayStats() const { return displayStats_; }
-    // Draw calls of the last finished frame.
+    // Draw calls of the last finished frame (the GL draws really issued).
     unsigned getDrawCalls() const;
+    // Draw calls, submitted commands, batches and culled primitives of the
+    // last finished frame.
+    const RenderStats& getRenderStats() const;
+    // The renderer's batching and culling switches (both on by default);
+    // they carry over to a renderer set later.
+    void setBatchingEnabled(bool on);
+    bool isBatchingEnabled() const { return batching_; }
+    void setCullingEnabled(bool on);
+    bool isCullingEnabled() const { return culling_; }
 
     // The design size (the frame size before a design resolution is set).
     Size getWinSize() const;
@@ -162,6 +172,8 @@ private:
     bool endRequested_ = false;
     bool ended_ = false;
     bool displayStats_ = false;
+    bool batching_ = true;
+    bool culling_ = true;
     uint64_t totalFrames_ = 0;
 };
 

@@ -4,6 +4,7 @@ namespace engine {
 
 void Renderer::beginFrame() {
     drawCalls_ = 0;
+    frameStats_ = RenderStats();
     inFrame_ = true;
     onBeginFrame();
 }
@@ -12,7 +13,14 @@ void Renderer::endFrame() {
     onEndFrame();
     inFrame_ = false;
     lastFrameDrawCalls_ = drawCalls_;
+    lastFrameStats_ = frameStats_;
+    lastFrameStats_.drawCalls = drawCalls_;
     ++framesDrawn_;
+}
+
+void Renderer::setBatchingEnabled(bool on) {
+    if (!on) flush();
+    batching_ = on;
 }
 
 void Renderer::setProjection2D(Size designSize, const Rect& viewport) {

@@ -9,10 +9,42 @@
 // NullRenderer (counts, draws nothing) for tests and headless runs, the GL
 // renderer for the device and the demo.
 //
+// Batching (the GL renderer, through BatchingRenderer): submits are not
+// drawn one by one. Quads and triangles are collected in submit order and
+// consecutive commands are merged into one draw call when they share
+//   - the texture,
+//   - the program (0, the sprite program, is one program),
+//   - the blend function,
+// and the merged geometry still fits 16-bit indices (65,536 vertices).
+// The batch in progress ends, and is drawn, before
+//   - a command whose state differs from it;
+//   - a CustomCommand (what was batched is drawn, then the callback runs;
+//     commands submitted inside a callback are drawn at once, so the
+//     callback's own GL state applies to them);
+//   - a command whose program has uniforms of its own (anything besides the
+//     built-in u_MVPMatrix and u_texture): it is drawn alone, at once, with
+//     the uniform values set before it was submitted;
+//   - anything that changes GL state outside a command: a projection
+//     change, a render texture's begin or end, a texture upload or
+//     deletion, a program's deletion, a pixel read, the
+//     primitive drawing helpers. Code of its own that calls GL directly
+//     while a frame is drawn calls flush() first (or draws in a
+//     CustomCommand).
+// Commands submitted outside a frame are drawn at once. The vertices and
+// indices a command points to are copied when it is submitted; the caller
+// may reuse them as soon as the submit returns.
+//
+// Culling: a quad whose bounding box lies wholly outside the visible area
+// (what the current projection shows) is left out, as is a triangle
+// command whose vertices all lie outside it. Nodes still run their
+// transforms; only the drawing is skipped. setCullingEnabled(false) turns
+// it off (captures that need everything).
+//
 // Draw calls: a backend reports every draw it really issues through
 // addDrawCalls(), so a batching backend counts merged submits once. The
 // count of the frame in progress is drawCalls(); the count of the last
-// finished frame is lastFrameDrawCalls().
+// finished frame is lastFrameDrawCalls(). lastFrameStats() adds the
+// submitted commands, the batches drawn and the culled primitives.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,6 +108,14 @@ struct CustomCommand {
     AffineTransform world;
 };
 
+// Per-frame figures of a renderer.
+struct RenderStats {
+    unsigned drawCalls = 0;  // real draw calls (GL draws on the GL backend)
+    unsigned commands = 0;   // quad, triangle and custom commands submitted
+    unsigned batches = 0;    // merged draws of quads and triangles
+    unsigned culled = 0;     // quads and triangle commands left out as outside the visible area
+};
+
 class Renderer {
 public:
     virtual ~Renderer() = default;
@@ -101,14 +141,30 @@ public:
     void setClearColor(const Color4F& color) { clearColor_ = color; }
     const Color4F& clearColor() const { return clearColor_; }
 
+    // Draws what was batched so far (nothing on backends that do not batch).
+    virtual void flush() {}
+
+    // Merging of consecutive commands (on by default). Off, every quad or
+    // triangle command is its own draw, as the pixel tests compare.
+    void setBatchingEnabled(bool on);
+    bool isBatchingEnabled() const { return batching_; }
+    // Leaving out what lies outside the visible area (on by default; only
+    // batching backends cull).
+    void setCullingEnabled(bool on) { culling_ = on; }
+    bool isCullingEnabled() const { return culling_; }
+
     void addDrawCalls(unsigned count) { drawCalls_ += count; }
     unsigned drawCalls() const { return drawCalls_; }
     unsigned lastFrameDrawCalls() const { return lastFrameDrawCalls_; }
     uint64_t framesDrawn() const { return framesDrawn_; }
+    // The figures of the last finished frame (draw calls included).
+    const RenderStats& lastFrameStats() const { return lastFrameStats_; }
 
 protected:
     virtual void onBeginFrame() {}
     virtual void onEndFrame() {}
+    // The frame in progress (draw calls are counted apart, in drawCalls()).
+    RenderStats& frameStats() { return frameStats_; }
 
 private:
     Color4F clearColor_{0, 0, 0, 1};
@@ -117,7 +173,11 @@ private:
     unsigned drawCalls_ = 0;
     unsigned lastFrameDrawCalls_ = 0;
     uint64_t framesDrawn_ = 0;
+    RenderStats frameStats_;
+    RenderStats lastFrameStats_;
     bool inFrame_ = false;
+    bool batching_ = true;
+    bool culling_ = true;
 };
 
 }  // namespace engine

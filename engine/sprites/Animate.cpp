@@ -1,5 +1,7 @@
 #include "engine/sprites/Animate.h"
 
+#include <algorithm>
+
 #include "engine/sprites/Sprite.h"
 
 namespace engine {
@@ -14,9 +16,14 @@ Animate* Animate::create(Animation* animation) {
 Animate::Animate(Animation* animation)
     : IntervalAction(animation->getDuration() * float(animation->getLoops() ? animation->getLoops() : 1)),
       animation_(animation) {
-    float total = animation->getTotalDelayUnits();
+    computeSplitTimes();
+}
+
+void Animate::computeSplitTimes() {
+    splitTimes_.clear();
+    float total = animation_->getTotalDelayUnits();
     float accumulated = 0;
-    for (const AnimationFrame& frame : animation->getFrames()) {
+    for (const AnimationFrame& frame : animation_->getFrames()) {
         splitTimes_.push_back(total > 0 ? accumulated / total : 0);
         accumulated += frame.delayUnits;
     }
@@ -30,6 +37,8 @@ Animate* Animate::clone() const {
 
 void Animate::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
+    // Frames added to the animation since the action was made play too.
+    computeSplitTimes();
     auto* sprite = dynamic_cast<Sprite*>(target);
     sprite_ = sprite;
     originalFrame_ = RefPtr<SpriteFrame>(sprite && animation_->getRestoreOriginalFrame() ? sprite->getSpriteFrame()
@@ -51,6 +60,9 @@ void Animate::update(float t) {
     Sprite* sprite = target_ == sprite_ ? sprite_ : dynamic_cast<Sprite*>(target_);
     const auto& frames = animation_->getFrames();
     if (!sprite || frames.empty()) return;
+    // Frames added while it runs wait for the next start.
+    const int frameCount = int(std::min(frames.size(), splitTimes_.size()));
+    if (frameCount == 0) return;
     unsigned loops = animation_->getLoops() ? animation_->getLoops() : 1;
     if (t < 1.0f) {
         t *= float(loops);
@@ -62,11 +74,11 @@ void Animate::update(float t) {
         t -= float(loop);
     } else {
         // The last step shows the last frame, whatever the rounding.
-        sprite->setSpriteFrame(frames.back().spriteFrame.get());
-        nextFrame_ = int(frames.size());
+        sprite->setSpriteFrame(frames[size_t(frameCount - 1)].spriteFrame.get());
+        nextFrame_ = frameCount;
         return;
     }
-    for (int i = nextFrame_; i < int(frames.size()); ++i) {
+    for (int i = nextFrame_; i < frameCount; ++i) {
         if (splitTimes_[size_t(i)] > t) break;
         sprite->setSpriteFrame(frames[size_t(i)].spriteFrame.get());
         nextFrame_ = i + 1;

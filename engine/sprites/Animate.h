@@ -26,6 +26,8 @@ public:
     Animation* getAnimation() const { return animation_.get(); }
 
 private:
+    void computeSplitTimes();
+
     RefPtr<Animation> animation_;
     std::vector<float> splitTimes_;  // start of each frame, 0 … 1 of one loop
     RefPtr<SpriteFrame> originalFrame_;

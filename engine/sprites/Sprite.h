@@ -1,9 +1,11 @@
 #pragma once
 // A textured quad: a rectangle of a texture (or a sprite frame, possibly
 // rotated in its atlas), flipped on either axis, tinted by the node's
-// displayed colour and opacity and offset by its additive colour. Inside a
-// SpriteBatchNode it does not draw itself: the batch draws all its sprites
-// in one call.
+// displayed colour and opacity and offset by its additive colour. Each
+// sprite submits one quad; the GL renderer merges consecutive quads of one
+// texture, program and blend function into one draw call, so sprites of one
+// atlas batch whatever their parent. Inside a SpriteBatchNode a sprite does
+// not draw itself: the batch submits all its sprites as one command.
 #include <string>
 
 #include "engine/renderer/Renderer.h"

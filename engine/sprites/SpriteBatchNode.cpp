@@ -1,5 +1,7 @@
 #include "engine/sprites/SpriteBatchNode.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/renderer/gl/GLProgram.h"
 #include "engine/renderer/gl/GLRenderer.h"
@@ -31,7 +33,8 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, size_t capacity) {
     if (!texture || !Node::init()) return false;
     setTexture(texture);
     capacity_ = capacity ? capacity : kDefaultCapacity;
-    vertices_.reserve(capacity_ * 4);
+    // A hint: the buffer grows as needed, so an absurd capacity reserves no more than a large batch.
+    vertices_.reserve(std::min(capacity_, kMaxReservedQuads) * 4);
     return true;
 }
 

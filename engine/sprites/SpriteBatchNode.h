@@ -17,6 +17,7 @@ class Sprite;
 class SpriteBatchNode : public Node {
 public:
     static constexpr size_t kDefaultCapacity = 29;
+    static constexpr size_t kMaxReservedQuads = 16384;
 
     // Autoreleased; null when the image cannot be loaded.
     static SpriteBatchNode* create(const std::string& imagePath, size_t capacity = kDefaultCapacity);

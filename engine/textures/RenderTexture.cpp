@@ -21,6 +21,8 @@ RenderTexture* RenderTexture::create(int width, int height, PixelFormat format) 
 }
 
 RenderTexture::~RenderTexture() {
+    // A begin left open would keep the frame drawing into a dead target.
+    while (!saved_.empty()) end();
     if (framebuffer_ && GLContext::current() && framebufferGeneration_ == GLContext::generation())
         glDeleteFramebuffers(1, &framebuffer_);
 }
@@ -81,6 +83,8 @@ void RenderTexture::bindTarget() {
 }
 
 void RenderTexture::begin() {
+    // What was batched before belongs to the target bound now.
+    GLRenderer::flushCurrent();
     Saved saved{};
     bool live = GLContext::current() && ensureFramebuffer();
     if (live) {
@@ -106,6 +110,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
 
 void RenderTexture::end() {
     if (saved_.empty()) return;
+    GLRenderer::flushCurrent();
     glstate::popProjection();
     Saved saved = saved_.back();
     saved_.pop_back();
@@ -128,10 +133,12 @@ void RenderTexture::drawNode(Node* node, Renderer* renderer) {
     }
     begin();
     node->visit(*renderer, AffineTransform::identity());
+    renderer->flush();
     end();
 }
 
 bool RenderTexture::readPixels(std::vector<uint8_t>* out) {
+    GLRenderer::flushCurrent();
     if (!GLContext::current() || !ensureFramebuffer()) return false;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/renderer/gl/GLContext.h"
+#include "engine/renderer/gl/GLRenderer.h"
 #include "engine/renderer/gl/GLState.h"
 
 namespace engine {
@@ -127,6 +128,8 @@ bool Texture2D::hasLiveName() const {
 
 bool Texture2D::upload(const void* data) {
     if (!hasContext()) return true;
+    // Batched draws of the old contents come first.
+    GLRenderer::flushCurrent();
     if (!hasLiveName()) {
         glGenTextures(1, &name_);
         nameGeneration_ = GLContext::generation();
@@ -149,6 +152,7 @@ bool Texture2D::upload(const void* data) {
 
 void Texture2D::applyFilter() {
     if (!name_ || !hasContext()) return;
+    GLRenderer::flushCurrent();
     glstate::bindTexture2D(name_);
     GLint filter = antiAlias_ ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

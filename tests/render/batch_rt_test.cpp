@@ -39,13 +39,17 @@ TEST_F(Batching, HundredSpritesInABatchCostOneDrawCall) {
     EXPECT_TRUE(near(pixel(227, 227), Color4B(255, 255, 255, 255)));
     EXPECT_TRUE(near(pixel(14, 14), Color4B(0, 0, 0, 255)));
 
-    // The same sprites outside a batch: one call each.
+    // The same sprites outside a batch node: the renderer merges them, unless
+    // its batching is off (one call each).
     batch->removeFromParent();
     for (int i = 0; i < 100; ++i) {
         Sprite* s = Sprite::createWithTexture(TextureCache::instance().addImage(sheet), Rect(0, 0, 2, 2));
         s->setPosition(float(i), 100);
         scene->addChild(s);
     }
+    frame();
+    EXPECT_EQ(drawCalls(), 1u);
+    Director::getInstance()->setBatchingEnabled(false);
     frame();
     EXPECT_EQ(drawCalls(), 100u);
 }
@@ -138,6 +142,10 @@ TEST_F(RenderTargets, DrawnIntoDuringAFrameLeavesTheFrameAlone) {
     auto* capture = new Capture();
     capture->rt = rt;
     capture->sprite = green;
+    // Batched for the frame when the capture begins: it stays in the frame.
+    Sprite* before = Sprite::create(solidPNG("white.png", 4, 4, Color4B(255, 255, 255, 255)));
+    before->setPosition(100, 100);
+    scene->addChild(before);
     scene->addChild(capture);
     capture->release();
     Sprite* marker = Sprite::create(solidPNG("white.png", 4, 4, Color4B(255, 255, 255, 255)));
@@ -145,6 +153,7 @@ TEST_F(RenderTargets, DrawnIntoDuringAFrameLeavesTheFrameAlone) {
     scene->addChild(marker);
     frame();
     EXPECT_TRUE(near(pixel(200, 200), Color4B(255, 255, 255, 255)));
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(255, 255, 255, 255)));
     EXPECT_TRUE(near(pixel(8, 8), Color4B(0, 0, 0, 255)));
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(rt->readPixels(&pixels));

@@ -98,6 +98,39 @@ TEST(Runner, RunsTheDemoHeadlessAndWritesTheScreenshot) {
     EXPECT_GT(green, 10);
 }
 
+// The figures of the stats line printed after `frame`; false when absent.
+struct FrameFigures {
+    unsigned drawCalls = 0, commands = 0, batches = 0, culled = 0;
+};
+bool figuresAt(const std::string& output, int frame, FrameFigures* f) {
+    const std::string head = "varn-run: frame " + std::to_string(frame) + ": ";
+    size_t at = output.find(head);
+    return at != std::string::npos &&
+           std::sscanf(output.c_str() + at + head.size(), "%u draw calls, %u commands, %u batches, %u culled",
+                       &f->drawCalls, &f->commands, &f->batches, &f->culled) == 4;
+}
+
+TEST(Runner, TheDemoDrawsInAFewBatchesAndLooksAsUnbatched) {
+    varn_test::ScratchDir scratch;
+    const std::string common = kDemo + " --headless --size 568x320 --frames 61 --fixed-dt 0.02 --writable " +
+                               scratch.file("writable") + " --stats --screenshot ";
+    RunResult batched = run(common + scratch.file("batched.png"));
+    RunResult unbatched = run(common + scratch.file("unbatched.png") + " --no-batching");
+    ASSERT_EQ(batched.exitCode, 0) << batched.output;
+    ASSERT_EQ(unbatched.exitCode, 0) << unbatched.output;
+    FrameFigures a, b;
+    ASSERT_TRUE(figuresAt(batched.output, 61, &a)) << batched.output;
+    ASSERT_TRUE(figuresAt(unbatched.output, 61, &b)) << unbatched.output;
+    EXPECT_EQ(a.commands, b.commands);
+    EXPECT_GT(a.commands, 200u);  // the floor, the stars, ... and the knights
+    EXPECT_LE(a.drawCalls * 10, b.drawCalls) << "batched " << a.drawCalls << ", unbatched " << b.drawCalls;
+    engine::Image shotA, shotB;
+    ASSERT_TRUE(engine::loadImageFile(scratch.file("batched.png"), &shotA, nullptr));
+    ASSERT_TRUE(engine::loadImageFile(scratch.file("unbatched.png"), &shotB, nullptr));
+    EXPECT_EQ(shotA.width, shotB.width);
+    EXPECT_TRUE(shotA.pixels == shotB.pixels) << "the batched screenshot differs from the unbatched one";
+}
+
 TEST(Runner, ReportsWhatIsMissingWithANonZeroExit) {
     varn_test::ScratchDir scratch;
     scratch.write("empty-game/assets/version", "<conf/>");

@@ -5,6 +5,7 @@
 #include "engine/base/Ref.h"
 #include "engine/renderer/gl/GLContext.h"
 #include "engine/renderer/gl/GLProgramCache.h"
+#include "engine/renderer/gl/GLRenderer.h"
 #include "engine/renderer/gl/GLState.h"
 
 namespace engine {
@@ -16,6 +17,8 @@ GLProgram* g_program = nullptr;  // owned by the program cache
 
 void drawVertices(GLenum mode, const Vec2* points, int count, const Color4F& color) {
     if (!GLContext::current()) return;
+    // Drawn at once, after what the renderer batched.
+    GLRenderer::flushCurrent();
     if (!g_program) initPrimitives();
     if (!g_program || !g_program->isLinked()) return;
     // Premultiplied, as the engine blends.

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/renderer/gl/GLContext.h"
+#include "engine/renderer/gl/GLRenderer.h"
 #include "engine/renderer/gl/GLState.h"
 
 namespace engine {
@@ -56,6 +57,8 @@ GLuint compileShader(GLenum type, const std::string& source) {
 GLProgram::GLProgram() { registry().insert(this); }
 
 GLProgram::~GLProgram() {
+    // Batches drawn with this program are drawn before it goes.
+    GLRenderer::flushCurrent();
     registry().erase(this);
     if (hasContext() && generation_ == GLContext::generation()) {
         if (vertexShader_) glDeleteShader(vertexShader_);
@@ -130,6 +133,7 @@ bool GLProgram::link() {
     GLint ok = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &ok);
     linked_ = ok == GL_TRUE;
+    hasOwnUniforms_ = linked_ && findOwnUniforms();
     if (!linked_) {
         GLint length = 0;
         glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
@@ -140,6 +144,22 @@ bool GLProgram::link() {
         program_ = 0;
     }
     return linked_;
+}
+
+bool GLProgram::findOwnUniforms() const {
+    GLint count = 0, longest = 0;
+    glGetProgramiv(program_, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program_, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string name(size_t(longest > 0 ? longest : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program_, GLuint(i), GLsizei(name.size()), &length, &size, &type, &name[0]);
+        std::string uniform(name.data(), size_t(length > 0 ? length : 0));
+        if (uniform != kUniformNameMVPMatrix && uniform != kUniformNameTexture) return true;
+    }
+    return false;
 }
 
 void GLProgram::updateUniforms() {
@@ -212,6 +232,7 @@ void GLProgram::setUniformMatrix4(GLint location, const GLMat4& m) {
 void GLProgram::forgetGLObjects() {
     program_ = vertexShader_ = fragmentShader_ = 0;
     linked_ = false;
+    hasOwnUniforms_ = false;
     mvpLocation_ = textureLocation_ = -1;
     hasUploadedMVP_ = false;
 }

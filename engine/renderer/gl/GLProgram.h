@@ -56,6 +56,10 @@ public:
 
     GLuint programId() const { return program_; }
     bool isLinked() const { return linked_; }
+    // Whether the linked program has uniforms besides the built-in ones:
+    // the renderer then draws each of its commands alone, at once, with the
+    // values set before the command was submitted.
+    bool hasOwnUniforms() const { return hasOwnUniforms_; }
     const std::string& vertexSource() const { return vertexSource_; }
     const std::string& fragmentSource() const { return fragmentSource_; }
 
@@ -73,12 +77,14 @@ public:
 private:
     GLProgram();
     bool compile();
+    bool findOwnUniforms() const;
 
     std::string vertexSource_, fragmentSource_;
     std::vector<std::pair<std::string, GLuint>> attributes_;
     GLuint program_ = 0, vertexShader_ = 0, fragmentShader_ = 0;
     uint64_t generation_ = 0;  // the GL context the names belong to
     bool linked_ = false;
+    bool hasOwnUniforms_ = false;
     bool wantsLink_ = false;
     GLint mvpLocation_ = -1, textureLocation_ = -1;
     GLMat4 uploadedMVP_;

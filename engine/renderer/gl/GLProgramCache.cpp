@@ -63,11 +63,19 @@ GLProgram* GLProgramCache::programForKey(const std::string& key) const {
 }
 
 void GLProgramCache::addProgram(GLProgram* program, const std::string& key) {
-    if (program) programs_[key] = RefPtr<GLProgram>(program);
+    if (!program) return;
+    programs_[key] = RefPtr<GLProgram>(program);
+    ++serial_;
 }
 
-void GLProgramCache::removeProgram(const std::string& key) { programs_.erase(key); }
+void GLProgramCache::removeProgram(const std::string& key) {
+    programs_.erase(key);
+    ++serial_;
+}
 
-void GLProgramCache::clear() { programs_.clear(); }
+void GLProgramCache::clear() {
+    programs_.clear();
+    ++serial_;
+}
 
 }  // namespace engine

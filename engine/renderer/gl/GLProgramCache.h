@@ -1,6 +1,7 @@
 #pragma once
 // Named shader programs, with the engine's built-in ones loaded at start and
 // rebuilt after a re-created GL context.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -33,10 +34,14 @@ public:
     void addProgram(GLProgram* program, const std::string& key);
     void removeProgram(const std::string& key);
     void clear();
+    // Changes whenever a key is added, replaced or removed: holders of a
+    // looked-up program compare it to know theirs may have gone.
+    uint64_t serial() const { return serial_; }
 
 private:
     GLProgramCache() = default;
     std::map<std::string, RefPtr<GLProgram>> programs_;
+    uint64_t serial_ = 1;
 };
 
 }  // namespace engine

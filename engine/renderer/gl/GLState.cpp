@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/renderer/gl/GLContext.h"
+#include "engine/renderer/gl/GLRenderer.h"
 
 namespace engine {
 namespace glstate {
@@ -61,6 +62,8 @@ void bindTexture2D(GLuint texture) {
 }
 
 void deleteTexture(GLuint texture) {
+    // Batched draws may still use it.
+    GLRenderer::flushCurrent();
     if (!hasContext() || texture == 0) return;
     if (g_cache.texture == texture) g_unknown.texture = true;
     glDeleteTextures(1, &texture);
@@ -75,6 +78,7 @@ void useProgram(GLuint program) {
 }
 
 void deleteProgram(GLuint program) {
+    GLRenderer::flushCurrent();
     if (!hasContext() || program == 0) return;
     if (g_cache.program == program) g_unknown.program = true;
     glDeleteProgram(program);
@@ -111,6 +115,8 @@ const GLMat4& projection() { return g_projection; }
 uint64_t projectionSerial() { return g_projectionSerial; }
 
 void setProjection(const GLMat4& m) {
+    // What was batched is drawn with the projection it was submitted under.
+    GLRenderer::flushCurrent();
     g_projection = m;
     ++g_projectionSerial;
 }

@@ -42,7 +42,8 @@ void blendFunc(BlendFunc blend);
 void enableVertexAttribs(uint32_t flags);
 
 // The projection (times the view) that the built-in MVP uniform receives;
-// render textures push their own while they are drawn into.
+// render textures push their own while they are drawn into. Changing it
+// draws what the renderer batched first.
 const GLMat4& projection();
 uint64_t projectionSerial();  // changes whenever the projection changes
 void setProjection(const GLMat4& m);

@@ -27,9 +27,13 @@ void registerEngineBindings(lua_State* L) {
     script::bindColorActions(L);
     script::bindSpeed(L);
     script::bindDirector(L);
+    script::bindGLProgram(L);
     script::bindTexture(L);
     script::bindSpriteFrame(L);
     script::bindSprite(L);
+    script::bindSpriteBatchNode(L);
+    script::bindAnimation(L);
+    script::bindRenderTexture(L);
     script::bindScrollView(L);
     script::bindLabels(L);
     script::bindDrawNodes(L);

@@ -1,6 +1,8 @@
 // Script surface of Director (a plain singleton). "end" is a Lua keyword,
-// so the end request is bound as endToLua.
+// so the end request is bound as endToLua. getRenderStats answers a table
+// {drawCalls, commands, batches, culled} of the last finished frame.
 #include "engine/director/Director.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/actions/ActionManager.h"
@@ -39,6 +41,17 @@ void bindDirector(lua_State* L) {
         .fn("setDisplayStats", &Director::setDisplayStats)
         .fn("isDisplayStats", &Director::isDisplayStats)
         .fn("getDrawCalls", &Director::getDrawCalls)
+        .method("getRenderStats", [](Director* self) {
+            const RenderStats& stats = self->getRenderStats();
+            return std::map<std::string, double>{{"drawCalls", stats.drawCalls},
+                                                 {"commands", stats.commands},
+                                                 {"batches", stats.batches},
+                                                 {"culled", stats.culled}};
+        })
+        .fn("setBatchingEnabled", &Director::setBatchingEnabled)
+        .fn("isBatchingEnabled", &Director::isBatchingEnabled)
+        .fn("setCullingEnabled", &Director::setCullingEnabled)
+        .fn("isCullingEnabled", &Director::isCullingEnabled)
         .fn("getWinSize", &Director::getWinSize)
         .fn("getVisibleSize", &Director::getVisibleSize)
         .fn("getVisibleOrigin", &Director::getVisibleOrigin);

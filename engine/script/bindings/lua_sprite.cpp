@@ -2,6 +2,8 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
+#include "engine/script/bindings/RenderArgs.h"
+#include "engine/renderer/gl/GLProgram.h"
 
 namespace engine::script {
 
@@ -39,6 +41,14 @@ void bindSprite(lua_State* L) {
         .fn("setFlipY", &Sprite::setFlipY)
         .fn("isFlipX", &Sprite::isFlipX)
         .fn("isFlipY", &Sprite::isFlipY)
+        .method("setBlendFunc", [](Sprite* self, BlendFactor src, BlendFactor dst) {
+            self->setBlendFunc(BlendFunc{src.value, dst.value});
+        })
+        .method("getBlendFunc", [](Sprite* self) {
+            return std::pair<unsigned, unsigned>(self->getBlendFunc().src, self->getBlendFunc().dst);
+        })
+        .fn("setShaderProgram", &Sprite::setShaderProgram)
+        .fn("getShaderProgram", &Sprite::getShaderProgram)
         .fn("isContainsPoint", &Sprite::isContainsPoint);
 }
 

@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
     std::string glError;
     engine::GLView* view = engine::GLView::createHeadless(1136, 640, &glError);
     if (view) {
+        // Drawn through the GL renderer, as varn-run draws.
+        engine::Director::getInstance()->setRenderer(view->renderer());
         varn::hostServices().glView = [view] { return view; };
     } else {
         std::fprintf(stderr, "no headless GL (%s): running without textures\n", glError.c_str());

@@ -1,0 +1,28 @@
+#pragma once
+// The runner's display statistics: while the director's display statistics
+// are on (Director:setDisplayStats(true), or --stats), one line every
+// `interval` frames with the last frame's draw calls, submitted commands,
+// batches and culled primitives, and the wall and main-thread CPU time per
+// frame over the interval.
+#include <cstdint>
+
+namespace varn_runner {
+
+class FrameStats {
+public:
+    explicit FrameStats(int interval = 60) : interval_(interval) {}
+    // After each frame.
+    void frameDone();
+    // At the end of the run: a line for the frames since the last one.
+    void finish();
+
+private:
+    void print();
+
+    int interval_;
+    int frames_ = 0;
+    uint64_t totalFrames_ = 0;
+    double wallStart_ = -1, cpuStart_ = -1;
+};
+
+}  // namespace varn_runner
