@@ -183,7 +183,10 @@ bool CustomAssetsManager::checkUpdate() {
         current.minor = CStringConverter::parseInt(parts[3]);
         current.tiny = CStringConverter::parseInt(parts[4]);
     }
-    current_ = current;
+    {
+        std::lock_guard<std::mutex> lock(versionsMutex_);
+        current_ = current;
+    }
 
     if (versionListText_.empty()) {
         std::string text;
@@ -197,6 +200,7 @@ bool CustomAssetsManager::checkUpdate() {
 
     const std::vector<VersionInfo> entries = parseVersionList(versionListText_.data(), versionListText_.size());
     packages_.clear();
+    VersionInfo newest;
     const uint32_t currentCode = versionCode(current);
     const std::string pubAndSub = current.pub + current.sub;
     uint32_t last = 0;
@@ -206,9 +210,14 @@ bool CustomAssetsManager::checkUpdate() {
         const uint32_t code = versionCode(entry);
         if (code <= currentCode || code <= last) continue;
         if (packages_.empty()) next_ = withChannelOf(conf, entry);
-        newest_ = withChannelOf(conf, entry);
+        newest = withChannelOf(conf, entry);
         packages_.push_back(entry);
         last = code;
+    }
+    packageCount_ = static_cast<int>(packages_.size());
+    if (!packages_.empty()) {
+        std::lock_guard<std::mutex> lock(versionsMutex_);
+        newest_ = newest;
     }
     if (packages_.empty()) {
         reportError(engine::AssetsManagerDelegate::kNoNewVersion);
@@ -220,7 +229,8 @@ bool CustomAssetsManager::checkUpdate() {
 }
 
 void CustomAssetsManager::update() {
-    auto lock = lockJobs();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (!lockJobsOrRetry(&lock, &engine::AssetsManager::update)) return;
     if (getPackageUrl().find(".zip") == std::string::npos) return;
     engine::AssetsManager::update();
 }
@@ -237,7 +247,7 @@ double CustomAssetsManager::getPackageSize() {
     return total;
 }
 
-int CustomAssetsManager::getPackageNum() { return static_cast<int>(packages_.size()); }
+int CustomAssetsManager::getPackageNum() { return packageCount_; }
 
 std::string CustomAssetsManager::getNewRecordResCode() {
     engine::FileUtils::instance().purgeCachedEntries();
@@ -252,10 +262,14 @@ std::string CustomAssetsManager::getNewRecordResCode() {
 }
 
 std::string CustomAssetsManager::getCurVersion() {
+    std::lock_guard<std::mutex> lock(versionsMutex_);
     if (current_.major == 0 && current_.minor == 0 && current_.tiny == 0) {
         current_ = versionOf(getDefaultVersionConfig(true));
     }
     return versionText(current_.major, current_.minor, current_.tiny);
 }
 
-std::string CustomAssetsManager::getNewVersion() { return versionText(newest_.major, newest_.minor, newest_.tiny); }
+std::string CustomAssetsManager::getNewVersion() {
+    std::lock_guard<std::mutex> lock(versionsMutex_);
+    return versionText(newest_.major, newest_.minor, newest_.tiny);
+}

@@ -10,6 +10,8 @@
 // version file's key) are shared by the whole process and guarded by one
 // lock of their own; one object's check and size jobs run one at a time
 // (the base's job lock).
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ public:
     // changed, otherwise the record of the installed package.
     std::string getNewRecordResCode() override;
 
+    // Any thread, without waiting for a running check.
     std::string getCurVersion();  // "%d.%d.%d"
     std::string getNewVersion();  // "%d.%d.%d" of the newest selected, 0.0.0 before a check
 
@@ -75,6 +78,10 @@ public:
 
 private:
     std::string baseUrl_;
+    // Guards current_ and newest_, which a check on a worker sets while the
+    // main thread may read them.
+    std::mutex versionsMutex_;
+    std::atomic<int> packageCount_{0};
     VersionInfo current_;
     VersionInfo next_;
     VersionInfo newest_;
