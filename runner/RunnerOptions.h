@@ -1,7 +1,7 @@
 #pragma once
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
-//            [--screenshot FILE.png] [--writable DIR]
+//            [--screenshot FILE.png] [--writable DIR] [--exit-on-lua-error]
 #include <string>
 
 namespace varn_runner {
@@ -15,6 +15,9 @@ struct Options {
     float fixedDt = 0;      // 0: headless 1/60, windowed the clock
     std::string screenshot;
     std::string writable;
+    bool exitOnLuaError = false;  // end the run (non-zero) at the first Lua error
+    bool help = false;            // --help: print the usage and exit 0
+    bool version = false;         // --version
 };
 
 // False with a message in `error` for an unknown option or a bad value.
