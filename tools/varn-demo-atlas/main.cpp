@@ -3,12 +3,15 @@
 // ("star.png", "ball.png", "ring.png", "tile.png") and "gem.png", 64 x 32,
 // packed turned 90 degrees clockwise as texture packers do. Frames keep two
 // empty pixels between them so that filtering never reaches a neighbour.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "engine/image/Image.h"
 #include "engine/platform/FileUtils.h"
 
@@ -94,8 +97,10 @@ std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotate
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: varn-demo-atlas OUT_DIR\n  draws the demo's atlas into OUT_DIR/atlas.png and atlas.plist\n";
+    if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-demo-atlas", usage)) return 0;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: varn-demo-atlas OUT_DIR\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string out = std::string(argv[1]) + "/";
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
     drawFrame(&canvas, 1, 67, 64, 64, false, tile);
     drawFrame(&canvas, 199, 1, 64, 32, true, gem);  // occupies 32 x 64 at (199, 1)
     if (!engine::savePNG(out + "atlas.png", canvas.rgba.data(), kWidth, kHeight, 4, false)) {
-        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.png\n", out.c_str());
+        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.png: %s\n", out.c_str(), std::strerror(errno));
         return 1;
     }
     std::string plist =
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
         "    <key>size</key><string>{256,256}</string>\n"
         "    <key>textureFileName</key><string>atlas.png</string>\n  </dict>\n</dict>\n</plist>\n";
     if (!engine::FileUtils::writeFileAtomically(out + "atlas.plist", plist.data(), plist.size())) {
-        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.plist\n", out.c_str());
+        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.plist: %s\n", out.c_str(), std::strerror(errno));
         return 1;
     }
     return 0;
