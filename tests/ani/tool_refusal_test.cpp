@@ -6,6 +6,8 @@
 
 #include "AniTestSupport.h"
 #include "ToolRunner.h"
+#include "engine/image/Image.h"
+#include "engine/platform/FileUtils.h"
 #include "support/TestSupport.h"
 
 using namespace ani_test;
@@ -60,6 +62,52 @@ TEST(ToolRefusal, RefusalsNameTheTextTheKeyOrTheByte) {
     dir.write("b/actor.json", withName(65535));
     ToolRun longest = xani("json2xani '" + dir.file("b") + "'");
     EXPECT_EQ(longest.status, 0) << longest.output.substr(0, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame PNG of one colour.
+void writeFrame(const std::string& path, int width, int height, uint8_t red) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = red;
+        pixels[i + 3] = 255;
+    }
+    ASSERT_TRUE(engine::savePNG(path, pixels.data(), width, height, 4, false));
+}
+
+TEST(AtlasTool, StaysWithinTheTextureLimitTakesUpperCaseNamesAndWritesAPair) {
+    varn_test::ScratchDir dir;
+    // Twenty 1500 x 1000 frames stack up taller than any texture the
+    // runtime makes: refused before anything is written.
+    for (int i = 0; i < 20; ++i) writeFrame(dir.file("big/f" + std::to_string(100 + i) + ".png"), 1500, 1000, 200);
+    ToolRun big = runTool("varn-atlas", "'" + dir.file("big") + "' '" + dir.file("out") + "'");
+    EXPECT_EQ(big.status, 1) << big.output;
+    EXPECT_NE(big.output.find("larger than the 16384x16384 pixels the runtime loads; nothing written"),
+              std::string::npos)
+        << big.output;
+    EXPECT_TRUE(varn_test::readFile(dir.file("out/actor.png")).empty());
+
+    writeFrame(dir.file("small/A.PNG"), 8, 8, 10);
+    writeFrame(dir.file("small/b.png"), 4, 4, 20);
+    ToolRun small = runTool("varn-atlas", "'" + dir.file("small") + "' '" + dir.file("out") + "'");
+    ASSERT_EQ(small.status, 0) << small.output;
+    EXPECT_NE(small.output.find("2 frames"), std::string::npos) << small.output;
+    const std::string plist = varn_test::readFile(dir.file("out/actor.plist"));
+    EXPECT_NE(plist.find("<key>A.PNG</key>"), std::string::npos) << plist;
+    const std::string image = varn_test::readFile(dir.file("out/actor.png"));
+
+    // The property list cannot be written: the image stays the old one.
+    writeFrame(dir.file("small/c.png"), 4, 4, 30);
+    engine::FileUtils::createDirectory(dir.file("out2/actor.plist"));
+    dir.write("out2/actor.png", "old image");
+    ToolRun blocked = runTool("varn-atlas", "'" + dir.file("small") + "' '" + dir.file("out2") + "'");
+    EXPECT_EQ(blocked.status, 1) << blocked.output;
+    EXPECT_NE(blocked.output.find("actor.plist: a folder is there; nothing written"), std::string::npos) << blocked.output;
+    EXPECT_EQ(varn_test::readFile(dir.file("out2/actor.png")), "old image");
+    EXPECT_EQ(runTool("varn-atlas", "--version").output.rfind("varn-atlas 0.", 0), 0u);
 }
 
 }  // namespace
