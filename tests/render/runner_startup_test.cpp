@@ -103,5 +103,37 @@ TEST_F(RunnerStartup, ExitOnLuaErrorEndsTheRunWithEight) {
     EXPECT_EQ(clean.status, 0) << clean.output;
 }
 
+// Every program of the project, as a new user first tries it.
+TEST(EveryProgram, AnswersHelpAndVersion) {
+    const char* const programs[][2] = {
+        {"../runner/varn-run", "varn-run"},          {"varn-pack/varn-pack", "varn-pack"},
+        {"varn-pack/varn-afle", "varn-afle"},        {"varn-xani", "varn-xani"},
+        {"varn-atlas", "varn-atlas"},                {"varn-demo-atlas/varn-demo-atlas", "varn-demo-atlas"},
+        {"varn-demo-sound", "varn-demo-sound"},      {"../tests/lua/varn-lua-test", "varn-lua-test"},
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p[1]);
+        ani_test::ToolRun help = runTool(p[0], "--help");
+        EXPECT_EQ(help.status, 0) << help.output;
+        EXPECT_EQ(help.output.rfind(std::string("usage: ") + p[1], 0), 0u) << help.output;
+        ani_test::ToolRun version = runTool(p[0], "--version");
+        EXPECT_EQ(version.status, 0) << version.output;
+        EXPECT_EQ(version.output.rfind(std::string(p[1]) + " 0.", 0), 0u) << version.output;
+    }
+}
+
+// The by-hand command of the README, without VARN_SETTINGS.
+TEST(EveryProgram, TheLuaTestRunnerWorksWithoutSettingsGiven) {
+    const std::string build = ani_test::toolPath("");
+    const std::string buildDir = build.substr(0, build.size() - std::string("tools/").size());
+    const std::string settings = std::getenv("VARN_SETTINGS") ? std::getenv("VARN_SETTINGS") : "";
+    unsetenv("VARN_SETTINGS");
+    ani_test::ToolRun r = runTool("../tests/lua/varn-lua-test", "--game " + buildDir + "tests/lua/game --lib " +
+                                                                    VARN_SOURCE_DIR "/tests/lua/lib --test " +
+                                                                    VARN_SOURCE_DIR "/tests/lua/boot_test.lua");
+    if (!settings.empty()) setenv("VARN_SETTINGS", settings.c_str(), 1);
+    EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+}
+
 }  // namespace
 }  // namespace render_test
