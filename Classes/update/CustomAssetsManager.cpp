@@ -99,19 +99,23 @@ std::string CustomAssetsManager::getVersionKeyHash() {
 }
 
 VersionConfig CustomAssetsManager::getVersionConfig() {
-    VersionConfig config;
     engine::FileUtils& files = engine::FileUtils::instance();
     size_t size = 0;
     std::unique_ptr<unsigned char[]> data(files.getFileData(files.fullPathForFilename(kVersionFile), "rb", &size));
-    if (!data || size == 0) return config;
+    return versionConfigFromBytes(data.get(), size);
+}
+
+VersionConfig CustomAssetsManager::versionConfigFromBytes(const unsigned char* data, size_t size) {
+    VersionConfig config;
+    if (!data || size == 0 || size > 0xFFFFFFFFu) return config;
     // An AFLE container under the version key, or else the plain text.
     unsigned int opened = 0;
     std::unique_ptr<unsigned char[]> text(
-        AFile::DecryptBuffer(data.get(), static_cast<unsigned int>(size), opened, getVersionKeyHash()));
+        AFile::DecryptBuffer(data, static_cast<unsigned int>(size), opened, getVersionKeyHash()));
     if (text) {
         parseVersionConfig(reinterpret_cast<const char*>(text.get()), opened, &config);
     } else {
-        parseVersionConfig(reinterpret_cast<const char*>(data.get()), size, &config);
+        parseVersionConfig(reinterpret_cast<const char*>(data), size, &config);
     }
     return config;
 }
@@ -259,6 +263,17 @@ std::string CustomAssetsManager::getNewRecordResCode() {
         s.defaultConf = VersionConfig();
     }
     return getVersionRecord();
+}
+
+std::string CustomAssetsManager::recordForStaged(const std::string& stagingFolder, const std::string& record) {
+    size_t size = 0;
+    std::unique_ptr<unsigned char[]> data(
+        engine::FileUtils::instance().getFileDataFromDisk(stagingFolder + kVersionFile, "rb", &size));
+    // Without a version file in the package the installed one stays.
+    if (!data) return record;
+    const VersionConfig staged = versionConfigFromBytes(data.get(), size);
+    std::lock_guard<std::recursive_mutex> lock(statics().mutex);
+    return staged.fbi != statics().defaultConf.fbi ? std::string("fbi") : record;
 }
 
 std::string CustomAssetsManager::getCurVersion() {

@@ -38,6 +38,9 @@ public:
     // Re-reads the version file just installed; "fbi" when its fbi flag
     // changed, otherwise the record of the installed package.
     std::string getNewRecordResCode() override;
+    // "fbi" when the staged version file's fbi flag differs from the
+    // configuration in use, as getNewRecordResCode will find once installed.
+    std::string recordForStaged(const std::string& stagingFolder, const std::string& record) override;
 
     // Any thread, without waiting for a running check.
     std::string getCurVersion();  // "%d.%d.%d"
@@ -56,6 +59,8 @@ public:
     // The local "version" file (plain XML or an AFLE container opened with
     // the version key); all empty when it cannot be read or parsed.
     static VersionConfig getVersionConfig();
+    // The same from the bytes of a version file.
+    static VersionConfig versionConfigFromBytes(const unsigned char* data, size_t size);
     // cached: the configuration read once and kept (with the sub-channel
     // override); not cached: empties the cache and reads the file afresh.
     static VersionConfig getDefaultVersionConfig(bool cached);

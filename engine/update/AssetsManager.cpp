@@ -300,6 +300,8 @@ int AssetsManager::getPackageNum() { return packageUrl_.empty() ? 0 : 1; }
 
 std::string AssetsManager::getNewRecordResCode() { return versionRecord_; }
 
+std::string AssetsManager::recordForStaged(const std::string&, const std::string& record) { return record; }
+
 void AssetsManager::startWorker(void (AssetsManager::*job)()) {
     std::lock_guard<std::mutex> lock(workersMutex_);
     for (auto it = workers_.begin(); it != workers_.end();) {
@@ -473,8 +475,9 @@ int AssetsManager::installStaged() {
         reloadRecordedVersion();
         return AssetsManagerDelegate::kUncompress;
     }
+    const std::string finalRecord = recordForStaged(staging, jobRecord_);
     std::ostringstream journal;
-    journal << "record\t" << jobRecord_ << "\n";
+    journal << "record\t" << finalRecord << "\n";
     for (const auto& f : files) journal << f << "\n";
     std::string text = journal.str();
     if (!FileUtils::writeFileAtomically(storagePath_ + kJournalName, text.data(), text.size()))
@@ -487,7 +490,7 @@ int AssetsManager::installStaged() {
     // The record may depend on the files just installed.
     versionRecord_ = jobRecord_;
     std::string record = getNewRecordResCode();
-    if (record != jobRecord_) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
+    if (record != finalRecord) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
     reloadRecordedVersion();
     return -1;
 }

@@ -49,6 +49,11 @@ public:
     virtual int getPackageNum();
     virtual void getPackageSizeAsync();
     virtual std::string getNewRecordResCode();
+    // The record to store once the files staged in `stagingFolder` are
+    // installed (by default `record`, the selection's). Asked before anything
+    // moves, so that the journal carries the final record and an
+    // installation finished after a kill stores the same one.
+    virtual std::string recordForStaged(const std::string& stagingFolder, const std::string& record);
 
     void setDelegate(AssetsManagerDelegate* delegate) { delegate_->target = delegate; }
     AssetsManagerDelegate* getDelegate() const { return delegate_->target; }

@@ -415,6 +415,32 @@ TEST_F(UpdateLayerLua, GettersAndUpdateDoNotWaitForARunningCheck) {
     EXPECT_EQ(visible("res/a.txt"), "v101");
 }
 
+// What the journal records is what is stored in the end, the "fbi" record
+// too: a process killed right after the journal was written finishes with
+// the same record at its next start.
+std::string gJournalAtCommit;
+std::string gJournalPath;
+void readJournalAtCommit(const char* step) {
+    if (std::strcmp(step, "journal written") == 0) gJournalAtCommit = varn_test::readFile(gJournalPath);
+}
+
+TEST_F(UpdateLayerLua, TheJournalCarriesTheFinalRecord) {
+    publishZip("p.zip", {{"version", versionXml(1, 0, 1, "", true)}, {"res/a.txt", "v101"}});
+    publishList("list.xml", {{"v", "desktop", "test", "files/p.zip", 1, 0, 1}});
+    createLayer("files/list.xml");
+    gJournalPath = writable.path() + "ZipDir/install.journal";
+    gJournalAtCommit.clear();
+    engine::AssetsManager::setStepObserver(readJournalAtCommit);
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    run("layer:startUpdate()");
+    const bool finished = waitFor("#calls > 0");
+    engine::AssetsManager::setStepObserver(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(text("lastCall()"), "success0");
+    EXPECT_EQ(record(), "fbi");
+    EXPECT_EQ(gJournalAtCommit.substr(0, gJournalAtCommit.find('\n')), "record\tfbi");
+}
+
 // deleteVersion and reset on the main thread while a check runs on a worker
 // (the point of running this suite under ThreadSanitizer too).
 TEST_F(UpdateLayerLua, RecordsChangeWhileACheckRuns) {
