@@ -200,8 +200,7 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
 }
 
 void pushThreadLoop(std::shared_ptr<PushChannelState> state) {
-    struct Counted {
-        Counted() { ++g_pushThreads; }
+    struct Counted {  // counted up when the thread is made
         ~Counted() { --g_pushThreads; }
     } counted;
     while (!state->quit) {
@@ -281,6 +280,7 @@ int CCPushClient::runningThreadCount() { return g_pushThreads; }
 void CCPushClient::lazyInitThreadSemphore() {
     if (threadStarted_) return;
     threadStarted_ = true;
+    ++g_pushThreads;
     std::thread(pushThreadLoop, state_).detach();
 }
 
