@@ -28,3 +28,8 @@ endif()
 
 # --- renderer: JPEG textures (libjpeg62-turbo) ---
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+
+# --- labels: TrueType glyphs through FreeType ---
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# --- network: the WebSocket client ---
+pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)

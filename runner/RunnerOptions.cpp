@@ -19,7 +19,8 @@ bool parsePositiveInt(const char* text, int* out) {
 
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
-           "                [--screenshot FILE.png] [--writable DIR] [--exit-on-lua-error]\n"
+           "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
+           "                [--exit-on-lua-error]\n"
            "       varn-run --help | --version\n"
            "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
            "  --size WxH           frame size in pixels (default 1136x640)\n"
@@ -27,7 +28,13 @@ const char* usageText() {
            "  --fixed-dt S         seconds per frame (headless default 1/60)\n"
            "  --screenshot FILE    write the last frame as a PNG\n"
            "  --writable DIR       the writable folder (updates, caches, user defaults)\n"
+           "  --events FILE        window events at given frames, one a line: FRAME EVENT [ARGS]\n"
+           "                       (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
+           "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
+           "  --watch              reload the scripts when a file of the game folder changes\n"
+           "                       (runs until closed or killed unless --frames is given)\n"
            "  --exit-on-lua-error  end the run at the first Lua error, exit code 8\n"
+           "  --help, --version    this text, the version\n"
            "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
            "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
            "4 no GL context, 5 the game did not start, 6 screenshot not written,\n"
@@ -44,7 +51,7 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             }
             return argv[++i];
         };
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             o->help = true;
             return true;
         } else if (arg == "--version") {
@@ -91,6 +98,12 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value("--writable");
             if (!v) return false;
             o->writable = v;
+        } else if (arg == "--events") {
+            const char* v = value("--events");
+            if (!v) return false;
+            o->events = v;
+        } else if (arg == "--watch") {
+            o->watch = true;
         } else if (!arg.empty() && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;

@@ -1,7 +1,8 @@
 #pragma once
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
-//            [--screenshot FILE.png] [--writable DIR] [--exit-on-lua-error]
+//            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
+//            [--exit-on-lua-error]
 #include <string>
 
 namespace varn_runner {
@@ -15,9 +16,11 @@ struct Options {
     float fixedDt = 0;      // 0: headless 1/60, windowed the clock
     std::string screenshot;
     std::string writable;
+    std::string events;     // scripted window events (LifeCycle.h)
+    bool watch = false;     // reload the scripts when a file of the game changes (Watch.h)
     bool exitOnLuaError = false;  // end the run (non-zero) at the first Lua error
-    bool help = false;            // --help: print the usage and exit 0
-    bool version = false;         // --version
+    bool help = false;      // --help: print the usage and stop
+    bool version = false;   // --version
 };
 
 // False with a message in `error` for an unknown option or a bad value.

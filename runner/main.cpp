@@ -3,21 +3,28 @@
 // the start-up script), then drives the frame loop: headless for a number
 // of frames and a screenshot, or in a window until it is closed, with the
 // mouse as touches.
+#include <SDL2/SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "LifeCycle.h"
 #include "RunnerOptions.h"
+#include "Watch.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/TextInput.h"
 #include "engine/renderer/gl/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
@@ -85,7 +92,12 @@ void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& e
             break;
         case engine::WindowEvent::TouchMoved: touches->touchMoved(0, world); break;
         case engine::WindowEvent::TouchEnded: touches->touchEnded(0, world); break;
+        // The keyboard types into the text field with focus.
+        case engine::WindowEvent::TextInput: engine::textinput::insertText(event.text.data(), event.text.size()); break;
+        case engine::WindowEvent::DeleteBackward: engine::textinput::deleteBackward(); break;
+        case engine::WindowEvent::Return: engine::textinput::returnPressed(); break;
         case engine::WindowEvent::Quit: break;
+        default: break;
     }
 }
 
@@ -145,6 +157,10 @@ int main(int argc, char** argv) {
         if (getcwd(cwd, sizeof cwd)) options.screenshot = std::string(cwd) + "/" + options.screenshot;
     }
 
+    if (options.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
+    varn_runner::EventScript events;
+    if (!options.events.empty() && !events.load(options.events, &error)) return fail(kUsage, error);
+
     engine::Settings& settings = engine::Settings::instance();
     settings.loadFromEnvironment();
     bool settingsFound = std::getenv("VARN_SETTINGS") != nullptr;
@@ -157,12 +173,12 @@ int main(int argc, char** argv) {
             return fail(kUsage, "cannot create the writable folder " + options.writable);
         files.setWritablePath(absolute(options.writable));
     }
-    const std::string startup = findStartupScript(options.gameDir, files.getWritablePath());
-    if (startup.empty())
+    const std::string startupScript = findStartupScript(options.gameDir, files.getWritablePath());
+    if (startupScript.empty())
         return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
                                           " (looked in Resources/, scripts/, assets/, assets/scripts/ and the "
                                           "writable Patch/ and Cache/ folders)");
-    const std::string unreadable = whyStartupScriptFails(startup, settingsFound);
+    const std::string unreadable = whyStartupScriptFails(startupScript, settingsFound);
     if (!unreadable.empty()) return fail(kStartupScriptUnreadable, unreadable);
     // Scripts open some files relative to the game folder.
     if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
@@ -177,9 +193,22 @@ int main(int argc, char** argv) {
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(view->renderer());
+    if (!options.headless) {
+        engine::textinput::setKeyboardVisibilityHandler([](bool visible) {
+            if (visible) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        });
+    }
     float dt = options.fixedDt > 0 ? options.fixedDt : (options.headless ? 1.0f / 60 : 0);
     director->setFixedDeltaTime(dt);
     varn::hostServices().glView = [view]() -> engine::View* { return view; };
+
+    // Watching starts before the game does: a save during its start counts.
+    varn_runner::FolderWatch watch;
+    if (options.watch) {
+        if (!watch.start(options.gameDir, files.getWritablePath(), &error)) return fail(kUsage, error);
+        std::printf("varn-run: watching %s\n", options.gameDir.c_str());
+    }
 
     varn::rendererInit(view->context()->width(), view->context()->height());
     engine::Application* app = engine::Application::getInstance();
@@ -190,17 +219,53 @@ int main(int argc, char** argv) {
 
     // Lua errors of the start-up script count too.
     auto luaFailed = [&] { return options.exitOnLuaError && engine::LuaStack::errorCount() > 0; };
-    int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
+    int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);
+    if (frames > 0)
+        for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
+    const std::string gamePrefix = options.gameDir + "/";
+    varn_runner::ReloadReport reloadReport(startupScript.compare(0, gamePrefix.size(), gamePrefix) == 0
+                                               ? startupScript.substr(gamePrefix.size())
+                                               : startupScript);
+    varn_runner::LifeCycle lifeCycle;
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
+    auto nextFrame = std::chrono::steady_clock::now();
     for (int frame = 0; (frames < 0 || frame < frames) && !luaFailed(); ++frame) {
-        if (!view->pollEvents([&](const engine::WindowEvent& e) { deliverTouch(&touches, e); })) break;
+        if (!events.deliver(frame, &lifeCycle)) break;
+        if (!view->pollEvents([&](const engine::WindowEvent& e) {
+                if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
+            }))
+            break;
+        bool reloading = false;
+        if (options.watch) {
+            const std::vector<std::string> changed = watch.takeChanges();
+            if (!changed.empty()) {
+                std::printf("varn-run: %s changed: reloading the scripts\n", changed.front().c_str());
+                reloadReport.begin();
+                varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
+                reloading = true;
+            }
+        }
         // The screenshot is taken from the last frame before it is shown.
         if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
-        if (!director->mainLoop()) break;
+        const bool more = director->mainLoop();
+        if (reloading) reloadReport.end();
+        if (!more) break;
+        // A window keeps to the director's animation interval and headless
+        // watching to the frame time instead of spinning; other headless
+        // runs go flat out.
+        if (!options.headless || options.watch) {
+            const double interval = options.headless ? double(dt) : director->getAnimationInterval();
+            nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(interval));
+            auto now = std::chrono::steady_clock::now();
+            if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
+            else nextFrame = now;
+        }
     }
-    // A loop that ended early (window closed, game ended): draw one more frame
-    // for the screenshot.
-    if (!options.screenshot.empty() && view->capturedFrameResult() == engine::GLView::Capture::None) {
+    // A loop that ended early (window closed, game ended) or stood stopped:
+    // draw one more frame for the screenshot.
+    if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||
+                                        view->capturedFrameResult() == engine::GLView::Capture::Pending)) {
         view->captureNextFrame(options.screenshot);
         director->step(0);
     }

@@ -308,24 +308,17 @@ void CCPushClient::Close() {
 bool CCPushClient::isDispatcherPaused() const { return scheduler_->isTargetPaused(this); }
 
 void CCPushClient::dispatchResponseCallbacks(float) {
-    HttpResponse* current = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(state_->responseLock);
-        current = state_->current;
-        if (current) current->retain();  // main thread: safe; the push thread never releases it
-    }
-    if (current) {
-        procPushResponseData(current);
-        current->release();
-        scheduler_->pauseTarget(this);
-        return;
-    }
+    // Finished transfers first, oldest first: a transfer that started since
+    // is never handed over before the one ahead of it has ended.
     HttpResponse* finished = nullptr;
+    HttpResponse* current = nullptr;
     {
         std::lock_guard<std::mutex> lock(state_->responseLock);
         if (!state_->responses.empty()) {
             finished = state_->responses.front();
             state_->responses.pop_front();
+        } else if ((current = state_->current)) {
+            current->retain();  // main thread: safe; the push thread never releases it
         }
     }
     if (finished) {
@@ -333,6 +326,22 @@ void CCPushClient::dispatchResponseCallbacks(float) {
         procPushResponseData(finished);
         finished->getHttpRequest()->release();
         finished->release();
+        if (pending_ <= 0) scheduler_->pauseTarget(this);
+        return;
+    }
+    if (current) {
+        // A running transfer is handed over only for data that arrived: the
+        // first hand-over is the one a script sees, and an empty one would
+        // take the place of the transfer's real answer.
+        bool arrived;
+        {
+            std::lock_guard<std::mutex> lock(state_->streamLock);
+            arrived = !state_->stream.empty();
+        }
+        if (arrived) procPushResponseData(current);
+        current->release();
+        scheduler_->pauseTarget(this);
+        return;
     }
     if (pending_ <= 0) scheduler_->pauseTarget(this);
 }

@@ -11,3 +11,14 @@ void shutdownAudio() {
     FmodAudioEngine::end();
     FmodPlayer::FmodClose();
 }
+
+namespace {
+void setAudioPaused(bool paused) {
+    if (!FmodPlayer::bFmodInitialized || !FmodPlayer::sys) return;
+    FMOD::ChannelGroup* master = nullptr;
+    if (FmodPlayer::sys->getMasterChannelGroup(&master) == FMOD_OK && master) master->setPaused(paused);
+}
+}  // namespace
+
+void pauseAudio() { setAudioPaused(true); }
+void resumeAudio() { setAudioPaused(false); }

@@ -10,3 +10,9 @@ class Director;
 int installAudioFrameHook(engine::Director* director);
 // Teardown: the engine's players first, then the system.
 void shutdownAudio();
+// The application going to the background and back: the master channel
+// group is paused and resumed, so every sound stops where it is and the ones
+// the scripts had paused stay paused. Nothing to do before the sound system
+// exists.
+void pauseAudio();
+void resumeAudio();

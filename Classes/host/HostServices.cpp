@@ -28,6 +28,7 @@ HostServices makeDefaults() {
     s.loadStartupScript = readPlainFile;
     s.initGameAPI = [] { return true; };
     s.installFrameHooks = [](engine::Director*) {};
+    s.setAudioPaused = [](bool) {};
     s.glView = defaultGlView;
     s.restoreGLContext = [] {
         engine::NotificationCenter::instance().postNotification("event_come_to_foreground");

@@ -70,6 +70,10 @@ struct HostServices {
     // teardown hooks (the audio update and shutdown). Default: nothing.
     std::function<void(engine::Director* director)> installFrameHooks;
 
+    // The application goes to the background (true) or returns (false):
+    // the sound stops where it is and goes on. Default: nothing.
+    std::function<void(bool paused)> setAudioPaused;
+
     // --- display and GL -------------------------------------------------------
     // The platform's GL view (EGL on the device and desktop). Default: one
     // headless view for the life of the process.

@@ -4,6 +4,7 @@
 #include "engine/director/View.h"
 #include "host/AppDelegate.h"
 #include "host/HostServices.h"
+#include "host/ShellEntries.h"
 
 namespace varn {
 
@@ -18,6 +19,7 @@ void rendererInit(int width, int height) {
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
     services.installFrameHooks(director);
     static AppDelegate* delegate = new AppDelegate();  // one for the life of the process
+    shell::reset();
     delegate->run();
 }
 

@@ -71,6 +71,7 @@ void installSubsystemHooks(HostServices& s) {
         installAudioFrameHook(director);
         director->addTeardownHook(shutdownAudio);
     };
+    s.setAudioPaused = [](bool paused) { paused ? pauseAudio() : resumeAudio(); };
 }
 
 }  // namespace varn

@@ -69,7 +69,8 @@ public:
 
     // Openers of engine script bindings that live outside the core binding
     // (the layout-file reader extension, the WebSocket client). init opens
-    // them after luaVarn, in this order, when set.
+    // them after luaVarn, in this order, when set (both openers are set from
+    // the start).
     static void setLayoutReaderBindings(lua_CFunction opener);
     static void setWebSocketBindings(lua_CFunction opener);
 

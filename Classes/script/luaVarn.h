@@ -25,6 +25,7 @@ void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
 void bindNodeHelpers(engine::script::Module& m);     // effects/lua_NodeHelpers.cpp
+void bindScrollViewExt(engine::script::Module& m);   // effects/lua_CCScrollViewExt.cpp (with CCBProxyExt, CheckTimeline)
 void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
 void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
 void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp
@@ -35,6 +36,10 @@ void bindKESOLogin(engine::script::Module& m);          // platform/lua_WebView.
 void bindPlatformFunctions(engine::script::Module& m);  // platform/lua_PlatformFunctions.cpp (amazon_get_udid, umeng_*)
 void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
 void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
+void bindSpriteBlur(engine::script::Module& m);     // effects/lua_SpriteBlur.cpp (also the captures)
+void bindArrowBezier(engine::script::Module& m);    // effects/lua_CCArrowBezier.cpp
+void bindSchedulerExt(engine::script::Module& m);   // effects/lua_CCSchedulerExt.cpp
+void bindBlade(engine::script::Module& m);          // effects/lua_CCBlade.cpp
 
 }  // namespace varn
 

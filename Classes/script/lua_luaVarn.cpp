@@ -17,6 +17,7 @@ const BindingTable kLuaVarnTables[] = {
     bindGameAPI,
     bindAudio,
     bindNodeHelpers,
+    bindScrollViewExt,
     bindAniNode,
     bindAniNodeLoadAsync,
     bindTextureLoadAsyncNode,
@@ -27,6 +28,10 @@ const BindingTable kLuaVarnTables[] = {
     bindPlatformFunctions,
     bindUpdateLayer,
     bindPackages,
+    bindSpriteBlur,
+    bindArrowBezier,
+    bindSchedulerExt,
+    bindBlade,
 };
 
 }  // namespace

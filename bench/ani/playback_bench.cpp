@@ -10,6 +10,7 @@
 //     action cache on and off, printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,26 @@ void operator delete(void* p, size_t) noexcept { operator delete(p); }
 void* operator new[](size_t size) { return operator new(size); }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+// Aligned requests (the action arena's regions) are counted too: the size
+// sits at the start of one alignment step in front of the block.
+namespace {
+size_t stepOf(std::align_val_t align) { return std::max(static_cast<size_t>(align), size_t(16)); }
+}  // namespace
+void* operator new(size_t size, std::align_val_t align) {
+    const size_t step = stepOf(align);
+    void* p = std::aligned_alloc(step, (size + 2 * step - 1) / step * step);
+    if (!p) throw std::bad_alloc();
+    *static_cast<size_t*>(p) = size;
+    gLiveBytes += static_cast<long long>(size);
+    return static_cast<char*>(p) + step;
+}
+void operator delete(void* p, std::align_val_t align) noexcept {
+    if (!p) return;
+    char* base = static_cast<char*>(p) - stepOf(align);
+    gLiveBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(base));
+    std::free(base);
+}
+void operator delete(void* p, size_t, std::align_val_t align) noexcept { operator delete(p, align); }
 
 namespace {
 

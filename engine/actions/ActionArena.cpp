@@ -3,9 +3,15 @@
 #include <new>
 
 namespace engine {
+namespace {
+
+// The heap's own alignment is only 8 on 32-bit targets: ask for the granule.
+constexpr std::align_val_t kAlignment{ActionArena::kGranule};
+
+}  // namespace
 
 ActionArena::~ActionArena() {
-    for (void* region : regions_) ::operator delete(region);
+    for (void* region : regions_) ::operator delete(region, kAlignment);
 }
 
 ActionArena& ActionArena::shared() {
@@ -15,7 +21,7 @@ ActionArena& ActionArena::shared() {
 
 void* ActionArena::allocate(size_t size) {
     if (size == 0) size = 1;
-    if (size > kMaxBlock) return ::operator new(size);
+    if (size > kMaxBlock) return ::operator new(size, kAlignment);
     const size_t cls = classOf(size);
     std::lock_guard<std::mutex> lock(mutex_);
     if (FreeBlock* block = free_[cls]) {
@@ -25,7 +31,7 @@ void* ActionArena::allocate(size_t size) {
     const size_t bytes = cls * kGranule;
     if (static_cast<size_t>(end_ - cursor_) < bytes) {
         // The tail of the old region is left unused: at most kMaxBlock bytes.
-        char* region = static_cast<char*>(::operator new(kRegionSize));
+        char* region = static_cast<char*>(::operator new(kRegionSize, kAlignment));
         regions_.push_back(region);
         cursor_ = region;
         end_ = region + kRegionSize;
@@ -39,7 +45,7 @@ void ActionArena::deallocate(void* block, size_t size) {
     if (!block) return;
     if (size == 0) size = 1;
     if (size > kMaxBlock) {
-        ::operator delete(block);
+        ::operator delete(block, kAlignment);
         return;
     }
     auto* freed = static_cast<FreeBlock*>(block);

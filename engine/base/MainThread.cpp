@@ -1,5 +1,7 @@
 #include "engine/base/MainThread.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -8,11 +10,13 @@ namespace engine {
 namespace {
 std::mutex g_mutex;
 std::vector<std::function<void()>> g_tasks;
+std::condition_variable g_posted;
 }  // namespace
 
 void runOnMainThread(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_tasks.push_back(std::move(task));
+    g_posted.notify_all();
 }
 
 size_t drainMainThreadTasks() {
@@ -28,6 +32,11 @@ size_t drainMainThreadTasks() {
 size_t pendingMainThreadTasks() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_tasks.size();
+}
+
+bool waitForMainThreadTasks(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    return g_posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !g_tasks.empty(); });
 }
 
 }  // namespace engine

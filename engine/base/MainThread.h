@@ -13,5 +13,8 @@ void runOnMainThread(std::function<void()> task);
 // Returns how many ran. Called by the frame loop; tests may call it directly.
 size_t drainMainThreadTasks();
 size_t pendingMainThreadTasks();
+// Waits until a task is pending or `timeoutMs` has passed; true when one is
+// (tests and tools that wait for a worker without a frame loop).
+bool waitForMainThreadTasks(int timeoutMs);
 
 }  // namespace engine

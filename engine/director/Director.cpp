@@ -185,6 +185,7 @@ bool Director::mainLoop() {
         ended_ = true;
         return false;
     }
+    if (!animating_) return true;
     float dt = fixedDelta_;
     auto now = std::chrono::steady_clock::now();
     if (dt <= 0) {
@@ -195,6 +196,13 @@ bool Director::mainLoop() {
     haveLastTime_ = true;
     step(dt);
     return true;
+}
+
+void Director::startAnimation() {
+    if (animating_) return;
+    animating_ = true;
+    // The time spent stopped does not count as a frame's dt.
+    haveLastTime_ = false;
 }
 
 void Director::resume() {
@@ -211,6 +219,17 @@ void Director::handleTouch(TouchPhase phase, int id, const Vec2& framePoint) {
         case TouchPhase::Moved: touches_.touchMoved(id, location); break;
         case TouchPhase::Ended: touches_.touchEnded(id, location); break;
         case TouchPhase::Cancelled: touches_.touchCancelled(id, location); break;
+    }
+}
+
+void Director::handleKeypad(KeypadKey key) {
+    if (!runningScene_) return;
+    std::vector<Layer*> found;
+    collectLayersInDrawOrder(runningScene_, false, [](Layer* layer) { return layer->isKeypadEnabled(); }, found);
+    // Held while calling: a handler may change the tree.
+    std::vector<RefPtr<Layer>> layers(found.begin(), found.end());
+    for (RefPtr<Layer>& layer : layers) {
+        if (layer->isRunning() && layer->isKeypadEnabled()) layer->onKeypad(key);
     }
 }
 

@@ -14,6 +14,7 @@ Application::~Application() {
 Application* Application::getInstance() { return gApplication; }
 
 int Application::run() {
+    launched_ = false;  // not launched while the launch runs
     launched_ = applicationDidFinishLaunching();
     return launched_ ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 #include "engine/platform/FileUtils.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
+#include "engine/platform/DirectoryList.h"
 
 namespace engine {
 
@@ -184,18 +184,20 @@ bool FileUtils::createDirectory(const std::string& dir) {
 }
 
 bool FileUtils::removeDirectory(const std::string& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return !isDirectoryExist(dir);
+    std::vector<std::string> names;
+    std::string error;
+    if (!listDirectory(dir, &names, &error)) {
+        if (!isDirectoryExist(dir)) return true;  // nothing to remove
+        log("FileUtils: %s", error.c_str());
+        return false;
+    }
     bool ok = true;
-    while (dirent* entry = ::readdir(d)) {
-        std::string n = entry->d_name;
-        if (n == "." || n == "..") continue;
+    for (const std::string& n : names) {
         std::string child = withSlash(dir) + n;
         struct stat st;
         if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ok = removeDirectory(child) && ok;
         else ok = (::unlink(child.c_str()) == 0) && ok;
     }
-    ::closedir(d);
     return (::rmdir(dir.c_str()) == 0) && ok;
 }
 

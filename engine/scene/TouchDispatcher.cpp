@@ -4,26 +4,11 @@
 
 namespace engine {
 
-namespace {
-// Touchable layers in draw order.
-void collect(Node* node, std::vector<Layer*>& out) {
-    if (!node->isVisible() || !node->isRunning()) return;
-    node->sortAllChildren();
-    const auto& children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) collect(children[i], out);
-    if (auto* layer = dynamic_cast<Layer*>(node)) {
-        if (layer->isTouchEnabled()) out.push_back(layer);
-    }
-    for (; i < children.size(); ++i) collect(children[i], out);
-}
-}  // namespace
-
 void TouchDispatcher::touchBegan(Node* root, int id, const Vec2& location) {
     if (!root) return;
     if (active_.count(id)) finish(id, location, true);  // a lost end: cancel the old touch
     std::vector<Layer*> layers;
-    collect(root, layers);
+    collectLayersInDrawOrder(root, true, [](Layer* layer) { return layer->isTouchEnabled(); }, layers);
     std::reverse(layers.begin(), layers.end());  // top-most first
     std::stable_sort(layers.begin(), layers.end(),
                      [](Layer* a, Layer* b) { return a->getTouchPriority() > b->getTouchPriority(); });

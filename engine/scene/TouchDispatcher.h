@@ -13,8 +13,6 @@
 
 namespace engine {
 
-enum class TouchPhase { Began, Moved, Ended, Cancelled };
-
 class TouchDispatcher {
 public:
     ~TouchDispatcher() { cancelAll(); }

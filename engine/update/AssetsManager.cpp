@@ -1,7 +1,6 @@
 #include "engine/update/AssetsManager.h"
 
 #include <curl/curl.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/update/ZipUnpacker.h"
@@ -36,19 +36,21 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-void listFiles(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
-    DIR* d = ::opendir((root + relative).c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
+bool listFiles(const std::string& root, const std::string& relative, std::vector<std::string>* out,
+               std::string* error) {
+    std::vector<std::string> names;
+    if (!listDirectory(root + relative, &names, error)) return false;
+    for (const std::string& n : names) {
         std::string rel = relative + n;
         struct stat st;
         if (::lstat((root + rel).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) listFiles(root, rel + "/", out);
-        else if (S_ISREG(st.st_mode)) out->push_back(rel);
+        if (S_ISDIR(st.st_mode)) {
+            if (!listFiles(root, rel + "/", out, error)) return false;
+        } else if (S_ISREG(st.st_mode)) {
+            out->push_back(rel);
+        }
     }
-    ::closedir(d);
+    return true;
 }
 
 // Moves what is still staged into the patch folder, then records the
@@ -461,7 +463,13 @@ void AssetsManager::install() {
 int AssetsManager::installStaged() {
     const std::string staging = storagePath_ + kStagingName;
     std::vector<std::string> files;
-    listFiles(staging, "", &files);
+    std::string error;
+    if (!listFiles(staging, "", &files, &error)) {
+        // Nothing is installed from a staging folder that cannot be read
+        // whole; the download is kept for the next attempt.
+        log("AssetsManager: %s", error.c_str());
+        return AssetsManagerDelegate::kCreateFile;
+    }
     FileUtils::createDirectory(patchPath_);
     // Every move must be able to succeed before the first one is made: a
     // package that cannot go in whole leaves the old version as it is.

@@ -144,4 +144,19 @@ FMOD_RESULT ChannelGroup::setVolume(float volume) {
     return FMOD_OK;
 }
 
+FMOD_RESULT ChannelGroup::setPaused(bool paused) {
+    auto* g = static_cast<fmodex::GroupData*>(this);
+    std::lock_guard<std::mutex> lock(g->owner->mutex);
+    g->paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPaused(bool* paused) {
+    if (!paused) return FMOD_ERR_INVALID_PARAM;
+    auto* g = static_cast<fmodex::GroupData*>(this);
+    std::lock_guard<std::mutex> lock(g->owner->mutex);
+    *paused = g->paused;
+    return FMOD_OK;
+}
+
 }  // namespace FMOD

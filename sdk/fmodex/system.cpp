@@ -148,7 +148,7 @@ void SystemCore::mix(float* out, int frames) {
     std::fill(out, out + frames * 2, 0.0f);
     std::lock_guard<std::mutex> lock(mutex);
     for (Voice& v : voices)
-        if (v.active && !v.paused) mixVoice(v, out, frames);
+        if (v.active && !v.paused && !(v.group && v.group->pausedInTree())) mixVoice(v, out, frames);
     for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

@@ -53,10 +53,16 @@ public:
     GroupData* parent = nullptr;
     std::string name;
     float volume = 1.0f;
+    bool paused = false;
 
     bool isWithin(const GroupData* ancestor) const {
         for (const GroupData* g = this; g; g = g->parent)
             if (g == ancestor) return true;
+        return false;
+    }
+    bool pausedInTree() const {
+        for (const GroupData* g = this; g; g = g->parent)
+            if (g->paused) return true;
         return false;
     }
     float gain() const {

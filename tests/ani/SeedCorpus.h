@@ -1,8 +1,6 @@
 #pragma once
 // The seed files of one animation fuzz corpus (fuzz/ani/corpus/<name>/),
 // sorted, for the tests that replay them in the sanitizer build.
-#include <dirent.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,11 +12,7 @@ namespace ani_test {
 inline std::vector<std::string> seeds(const char* corpus) {
     std::string dir = std::string(VARN_SOURCE_DIR) + "/fuzz/ani/corpus/" + corpus + "/";
     std::vector<std::string> files;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') files.push_back(varn_test::readFile(dir + e->d_name));
-        ::closedir(d);
-    }
+    for (const std::string& name : varn_test::listFolder(dir)) files.push_back(varn_test::readFile(dir + name));
     std::sort(files.begin(), files.end());
     return files;
 }

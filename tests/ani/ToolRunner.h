@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/TestSupport.h"
+
 namespace ani_test {
 
 inline std::string toolPath(const std::string& name) {
@@ -26,7 +28,7 @@ struct ToolRun {
 };
 
 inline ToolRun runTool(const std::string& name, const std::string& args) {
-    std::string command = "'" + toolPath(name) + "' " + args + " 2>&1";
+    std::string command = varn_test::targetCommand(toolPath(name)) + " " + args + " 2>&1";
     ToolRun result{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;

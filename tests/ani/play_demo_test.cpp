@@ -25,7 +25,7 @@ TEST(Demo, ScreenshotShowsTheKnights) {
     ASSERT_EQ(access(runner.c_str(), X_OK), 0) << "build varn-run first (the whole build): " << runner;
     varn_test::ScratchDir scratch;
     const std::string shot = scratch.file("demo.png");
-    const std::string command = "'" + runner + "' '" + buildDir() + "/samples/demo' --headless --size 568x320" +
+    const std::string command = varn_test::targetCommand(runner) + " '" + buildDir() + "/samples/demo' --headless --size 568x320" +
                                 " --frames 30 --fixed-dt 0.02 --screenshot '" + shot + "' --writable '" +
                                 scratch.file("writable") + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -95,6 +95,34 @@ TEST_F(PushClientTest, EmptyStreamsAndUnreachableServersEndWithOneHandOver) {
     EXPECT_FALSE(got[1].error.empty());
 }
 
+TEST_F(PushClientTest, AnEndedTransferIsHandedOverBeforeTheNextOneAndOnlyDataWakesARunningOne) {
+    // The first ends at once; the server holds the second open without a
+    // byte. The first's end comes out while the second runs, and the second
+    // hands nothing over until it ends (its first hand-over is the one a
+    // script sees).
+    push(server.url("/stream/0"), "1:quick");
+    push(server.url("/hold"), "2:held");
+    Scheduler* s = Director::getInstance()->getScheduler();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.empty() && std::chrono::steady_clock::now() < end) {
+        s->tick(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].tag, "1:quick");
+    EXPECT_EQ(got[0].error, "pushclient disconnected!");
+    for (int i = 0; i < 40; ++i) {  // the second keeps running, silent
+        s->tick(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(got.size(), 1u);
+    CCPushClient::getInstance()->Close();
+    ASSERT_TRUE(runUntilFinals(2, 10));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].tag, "2:held");
+    EXPECT_NE(got[1].error.find("imed out"), std::string::npos) << got[1].error;
+}
+
 TEST_F(PushClientTest, CloseEndsAHeldTransferWithinAboutASecond) {
     CCPushClient::getInstance()->Close();  // nothing runs: nothing happens
     push(server.url("/hold"), "3:held");

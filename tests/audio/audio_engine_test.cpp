@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "AudioTestSupport.h"
+#include "audio/AudioLifecycle.h"
 #include "audio/FmodAudioEngine.h"
 #include "audio/Hash.h"
 #include "engine/platform/FileUtils.h"
@@ -286,4 +287,29 @@ TEST_F(AudioEngine, SoundsComeThroughTheFileReadHookLikePlainFiles) {
     EXPECT_NEAR(right(ear.listen(20000), 10000), 0.5f, 0.02f);  // decoded from the hook's bytes
     EXPECT_FALSE(asked.empty());
     files.setFileReadHook(nullptr);
+}
+
+// The application in the background: every sound stops where it is and
+// goes on when it returns; music the script had paused stays paused.
+TEST_F(AudioEngine, BackgroundPausesEverythingAndKeepsWhatTheScriptPaused) {
+    put("theme.wav", constant(20000, 0.5f));
+    put("hit.wav", constant(20000, 0.25f));
+    pauseAudio();  // before the system exists: nothing to do, nothing started
+    EXPECT_FALSE(FmodPlayer::bFmodInitialized);
+    engine->playBackgroundMusic("theme.wav");
+    engine->playEffect("hit.wav");
+    EXPECT_GT(soundingFrames(ear.listen(1000)), 0);
+    pauseAudio();
+    EXPECT_EQ(soundingFrames(ear.listen(3000)), 0) << "silent in the background";
+    resumeAudio();
+    // 19000 frames of each were left, and both sound together again.
+    const std::vector<float> after = ear.listen(30000);
+    EXPECT_FLOAT_EQ(right(after), 0.75f);
+    EXPECT_EQ(soundingFrames(after), 19000);
+
+    engine->playBackgroundMusic("theme.wav");
+    engine->pauseBackgroundMusic();
+    pauseAudio();
+    resumeAudio();
+    EXPECT_EQ(soundingFrames(ear.listen(3000)), 0) << "the script's pause outlasts the background";
 }

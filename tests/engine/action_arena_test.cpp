@@ -49,10 +49,12 @@ TEST(ActionArena, RegionsGrowAndLargeBlocksUseTheHeap) {
     for (size_t i = 0; i < count; ++i) {
         void* block = arena.allocate(256);
         ASSERT_NE(block, previous);
+        ASSERT_EQ(address(block) % ActionArena::kGranule, 0u) << i;  // every region starts aligned
         std::memset(block, static_cast<int>(i), 256);
         previous = block;
     }
     void* large = arena.allocate(ActionArena::kMaxBlock + 1);
+    EXPECT_EQ(address(large) % ActionArena::kGranule, 0u);
     std::memset(large, 1, ActionArena::kMaxBlock + 1);
     arena.deallocate(large, ActionArena::kMaxBlock + 1);  // back to the heap (ASan checks the pairing)
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/update/AssetsManager.h"
 #include "engine/update/ZipUnpacker.h"
 #include "support/LocalHttpServer.h"
+#include "support/ReaddirFault.h"
 #include "support/TestSupport.h"
 #include "support/ZipWriter.h"
 
@@ -168,4 +170,25 @@ TEST_F(AssetsManagerTest, AnInterruptedInstallationIsFinishedOrDiscardedAtTheNex
     EXPECT_EQ(varn_test::readFile(patch() + "a.txt"), "new a");
     EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
     EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "v5");
+}
+
+TEST_F(AssetsManagerTest, AStagingFolderThatCannotBeReadWholeInstallsNothing) {
+    writeZip(serve.file("pkg.zip"), {{"scripts/main.lua", "print(2)"}, {"res/a.png", "a"}, {"res/b.png", "b"}});
+    dir.write("w/Patch/old.txt", "old");
+    AssetsManager m(server.url("/files/pkg.zip"), server.url("/text/v2"), storage(), patch());
+    Recorder r;
+    m.setDelegate(&r);
+    ASSERT_TRUE(m.checkUpdate());
+    varn_test::LogCapture log;
+    varn_test::ReaddirFault fault("ZipDir/staging/res", 1);  // one entry, then EOVERFLOW
+    m.update();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kCreateFile});
+    EXPECT_EQ(r.successes, 0);
+    EXPECT_GT(fault.failures(), 0);
+    EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "");
+    EXPECT_EQ(varn_test::readFile(patch() + "scripts/main.lua"), "");
+    EXPECT_EQ(varn_test::readFile(patch() + "old.txt"), "old");
+    EXPECT_TRUE(log.contains("cannot read folder " + storage() + "staging/res/: " + std::strerror(EOVERFLOW)))
+        << ::testing::PrintToString(log.lines());
 }

@@ -4,8 +4,6 @@
 // their buffers (the fuzz preset searches much further).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <iterator>
 #include <random>
 
@@ -22,13 +20,9 @@ namespace {
 std::vector<Bytes> seeds(const std::string& target) {
     std::string dir = std::string(VARN_SOURCE_DIR) + "/fuzz/pack/corpus/" + target + "/";
     std::vector<Bytes> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::string s = varn_test::readFile(dir + e->d_name);
-            out.emplace_back(s.begin(), s.end());
-        }
-        closedir(d);
+    for (const std::string& name : varn_test::listFolder(dir)) {
+        std::string s = varn_test::readFile(dir + name);
+        out.emplace_back(s.begin(), s.end());
     }
     return out;
 }

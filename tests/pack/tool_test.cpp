@@ -28,7 +28,7 @@ std::string toolPath() {
 }
 
 int run(const std::string& args) {
-    std::string cmd = toolPath() + " --settings '" VARN_DEV_SETTINGS "' " + args + " >/dev/null 2>&1";
+    std::string cmd = varn_test::targetCommand(toolPath()) + " --settings '" VARN_DEV_SETTINGS "' " + args + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

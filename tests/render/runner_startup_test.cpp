@@ -110,6 +110,7 @@ TEST(EveryProgram, AnswersHelpAndVersion) {
         {"varn-pack/varn-afle", "varn-afle"},        {"varn-xani", "varn-xani"},
         {"varn-atlas", "varn-atlas"},                {"varn-demo-atlas/varn-demo-atlas", "varn-demo-atlas"},
         {"varn-demo-sound", "varn-demo-sound"},      {"../tests/lua/varn-lua-test", "varn-lua-test"},
+        {"varn-font", "varn-font"},                  {"varn-layout", "varn-layout"},
     };
     for (const auto& p : programs) {
         SCOPED_TRACE(p[1]);

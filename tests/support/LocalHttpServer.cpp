@@ -11,45 +11,91 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace varn_test {
 
-LocalHttpServer::LocalHttpServer(const std::string& filesRoot) {
+pid_t startServerProcess(const std::vector<std::string>& argv, std::string* firstLine) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
         // A test process that dies at once (a sanitizer's halt) takes the
         // server with it, so that nothing keeps its output open.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        std::string script = std::string(VARN_SOURCE_DIR) + "/tests/support/http_server.py";
-        execlp("python3", "python3", script.c_str(), filesRoot.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);
     FILE* out = fdopen(fds[0], "r");
-    if (!out || std::fscanf(out, "%d", &port_) != 1) {
-        if (out) std::fclose(out);
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        throw std::runtime_error("test HTTP server did not start");
+    char line[4096];
+    const bool started = out && std::fgets(line, sizeof line, out);
+    if (out) std::fclose(out);
+    if (!started) {
+        stopServerProcess(pid);
+        throw std::runtime_error("test server " + argv.back() + " did not start");
     }
-    std::fclose(out);
+    *firstLine = line;
+    return pid;
 }
 
-LocalHttpServer::~LocalHttpServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+void stopServerProcess(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
+
+LocalHttpServer::LocalHttpServer(const std::string& filesRoot) {
+    std::string line;
+    pid_ = startServerProcess({"python3", std::string(VARN_SOURCE_DIR) + "/tests/support/http_server.py", filesRoot},
+                              &line);
+    port_ = std::atoi(line.c_str());
+}
+
+LocalHttpServer::~LocalHttpServer() { stopServerProcess(pid_); }
 
 std::string LocalHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+LocalWebSocketServer::LocalWebSocketServer() {
+    char folder[] = "/tmp/varn-ws-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+    folder_ = folder;
+    std::string line;
+    pid_ = startServerProcess({"/usr/bin/python3", std::string(VARN_SOURCE_DIR) + "/tests/support/ws_server.py", folder_},
+                              &line);
+    char cert[4096] = {};
+    if (std::sscanf(line.c_str(), "%d %d %d %4095s", &port_, &stallPort_, &tlsPort_, cert) != 4) {
+        stopServerProcess(pid_);
+        throw std::runtime_error("test WebSocket server: unexpected first line " + line);
+    }
+    certificate_ = cert;
+}
+
+LocalWebSocketServer::~LocalWebSocketServer() {
+    stopServerProcess(pid_);
+    std::remove((folder_ + "/cert.pem").c_str());
+    std::remove((folder_ + "/key.pem").c_str());
+    rmdir(folder_.c_str());
+}
+
+std::string LocalWebSocketServer::url(const std::string& path) const {
+    return "ws://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string LocalWebSocketServer::stallUrl() const { return "ws://127.0.0.1:" + std::to_string(stallPort_) + "/"; }
+
+std::string LocalWebSocketServer::tlsUrl(const std::string& path) const {
+    return "wss://localhost:" + std::to_string(tlsPort_) + path;
 }
 
 int closedPort() {

@@ -1,6 +1,12 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 #include <fstream>
@@ -9,6 +15,7 @@
 
 #include "engine/base/MainThread.h"
 #include "engine/base/Settings.h"
+#include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 
 namespace varn_test {
@@ -60,6 +67,41 @@ bool pumpMainThreadUntil(const std::function<bool()>& done, double seconds) {
 void loadDevSettings() {
     static bool loaded = engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);
     (void)loaded;
+}
+
+std::vector<std::string> listFolder(const std::string& dir) {
+    std::vector<std::string> names, shown;
+    std::string error;
+    if (!engine::listDirectory(dir, &names, &error)) ADD_FAILURE() << error;
+    for (std::string& n : names)
+        if (n[0] != '.') shown.push_back(std::move(n));
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+std::vector<std::string> targetArgv(const std::string& program) {
+    std::vector<std::string> words;
+    std::istringstream emulator(VARN_TARGET_RUN);
+    for (std::string word; emulator >> word;) words.push_back(word);
+    words.push_back(program);
+    return words;
+}
+
+std::string targetCommand(const std::string& program) {
+    std::string command;
+    for (const std::string& word : targetArgv(program)) {
+        if (!command.empty()) command += ' ';
+        command += '\'';
+        for (char c : word) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += '\'';
+    }
+    return command;
+}
+
+std::string selfPath() {
+    char path[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
 std::string readFile(const std::string& path) {

@@ -40,8 +40,20 @@ private:
 // false when `seconds` pass first.
 bool pumpMainThreadUntil(const std::function<bool()>& done, double seconds = 20);
 
+// Starting a program the build made (a tool, varn-run, a copy of the test
+// itself): a cross build runs it under the emulator it was configured with.
+// The words of the command, program first after the emulator's...
+std::vector<std::string> targetArgv(const std::string& program);
+// ...and the same as a shell command line, every word quoted.
+std::string targetCommand(const std::string& program);
+// This test executable's own path.
+std::string selfPath();
+
 // Loads the development settings file once.
 void loadDevSettings();
 std::string readFile(const std::string& path);
+// The names in a folder, sorted, without those starting with '.'; a folder
+// that cannot be read to its end fails the running test.
+std::vector<std::string> listFolder(const std::string& dir);
 
 }  // namespace varn_test

@@ -4,11 +4,11 @@
 // paths with "Patch" first), for the update tests. Packages and version
 // lists are made by the tests under `serve`, which the server publishes
 // below its base URL ("files/...", "truncated/...", "stall/<ms>/...").
-#include <dirent.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/platform/DirectoryList.h"
 #include "script/host_fixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/ZipWriter.h"
@@ -72,14 +72,10 @@ protected:
         return files.getStringFromFile(name);
     }
 
-    // Entries of a folder (without "." and ".."); -1 when it is missing.
+    // Entries of a folder (without "." and ".."); -1 when it is missing or unreadable.
     static int opendirEntries(const std::string& folder) {
-        DIR* dir = opendir(folder.c_str());
-        if (!dir) return -1;
-        int n = 0;
-        while (dirent* e = readdir(dir)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-        closedir(dir);
-        return n;
+        std::vector<std::string> names;
+        return engine::listDirectory(folder, &names) ? int(names.size()) : -1;
     }
 
     varn_test::ScratchDir serve;

@@ -124,9 +124,12 @@ protected:
         std::vector<char*> envp;
         for (std::string& v : vars) envp.push_back(v.data());
         envp.push_back(nullptr);
-        std::string a0 = "/proc/self/exe", a1 = "--gtest_also_run_disabled_tests",
-                    a2 = "--gtest_filter=UpdateKillChild.DISABLED_Run";
-        char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+        std::vector<std::string> words = varn_test::targetArgv(varn_test::selfPath());
+        words.push_back("--gtest_also_run_disabled_tests");
+        words.push_back("--gtest_filter=UpdateKillChild.DISABLED_Run");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
 
         ChildRun run;
         int fds[2];
@@ -136,7 +139,7 @@ protected:
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
-            execve(argv[0], argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(fds[1]);

@@ -11,6 +11,9 @@
 
 using C = CStringConverter;
 
+// long is 8 bytes on 64-bit Linux and 4 on the 32-bit ARM device.
+constexpr bool kWideLong = sizeof(long) == 8;
+
 TEST(StringConverter, ToStringOfNumbersWithWidthFillAndFlags) {
     struct Case {
         std::string got, want;
@@ -27,7 +30,7 @@ TEST(StringConverter, ToStringOfNumbersWithWidthFillAndFlags) {
         {C::toString(4294967295u), "4294967295"},
         {C::toString(-5L, 3, '0'), "0-5"},  // fill goes left of the sign unless std::ios::internal
         {C::toString(-5L, 3, '0', std::ios::internal), "-05"},
-        {C::toString(18446744073709551615UL), "18446744073709551615"},
+        {C::toString(ULONG_MAX), kWideLong ? "18446744073709551615" : "4294967295"},
         {C::toString(1.5f), "1.5"},  // general format drops the trailing zeros
         {C::toString(1.5f, 6), "1.5"},
         {C::toString(3.14159f, 3), "3.14"},
@@ -52,18 +55,19 @@ TEST(StringConverter, ParsesReadLikeAStream) {
         std::string text;
         int i;
         unsigned u;
-        long l;
-        unsigned long ul;
+        long long l;  // what parseLong must give, held wide enough for either width
+        unsigned long long ul;
     } cases[] = {
         {"12", 12, 12, 12, 12},
         {"12abc", 12, 12, 12, 12},
-        {" -3", -3, 4294967293u, -3, 18446744073709551613UL},  // an unsigned read negates like strtoul
+        {" -3", -3, 4294967293u, -3, ULONG_MAX - 2},  // an unsigned read negates like strtoul
         {"\t\n+8", 8, 8, 8, 8},
         {"abc", 0, 0, 0, 0},
         {"", 0, 0, 0, 0},
         {"0x1F", 0, 0, 0, 0},  // decimal only
-        {"2147483648", INT_MAX, 2147483648u, 2147483648L, 2147483648UL},
-        {"-2147483649", INT_MIN, 2147483647u, -2147483649L, 18446744071562067967UL},  // wraps, like " -3"
+        {"2147483648", INT_MAX, 2147483648u, kWideLong ? 2147483648LL : LONG_MAX, 2147483648u},
+        {"-2147483649", INT_MIN, 2147483647u, kWideLong ? -2147483649LL : LONG_MIN,
+         kWideLong ? 18446744071562067967ULL : 2147483647u},  // wraps, like " -3"
         {"99999999999999999999", INT_MAX, UINT_MAX, LONG_MAX, ULONG_MAX},
         {"- 3", 0, 0, 0, 0},
     };

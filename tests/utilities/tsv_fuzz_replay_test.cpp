@@ -2,7 +2,6 @@
 // tricky byte patterns, and a fixed stream of pseudo-random inputs. The body
 // aborts on a broken invariant; an endless loop would hit the test time-out.
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <random>
 #include <string>
@@ -21,16 +20,9 @@ void run(const std::string& bytes) {
 
 TEST(TsvFuzzReplay, SeedCorpus) {
     std::string dir = std::string(VARN_SOURCE_DIR) + "/fuzz/utilities/corpus/tsv_reader/";
-    DIR* d = opendir(dir.c_str());
-    ASSERT_NE(d, nullptr) << dir;
-    int seeds = 0;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        run(varn_test::readFile(dir + e->d_name));
-        ++seeds;
-    }
-    closedir(d);
-    EXPECT_GT(seeds, 0);
+    const std::vector<std::string> seeds = varn_test::listFolder(dir);
+    for (const std::string& name : seeds) run(varn_test::readFile(dir + name));
+    EXPECT_GT(seeds.size(), 0u);
 }
 
 TEST(TsvFuzzReplay, EdgeInputs) {

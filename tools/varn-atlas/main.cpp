@@ -1,14 +1,18 @@
 // varn-atlas: packs a folder of PNG frames into one atlas image and its
 // sprite-frame property list, trimming transparent borders:
 //   varn-atlas <frames folder> <output folder> [image name] [plist name]
-// writes <output>/actor.png and <output>/actor.plist by default (both or
-// neither); the frame names are the PNG file names.
+// writes <output>/actor.png and <output>/actor.plist by default (all the
+// files or none); the frame names are the PNG file names.
+//   varn-atlas --effect [--fps N] [--blend normal|add|overlay] [--name TEXT] <frames folder> <output folder>
+// makes a combined-effect folder: "eff.png", "eff.plist" and "eff.json",
+// whose frames are the PNGs in file-name order.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +20,9 @@
 
 #include "../ToolCommon.h"
 #include "ani/AtlasPacker.h"
+#include "ani/ComEffectWriterJson.h"
 #include "engine/image/Image.h"
+#include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/Texture2D.h"
 
@@ -27,12 +33,20 @@ constexpr int kPadding = 2;
 
 const char* const kUsage =
     "usage: varn-atlas <frames folder> <output folder> [image name] [plist name]\n"
-    "  packs the folder's PNG frames (.png or .PNG) into one trimmed atlas image and its\n"
-    "  property list, by default actor.png and actor.plist; both are written or neither\n";
+    "       varn-atlas --effect [--fps N] [--blend normal|add|overlay] [--name TEXT] <frames folder> <output folder>\n"
+    "Packs the PNG frames (.png or .PNG) of a folder into one trimmed atlas image and its\n"
+    "sprite-frame plist (default actor.png and actor.plist). With --effect it makes a\n"
+    "combined-effect folder: eff.png, eff.plist and eff.json (frames in file-name order, fps\n"
+    "default 24, blend default normal). The files are all written or none.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varn-atlas: %s\n", message.c_str());
     return 1;
+}
+
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
 bool hasPngExtension(const std::string& name) {
@@ -89,35 +103,94 @@ std::string writeAll(const std::vector<std::pair<std::string, std::string>>& fil
     return error;
 }
 
+struct Options {
+    bool effect = false;
+    int fps = 24;
+    std::string blend = "normal";
+    std::string name;
+    std::vector<std::string> positional;
+};
+
+// False (with the reason) for an unknown option or a bad value.
+bool parse(int argc, char** argv, Options* o, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                *error = arg + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--effect") {
+            o->effect = true;
+        } else if (arg == "--fps") {
+            const char* v = value("a number");
+            if (!v) return false;
+            char* end = nullptr;
+            long fps = std::strtol(v, &end, 10);
+            if (*end || fps < 1 || fps > 1000) {
+                *error = std::string("--fps ") + v + ": not a frame rate (1 to 1000)";
+                return false;
+            }
+            o->fps = static_cast<int>(fps);
+        } else if (arg == "--blend") {
+            const char* v = value("a mode");
+            if (!v) return false;
+            o->blend = v;
+            if (o->blend != "normal" && o->blend != "add" && o->blend != "overlay") {
+                *error = "--blend " + o->blend + ": not one of normal, add, overlay";
+                return false;
+            }
+        } else if (arg == "--name") {
+            const char* v = value("a text");
+            if (!v) return false;
+            o->name = v;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+            *error = "unknown option " + arg;
+            return false;
+        } else {
+            o->positional.push_back(arg);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-atlas", kUsage)) return 0;
-    if (argc < 3 || argc > 5) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    Options options;
+    std::string error;
+    if (!parse(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "varn-atlas: %s\n", error.c_str());
+        return usage();
     }
-    const std::string input = argv[1], output = argv[2];
-    const std::string imageName = argc > 3 ? argv[3] : "actor.png";
-    const std::string plistName = argc > 4 ? argv[4] : "actor.plist";
+    const size_t count = options.positional.size();
+    if (count < 2 || count > (options.effect ? 2u : 4u)) return usage();
+    const std::string input = options.positional[0], output = options.positional[1];
+    const std::string imageName = options.effect ? "eff.png" : count > 2 ? options.positional[2] : "actor.png";
+    const std::string plistName = options.effect ? "eff.plist" : count > 3 ? options.positional[3] : "actor.plist";
 
-    std::error_code ec;
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(input, ec)) {
-        if (!entry.is_regular_file()) continue;
-        std::string name = entry.path().filename().string();
+    std::vector<std::string> names, files;
+    std::string listError;
+    if (!engine::listDirectory(input, &names, &listError)) return fail(listError);
+    for (const std::string& name : names) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(input + "/" + name, ec)) continue;
         if (hasPngExtension(name) && name != imageName) files.push_back(name);
     }
-    if (ec) return fail("cannot read " + input + ": " + ec.message());
     if (files.empty()) return fail("no PNG frames in " + input);
     std::sort(files.begin(), files.end());
+    if (options.effect && files.size() > static_cast<size_t>(an::ComEffectParserJson::kMaxFrames))
+        return fail(input + ": more than " + std::to_string(an::ComEffectParserJson::kMaxFrames) + " frames");
 
     std::vector<an::AtlasFrameInput> frames;
     for (const std::string& name : files) {
         an::AtlasFrameInput frame;
         frame.name = name;
-        std::string error;
-        if (!engine::loadImageFile(input + "/" + name, &frame.image, &error)) return fail(name + ": " + error);
+        std::string loadError;
+        if (!engine::loadImageFile(input + "/" + name, &frame.image, &loadError)) return fail(name + ": " + loadError);
         if (frame.image.channels != 4) {  // RGB frames: opaque alpha
             std::vector<uint8_t> rgba;
             for (size_t i = 0; i + 2 < frame.image.pixels.size(); i += 3) {
@@ -131,7 +204,6 @@ int main(int argc, char** argv) {
         frames.push_back(std::move(frame));
     }
     an::PackedAtlas atlas;
-    std::string error;
     if (!an::PackAtlas(frames, kMaxWidth, kPadding, &atlas, &error)) return fail(error);
     // The runtime makes no texture larger than this: refuse here, not at load.
     if (atlas.image.width > engine::Texture2D::kMaxSide || atlas.image.height > engine::Texture2D::kMaxSide)
@@ -145,8 +217,19 @@ int main(int argc, char** argv) {
         return fail("cannot encode the atlas image");
     if (!engine::FileUtils::createDirectory(output))
         return fail("cannot make " + output + ": " + std::strerror(errno));
-    const std::string failed = writeAll({{output + "/" + imageName, std::string(png.begin(), png.end())},
-                                         {output + "/" + plistName, an::AtlasPlistText(atlas, imageName)}});
+    std::vector<std::pair<std::string, std::string>> outputs = {
+        {output + "/" + imageName, std::string(png.begin(), png.end())},
+        {output + "/" + plistName, an::AtlasPlistText(atlas, imageName)}};
+    if (options.effect) {
+        an::tagComEffData data;
+        data.name = options.name;
+        data.imgs = files;
+        data.fr = static_cast<int32_t>(files.size());
+        data.fps = options.fps;
+        data.blend = options.blend;
+        outputs.push_back({output + "/eff.json", an::ComEffectJsonText(data)});
+    }
+    const std::string failed = writeAll(outputs);
     if (!failed.empty()) return fail(failed + "; nothing written");
     std::printf("%zu frames into %dx%d %s\n", frames.size(), atlas.image.width, atlas.image.height, imageName.c_str());
     return 0;

@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "Progress.h"
+#include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 #include "pack/AFile.h"
 #include "pack/APkg.h"
@@ -108,22 +108,20 @@ std::string noKey(const char* setting) {
 }
 
 // Every regular file under root, as names relative to it with '/' separators.
-bool collectFiles(const std::string& root, const std::string& prefix, std::vector<std::string>& names) {
-    DIR* d = ::opendir((root + prefix).c_str());
-    if (!d) return false;
+bool collectFiles(const std::string& root, const std::string& prefix, std::vector<std::string>& names,
+                  std::string& error) {
     std::vector<std::string> entries;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") entries.push_back(n);
-    }
-    ::closedir(d);
+    if (!engine::listDirectory(root + prefix, &entries, &error)) return false;
     std::sort(entries.begin(), entries.end());
     for (const auto& n : entries) {
         std::string rel = prefix + n;
         struct stat st;
-        if (::stat((root + rel).c_str(), &st) != 0) return false;
+        if (::stat((root + rel).c_str(), &st) != 0) {
+            error = "cannot read " + root + rel + ": " + std::strerror(errno);
+            return false;
+        }
         if (S_ISDIR(st.st_mode)) {
-            if (!collectFiles(root, rel + "/", names)) return false;
+            if (!collectFiles(root, rel + "/", names, error)) return false;
         } else if (S_ISREG(st.st_mode)) {
             names.push_back(rel);
         }
@@ -134,8 +132,7 @@ bool collectFiles(const std::string& root, const std::string& prefix, std::vecto
 // Records in index order (their data lies in that order).
 std::vector<const FilePakIdxEx*> recordsOf(const APkg& pkg) {
     std::vector<const FilePakIdxEx*> out;
-    for (const auto& entry : pkg.GetIndex())
-        for (const auto& r : entry.second) out.push_back(&r);
+    for (const auto& r : pkg.GetIndex()) out.push_back(&r);
     std::sort(out.begin(), out.end(), [](const FilePakIdxEx* a, const FilePakIdxEx* b) { return a->dataOffset < b->dataOffset; });
     return out;
 }
@@ -217,8 +214,9 @@ int createArchive(const std::string& dirArg, const Options& o) {
     std::string root = dirArg;
     if (root.empty() || root.back() != '/') root += '/';
     std::vector<std::string> names;
-    if (!engine::FileUtils::isDirectoryExist(root) || !collectFiles(root, "", names))
-        return fail("cannot read folder " + dirArg);
+    std::string error;
+    if (!engine::FileUtils::isDirectoryExist(root)) return fail("cannot read folder " + dirArg);
+    if (!collectFiles(root, "", names, error)) return fail(error);
     // The archive being written is never part of its own input (an earlier
     // run's output inside the folder).
     const std::string output = absolutePath(o.output);

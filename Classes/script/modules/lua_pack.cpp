@@ -9,7 +9,7 @@
 //   P  string after a 16-bit length  a  string after a size_t length
 //   A  string without length (on unpack the count is the length)
 //   f float  d double  n lua_Number
-//   c char  b unsigned char  h short  H unsigned short  i int  I unsigned int
+//   c signed char  b unsigned char  h short  H unsigned short  i int  I unsigned int
 //   l long  L unsigned long
 //   <  little endian  >  big endian  =  native order
 // Spaces and commas are ignored. Numbers use the host's native sizes.
@@ -157,7 +157,7 @@ int l_pack(lua_State* L) {
                 case 'f': packFloat<float>(L, &b, arg++, swap); break;
                 case 'd': packFloat<double>(L, &b, arg++, swap); break;
                 case 'n': packFloat<lua_Number>(L, &b, arg++, swap); break;
-                case 'c': packInteger<char>(L, &b, arg++, swap); break;
+                case 'c': packInteger<signed char>(L, &b, arg++, swap); break;
                 case 'b': packInteger<unsigned char>(L, &b, arg++, swap); break;
                 case 'h': packInteger<short>(L, &b, arg++, swap); break;
                 case 'H': packInteger<unsigned short>(L, &b, arg++, swap); break;
@@ -249,7 +249,7 @@ int l_unpack(lua_State* L) {
                 case 'f': more = unpackNumber<float>(L, s, len, pos, swap); break;
                 case 'd': more = unpackNumber<double>(L, s, len, pos, swap); break;
                 case 'n': more = unpackNumber<lua_Number>(L, s, len, pos, swap); break;
-                case 'c': more = unpackNumber<char>(L, s, len, pos, swap); break;
+                case 'c': more = unpackNumber<signed char>(L, s, len, pos, swap); break;
                 case 'b': more = unpackNumber<unsigned char>(L, s, len, pos, swap); break;
                 case 'h': more = unpackNumber<short>(L, s, len, pos, swap); break;
                 case 'H': more = unpackNumber<unsigned short>(L, s, len, pos, swap); break;

@@ -34,6 +34,7 @@ public:
             *error = std::string("window GL: SDL_CreateWindow failed: ") + SDL_GetError();
             return false;
         }
+        SDL_StopTextInput();  // on when a text field has the focus
         return createContext(error);
     }
 
@@ -94,7 +95,7 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
     if (!sdl) return true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        WindowEvent out{WindowEvent::Quit};
+        WindowEvent out{WindowEvent::Quit, 0, 0, {}};
         switch (event.type) {
             case SDL_QUIT:
                 sdl->closeRequested = true;
@@ -102,16 +103,46 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button != SDL_BUTTON_LEFT) continue;
                 sdl->mouseDown = true;
-                out = {WindowEvent::TouchBegan, float(event.button.x), float(event.button.y)};
+                out = {WindowEvent::TouchBegan, float(event.button.x), float(event.button.y), {}};
                 break;
             case SDL_MOUSEMOTION:
                 if (!sdl->mouseDown) continue;
-                out = {WindowEvent::TouchMoved, float(event.motion.x), float(event.motion.y)};
+                out = {WindowEvent::TouchMoved, float(event.motion.x), float(event.motion.y), {}};
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button != SDL_BUTTON_LEFT || !sdl->mouseDown) continue;
                 sdl->mouseDown = false;
-                out = {WindowEvent::TouchEnded, float(event.button.x), float(event.button.y)};
+                out = {WindowEvent::TouchEnded, float(event.button.x), float(event.button.y), {}};
+                break;
+            case SDL_TEXTINPUT:
+                out = {WindowEvent::TextInput, 0, 0, event.text.text};
+                break;
+            case SDL_KEYDOWN: {
+                // Backspace repeats while held; the back and menu keys count once.
+                const SDL_Keycode key = event.key.keysym.sym;
+                if (key == SDLK_BACKSPACE) {
+                    out.kind = WindowEvent::DeleteBackward;
+                } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+                    out.kind = WindowEvent::Return;
+                } else if (event.key.repeat) {
+                    continue;
+                } else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+                    out.kind = WindowEvent::KeyBack;
+                } else if (key == SDLK_MENU || key == SDLK_APPLICATION) {
+                    out.kind = WindowEvent::KeyMenu;
+                } else {
+                    continue;
+                }
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = WindowEvent::FocusLost; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = WindowEvent::FocusGained; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: out.kind = WindowEvent::Minimized; break;
+                    case SDL_WINDOWEVENT_RESTORED: out.kind = WindowEvent::Restored; break;
+                    default: continue;
+                }
                 break;
             default:
                 continue;

@@ -30,6 +30,10 @@ void registerEngineBindings(lua_State* L) {
     script::bindTexture(L);
     script::bindSpriteFrame(L);
     script::bindSprite(L);
+    script::bindScrollView(L);
+    script::bindLabels(L);
+    script::bindDrawNodes(L);
+    script::bindControls(L);
 }
 
 }  // namespace engine

@@ -37,6 +37,10 @@ void bindDirector(lua_State* L);
 void bindTexture(lua_State* L);
 void bindSpriteFrame(lua_State* L);
 void bindSprite(lua_State* L);
+void bindScrollView(lua_State* L);
+void bindLabels(lua_State* L);
+void bindDrawNodes(lua_State* L);
+void bindControls(lua_State* L);
 }  // namespace script
 
 }  // namespace engine

@@ -140,6 +140,10 @@ public:
     // Both act on the group's own channels and on every group below it.
     FMOD_RESULT stop();
     FMOD_RESULT setVolume(float volume);  // 0 .. 1, multiplied down the tree
+    // A paused group silences its channels and the groups below it without
+    // touching their own pause flags; they go on where they were.
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getPaused(bool* paused);
 
 protected:
     ChannelGroup() = default;  // made by the system only

@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <mutex>
+#include <vector>
 #include <thread>
 #include <string>
 
@@ -16,6 +17,9 @@
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/JniHelper.h"
+#include "engine/platform/TextInput.h"
+#include "engine/renderer/gl/GLView.h"
+#include "host/HostServices.h"
 #include "host/Singleton.h"
 #include "host/World.h"
 #include "platform/JavaBridge.h"
@@ -27,6 +31,18 @@ namespace {
 
 std::mutex gLogMutex;
 std::string gLog;
+
+engine::GLView* gGLView = nullptr;  // the headless surface, when a test asked for one
+
+class RecordingTextField : public engine::TextInputReceiver {
+public:
+    void insertText(const std::string& utf8) override { typed += utf8; }
+    void deleteBackward() override { typed += "<del>"; }
+    void returnPressed() override { typed += "<done>"; }
+    void keyboardClosed() override { typed += "<closed>"; }
+    std::string typed;
+};
+RecordingTextField gTextField;
 
 std::string text(JNIEnv* env, jstring s) { return engine::JniHelper::jstring2string(env, s); }
 
@@ -139,7 +155,52 @@ JNIEXPORT jboolean JNICALL Java_com_ovisto_varntest_Harness_hasCurrentWebView(JN
     return varn::WebView::currentWebView() ? JNI_TRUE : JNI_FALSE;
 }
 
+JNIEXPORT jboolean JNICALL Java_com_ovisto_varntest_Harness_useHeadlessGL(JNIEnv*, jclass, jint width,
+                                                                          jint height) {
+    std::string error;
+    gGLView = engine::GLView::createHeadless(width, height, &error);
+    if (!gGLView) {
+        engine::log("no headless GL: %s", error.c_str());
+        return JNI_FALSE;
+    }
+    engine::Director::getInstance()->setRenderer(gGLView->renderer());
+    varn::hostServices().glView = [] { return static_cast<engine::View*>(gGLView); };
+    return JNI_TRUE;
+}
+
+JNIEXPORT jboolean JNICALL Java_com_ovisto_varntest_Harness_recreateGLContext(JNIEnv*, jclass) {
+    std::string error;
+    if (gGLView && gGLView->recreateContext(&error)) return JNI_TRUE;
+    engine::log("cannot re-create the GL context: %s", error.c_str());
+    return JNI_FALSE;
+}
+
+JNIEXPORT jlong JNICALL Java_com_ovisto_varntest_Harness_centrePixel(JNIEnv*, jclass) {
+    std::vector<uint8_t> pixels;
+    if (!gGLView || !gGLView->readFramePixels(&pixels)) return -1;
+    const int w = gGLView->context()->width(), h = gGLView->context()->height();
+    const uint8_t* p = &pixels[(static_cast<size_t>(h / 2) * w + w / 2) * 4];
+    return (jlong(p[0]) << 24) | (jlong(p[1]) << 16) | (jlong(p[2]) << 8) | jlong(p[3]);
+}
+
+JNIEXPORT jlong JNICALL Java_com_ovisto_varntest_Harness_totalFrames(JNIEnv*, jclass) {
+    return static_cast<jlong>(engine::Director::getInstance()->getTotalFrames());
+}
+
+JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_focusTextField(JNIEnv*, jclass) {
+    engine::textinput::attach(&gTextField);
+}
+
+JNIEXPORT jbyteArray JNICALL Java_com_ovisto_varntest_Harness_takeTypedBytes(JNIEnv* env, jclass) {
+    std::string out;
+    out.swap(gTextField.typed);
+    jbyteArray bytes = env->NewByteArray(static_cast<jsize>(out.size()));
+    if (bytes) env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(out.size()), reinterpret_cast<const jbyte*>(out.data()));
+    return bytes;
+}
+
 JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_shutdown(JNIEnv*, jclass) {
+    engine::textinput::detach(&gTextField);
     varn::Singleton<varn::World>::Instance()->shutdown();
     engine::setLogSink(nullptr);
 }

@@ -34,6 +34,18 @@ public final class Harness {
     public static native void leaveLocalReferences(int count);
     /** Whether the library has a current plug-in web view. */
     public static native boolean hasCurrentWebView();
+    /** Draws into a headless GL surface of that size from now on (false without headless GL). */
+    public static native boolean useHeadlessGL(int width, int height);
+    /** Drops the GL context and makes a new one, as a device does with its surface. */
+    public static native boolean recreateGLContext();
+    /** The centre pixel of the frame drawn last, as 0xRRGGBBAA (-1 without GL). */
+    public static native long centrePixel();
+    /** Frames the engine's main loop has run. */
+    public static native long totalFrames();
+    /** Gives keyboard focus to a recording text field. */
+    public static native void focusTextField();
+    /** What the recording text field received since the last call, as UTF-8 bytes. */
+    public static native byte[] takeTypedBytes();
     /** Ends the game's runtime. */
     public static native void shutdown();
 }
