@@ -148,8 +148,9 @@ TEST(VarnPackUse, ProgressMovesThroughOneLargeFileOnATerminal) {
     varn_test::ScratchDir dir;
     dir.write("big/one.bin", randomBytes(20u << 20, 3));
     // script(1) gives the tool a terminal.
-    ToolRun r = shell("script -qec \"'" + ani_test::toolPath(kPack) + "' --settings " + VARN_DEV_SETTINGS +
-                      " create " + dir.file("big") + " -o " + dir.file("big.pkg") + "\" /dev/null");
+    const std::string command = varn_test::targetCommand(ani_test::toolPath(kPack)) + " --settings " +
+                                VARN_DEV_SETTINGS + " create " + dir.file("big") + " -o " + dir.file("big.pkg");
+    ToolRun r = shell("script -qec \"" + command + "\" /dev/null");
     ASSERT_EQ(r.status, 0) << r.output;
     size_t updates = 0;
     for (size_t at = r.output.find("\rpacking"); at != std::string::npos; at = r.output.find("\rpacking", at + 1))
