@@ -27,9 +27,16 @@ const char* kJournalName = "install.journal";
 
 std::atomic<AssetsManager::StepObserver> gStepObserver{nullptr};
 
-// The storage folders of the managers alive in this process.
-std::mutex gLiveMutex;
-std::multiset<std::string> gLiveStorage;
+// The storage folders of the managers alive in this process (never
+// destroyed: a manager may outlive the other statics at exit).
+struct LiveManagers {
+    std::mutex mutex;
+    std::multiset<std::string> storage;
+};
+LiveManagers& liveManagers() {
+    static LiveManagers* live = new LiveManagers;
+    return *live;
+}
 
 std::string withSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -166,16 +173,16 @@ AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& v
     (void)curlReady;
     recoverInterruptedInstall(storagePath_, patchPath_);
     {
-        std::lock_guard<std::mutex> lock(gLiveMutex);
-        gLiveStorage.insert(storagePath_);
+        std::lock_guard<std::mutex> lock(liveManagers().mutex);
+        liveManagers().storage.insert(storagePath_);
     }
     reloadRecordedVersion();
 }
 
 AssetsManager::~AssetsManager() {
     stopWorkers();
-    std::lock_guard<std::mutex> lock(gLiveMutex);
-    gLiveStorage.erase(gLiveStorage.find(storagePath_));
+    std::lock_guard<std::mutex> lock(liveManagers().mutex);
+    liveManagers().storage.erase(liveManagers().storage.find(storagePath_));
 }
 
 void AssetsManager::stopWorkers() {
@@ -192,8 +199,8 @@ void AssetsManager::recoverInterruptedInstall(const std::string& storagePath, co
     if (storage.empty() || patch.empty()) return;
     {
         // A live manager may be unpacking into the staging folder right now.
-        std::lock_guard<std::mutex> lock(gLiveMutex);
-        if (gLiveStorage.count(storage)) return;
+        std::lock_guard<std::mutex> lock(liveManagers().mutex);
+        if (liveManagers().storage.count(storage)) return;
     }
     struct stat st;
     if (::stat((storage + kJournalName).c_str(), &st) == 0) {
