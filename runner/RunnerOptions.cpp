@@ -20,15 +20,27 @@ bool parsePositiveInt(const char* text, int* out) {
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
-           "                [--stats] [--no-batching]\n"
-           "  --help         this text\n"
-           "  --events FILE  window events at given frames, one a line: FRAME EVENT [ARGS]\n"
-           "                 (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
-           "                 touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
-           "  --watch        reload the scripts when a file of the game folder changes\n"
-           "                 (runs until closed or killed unless --frames is given)\n"
-           "  --stats        print draw calls, batches, culled quads and frame times every 60 frames\n"
-           "  --no-batching  draw every command on its own (to compare with the batched frames)\n";
+           "                [--stats] [--no-batching] [--exit-on-lua-error]\n"
+           "       varn-run --help | --version\n"
+           "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
+           "  --size WxH           frame size in pixels (default 1136x640)\n"
+           "  --frames N           frames to run (windowed: until the window closes)\n"
+           "  --fixed-dt S         seconds per frame (headless default 1/60)\n"
+           "  --screenshot FILE    write the last frame as a PNG\n"
+           "  --writable DIR       the writable folder (updates, caches, user defaults)\n"
+           "  --events FILE        window events at given frames, one a line: FRAME EVENT [ARGS]\n"
+           "                       (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
+           "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
+           "  --watch              reload the scripts when a file of the game folder changes\n"
+           "                       (runs until closed or killed unless --frames is given)\n"
+           "  --stats              print draw calls, batches, culled quads and frame times every 60 frames\n"
+           "  --no-batching        draw every command on its own (to compare with the batched frames)\n"
+           "  --exit-on-lua-error  end the run at the first Lua error, exit code 8\n"
+           "  --help, --version    this text, the version\n"
+           "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
+           "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
+           "4 no GL context, 5 the game did not start, 6 screenshot not written,\n"
+           "7 the start-up script does not open, 8 a Lua error (--exit-on-lua-error).\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -44,6 +56,11 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
         if (arg == "--help" || arg == "-h") {
             o->help = true;
             return true;
+        } else if (arg == "--version") {
+            o->version = true;
+            return true;
+        } else if (arg == "--exit-on-lua-error") {
+            o->exitOnLuaError = true;
         } else if (arg == "--headless") {
             o->headless = true;
         } else if (arg == "--stats") {

@@ -2,7 +2,7 @@
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
-//            [--stats] [--no-batching]
+//            [--stats] [--no-batching] [--exit-on-lua-error]
 #include <string>
 
 namespace varn_runner {
@@ -18,9 +18,11 @@ struct Options {
     std::string writable;
     std::string events;     // scripted window events (LifeCycle.h)
     bool watch = false;     // reload the scripts when a file of the game changes (Watch.h)
+    bool exitOnLuaError = false;  // end the run (non-zero) at the first Lua error
     bool help = false;      // --help: print the usage and stop
     bool stats = false;     // display statistics on from the start
     bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
+    bool version = false;   // --version
 };
 
 // False with a message in `error` for an unknown option or a bad value.

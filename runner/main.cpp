@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,15 +29,27 @@
 #include "engine/renderer/gl/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
+#include "engine/script/LuaStack.h"
 #include "engine/textures/TextureCache.h"
 #include "host/HostServices.h"
 #include "host/RendererInit.h"
 #include "host/Singleton.h"
 #include "host/World.h"
+#include "pack/AFile.h"
+#include "pack/PackKeys.h"
 
 namespace {
 
-enum ExitCode { kOk = 0, kUsage = 2, kNoStartupScript = 3, kNoGLContext = 4, kLaunchFailed = 5, kScreenshotFailed = 6 };
+enum ExitCode {
+    kOk = 0,
+    kUsage = 2,
+    kNoStartupScript = 3,
+    kNoGLContext = 4,
+    kLaunchFailed = 5,
+    kScreenshotFailed = 6,
+    kStartupScriptUnreadable = 7,
+    kLuaError = 8,
+};
 
 std::string absolute(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
@@ -88,6 +102,33 @@ void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& e
     }
 }
 
+// Why the start-up script at `path` would not open as World opens it (a
+// protected file under the setting "key_afile"); empty when it opens.
+std::string whyStartupScriptFails(const std::string& path, bool settingsFound) {
+    size_t size = 0;
+    std::unique_ptr<unsigned char[]> data(engine::FileUtils::instance().getFileDataFromDisk(path, "rb", &size));
+    if (!data) return "cannot read the start-up script " + path;
+    if (size < 4 || std::memcmp(data.get(), "AFLE", 4) != 0)
+        return "the start-up script " + path +
+               " is not a protected file (protect it with: varn-pack protect su.lua -o su)";
+    engine::Settings& settings = engine::Settings::instance();
+    if (!settings.has(pack::kAFileKeySetting) || settings.getString(pack::kAFileKeySetting).empty())
+        return std::string("no key to open the start-up script: the setting \"") + pack::kAFileKeySetting +
+               "\" is not set" +
+               (settingsFound ? "" : " (no varn.conf in the game folder, and VARN_SETTINGS is not set)");
+    unsigned char key[8];
+    if (!pack::keyFromSettings(pack::kAFileKeySetting, key))
+        return std::string("the setting \"") + pack::kAFileKeySetting + "\" is not 8 hexadecimal bytes";
+    unsigned opened = 0;
+    std::unique_ptr<unsigned char[]> text(
+        AFile::DecryptBuffer(data.get(), static_cast<unsigned>(size), opened,
+                             std::string(reinterpret_cast<const char*>(key), sizeof key)));
+    if (!text)
+        return "the start-up script " + path + " does not open with the key \"" + pack::kAFileKeySetting +
+               "\" (a wrong key, or a damaged file)";
+    return std::string();
+}
+
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "varn-run: %s\n", message.c_str());
     return code;
@@ -106,6 +147,10 @@ int main(int argc, char** argv) {
         std::fputs(varn_runner::usageText(), stdout);
         return kOk;
     }
+    if (options.version) {
+        std::printf("varn-run %s\n", VARN_VERSION);
+        return kOk;
+    }
     if (!isDirectory(options.gameDir)) return fail(kUsage, "game folder not found: " + options.gameDir);
     options.gameDir = absolute(options.gameDir);
     if (!options.screenshot.empty() && options.screenshot[0] != '/') {
@@ -119,8 +164,9 @@ int main(int argc, char** argv) {
 
     engine::Settings& settings = engine::Settings::instance();
     settings.loadFromEnvironment();
-    if (!std::getenv("VARN_SETTINGS") && isFile(options.gameDir + "/varn.conf"))
-        settings.loadFile(options.gameDir + "/varn.conf");
+    bool settingsFound = std::getenv("VARN_SETTINGS") != nullptr;
+    if (!settingsFound && isFile(options.gameDir + "/varn.conf"))
+        settingsFound = settings.loadFile(options.gameDir + "/varn.conf");
 
     engine::FileUtils& files = engine::FileUtils::instance();
     if (!options.writable.empty()) {
@@ -133,6 +179,8 @@ int main(int argc, char** argv) {
         return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
                                           " (looked in Resources/, scripts/, assets/, assets/scripts/ and the "
                                           "writable Patch/ and Cache/ folders)");
+    const std::string unreadable = whyStartupScriptFails(startupScript, settingsFound);
+    if (!unreadable.empty()) return fail(kStartupScriptUnreadable, unreadable);
     // Scripts open some files relative to the game folder.
     if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
     files.setResourceRoot(options.gameDir);
@@ -173,6 +221,8 @@ int main(int argc, char** argv) {
 
     if (options.stats) director->setDisplayStats(true);
     varn_runner::FrameStats stats;
+    // Lua errors of the start-up script count too.
+    auto luaFailed = [&] { return options.exitOnLuaError && engine::LuaStack::errorCount() > 0; };
     int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);
     if (frames > 0)
         for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
@@ -183,7 +233,7 @@ int main(int argc, char** argv) {
     varn_runner::LifeCycle lifeCycle;
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     auto nextFrame = std::chrono::steady_clock::now();
-    for (int frame = 0; frames < 0 || frame < frames; ++frame) {
+    for (int frame = 0; (frames < 0 || frame < frames) && !luaFailed(); ++frame) {
         if (!events.deliver(frame, &lifeCycle)) break;
         if (!view->pollEvents([&](const engine::WindowEvent& e) {
                 if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
@@ -227,7 +277,9 @@ int main(int argc, char** argv) {
     }
 
     int code = kOk;
-    if (!options.screenshot.empty()) {
+    if (luaFailed()) {
+        code = fail(kLuaError, "a Lua error ended the run (--exit-on-lua-error); the log above says where");
+    } else if (!options.screenshot.empty()) {
         if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
             std::printf("varn-run: screenshot written to %s\n", options.screenshot.c_str());
         } else {

@@ -21,6 +21,16 @@ namespace {
 const char* kDispatcherKey = "dispatchResponseCallbacks";
 const char* kDisconnected = "pushclient disconnected!";
 CCPushClient* g_instance = nullptr;
+std::atomic<int> g_pushThreads{0};
+
+// Hands a request and its response back to the main thread to be released
+// there (reference counts change on the main thread only).
+void releaseOnMainThread(HttpRequest* request, HttpResponse* response) {
+    engine::runOnMainThread([request, response] {
+        response->release();
+        request->release();
+    });
+}
 }  // namespace
 
 // Shared by the client and its push thread; the thread keeps it alive after
@@ -177,13 +187,22 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
         response->setResponseCode(code);
         response->setSucceed(ok);
         response->setErrorBuffer(text);
-        state->responses.push_back(response);
         state->current = nullptr;
+        // The client is gone (it emptied the finished responses before this
+        // lock was free again): nobody will dispatch this one.
+        if (state->quit) {
+            releaseOnMainThread(request, response);
+            return;
+        }
+        state->responses.push_back(response);
     }
     requestDispatch(state, state.get());
 }
 
 void pushThreadLoop(std::shared_ptr<PushChannelState> state) {
+    struct Counted {  // counted up when the thread is made
+        ~Counted() { --g_pushThreads; }
+    } counted;
     while (!state->quit) {
         std::pair<HttpRequest*, HttpResponse*> next{nullptr, nullptr};
         {
@@ -205,14 +224,7 @@ void pushThreadLoop(std::shared_ptr<PushChannelState> state) {
     }
     // What is left goes back to the main thread to be released there.
     std::lock_guard<std::mutex> lock(state->requestLock);
-    for (auto& item : state->requests) {
-        HttpRequest* request = item.first;
-        HttpResponse* response = item.second;
-        engine::runOnMainThread([request, response] {
-            response->release();
-            request->release();
-        });
-    }
+    for (auto& item : state->requests) releaseOnMainThread(item.first, item.second);
     state->requests.clear();
 }
 }  // namespace
@@ -246,8 +258,13 @@ void CCPushClient::resumeDispatcher() { scheduler_->resumeTarget(this); }
 CCPushClient::~CCPushClient() {
     scheduler_->unschedule(this, kDispatcherKey);
     scheduler_->release();
-    state_->quit = true;
-    state_->wake.notify_all();
+    {
+        // Under the sleep lock: the push thread cannot be between its check
+        // of `quit` and its wait, where it would miss the wake-up.
+        std::lock_guard<std::mutex> sleep(state_->sleepLock);
+        state_->quit = true;
+        state_->wake.notify_all();
+    }
     // Finished responses nobody will dispatch any more.
     std::lock_guard<std::mutex> lock(state_->responseLock);
     for (HttpResponse* r : state_->responses) {
@@ -258,9 +275,12 @@ CCPushClient::~CCPushClient() {
     if (g_instance == this) g_instance = nullptr;
 }
 
+int CCPushClient::runningThreadCount() { return g_pushThreads; }
+
 void CCPushClient::lazyInitThreadSemphore() {
     if (threadStarted_) return;
     threadStarted_ = true;
+    ++g_pushThreads;
     std::thread(pushThreadLoop, state_).detach();
 }
 

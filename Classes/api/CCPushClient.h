@@ -37,6 +37,9 @@ public:
     bool isDispatcherPaused() const;
     void resumeDispatcher();
     int pendingCount() const { return pending_; }
+    // Push threads still running in the process (each ends soon after its
+    // client is destroyed).
+    static int runningThreadCount();
     static constexpr long kConnectTimeout = 30;  // seconds
     static constexpr long kTotalTimeout = 0;     // none
 

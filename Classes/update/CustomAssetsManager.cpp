@@ -99,19 +99,23 @@ std::string CustomAssetsManager::getVersionKeyHash() {
 }
 
 VersionConfig CustomAssetsManager::getVersionConfig() {
-    VersionConfig config;
     engine::FileUtils& files = engine::FileUtils::instance();
     size_t size = 0;
     std::unique_ptr<unsigned char[]> data(files.getFileData(files.fullPathForFilename(kVersionFile), "rb", &size));
-    if (!data || size == 0) return config;
+    return versionConfigFromBytes(data.get(), size);
+}
+
+VersionConfig CustomAssetsManager::versionConfigFromBytes(const unsigned char* data, size_t size) {
+    VersionConfig config;
+    if (!data || size == 0 || size > 0xFFFFFFFFu) return config;
     // An AFLE container under the version key, or else the plain text.
     unsigned int opened = 0;
     std::unique_ptr<unsigned char[]> text(
-        AFile::DecryptBuffer(data.get(), static_cast<unsigned int>(size), opened, getVersionKeyHash()));
+        AFile::DecryptBuffer(data, static_cast<unsigned int>(size), opened, getVersionKeyHash()));
     if (text) {
         parseVersionConfig(reinterpret_cast<const char*>(text.get()), opened, &config);
     } else {
-        parseVersionConfig(reinterpret_cast<const char*>(data.get()), size, &config);
+        parseVersionConfig(reinterpret_cast<const char*>(data), size, &config);
     }
     return config;
 }
@@ -183,7 +187,10 @@ bool CustomAssetsManager::checkUpdate() {
         current.minor = CStringConverter::parseInt(parts[3]);
         current.tiny = CStringConverter::parseInt(parts[4]);
     }
-    current_ = current;
+    {
+        std::lock_guard<std::mutex> lock(versionsMutex_);
+        current_ = current;
+    }
 
     if (versionListText_.empty()) {
         std::string text;
@@ -197,6 +204,7 @@ bool CustomAssetsManager::checkUpdate() {
 
     const std::vector<VersionInfo> entries = parseVersionList(versionListText_.data(), versionListText_.size());
     packages_.clear();
+    VersionInfo newest;
     const uint32_t currentCode = versionCode(current);
     const std::string pubAndSub = current.pub + current.sub;
     uint32_t last = 0;
@@ -206,9 +214,14 @@ bool CustomAssetsManager::checkUpdate() {
         const uint32_t code = versionCode(entry);
         if (code <= currentCode || code <= last) continue;
         if (packages_.empty()) next_ = withChannelOf(conf, entry);
-        newest_ = withChannelOf(conf, entry);
+        newest = withChannelOf(conf, entry);
         packages_.push_back(entry);
         last = code;
+    }
+    packageCount_ = static_cast<int>(packages_.size());
+    if (!packages_.empty()) {
+        std::lock_guard<std::mutex> lock(versionsMutex_);
+        newest_ = newest;
     }
     if (packages_.empty()) {
         reportError(engine::AssetsManagerDelegate::kNoNewVersion);
@@ -220,7 +233,8 @@ bool CustomAssetsManager::checkUpdate() {
 }
 
 void CustomAssetsManager::update() {
-    auto lock = lockJobs();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (!lockJobsOrRetry(&lock, &engine::AssetsManager::update)) return;
     if (getPackageUrl().find(".zip") == std::string::npos) return;
     engine::AssetsManager::update();
 }
@@ -237,7 +251,7 @@ double CustomAssetsManager::getPackageSize() {
     return total;
 }
 
-int CustomAssetsManager::getPackageNum() { return static_cast<int>(packages_.size()); }
+int CustomAssetsManager::getPackageNum() { return packageCount_; }
 
 std::string CustomAssetsManager::getNewRecordResCode() {
     engine::FileUtils::instance().purgeCachedEntries();
@@ -251,11 +265,26 @@ std::string CustomAssetsManager::getNewRecordResCode() {
     return getVersionRecord();
 }
 
+std::string CustomAssetsManager::recordForStaged(const std::string& stagingFolder, const std::string& record) {
+    size_t size = 0;
+    std::unique_ptr<unsigned char[]> data(
+        engine::FileUtils::instance().getFileDataFromDisk(stagingFolder + kVersionFile, "rb", &size));
+    // Without a version file in the package the installed one stays.
+    if (!data) return record;
+    const VersionConfig staged = versionConfigFromBytes(data.get(), size);
+    std::lock_guard<std::recursive_mutex> lock(statics().mutex);
+    return staged.fbi != statics().defaultConf.fbi ? std::string("fbi") : record;
+}
+
 std::string CustomAssetsManager::getCurVersion() {
+    std::lock_guard<std::mutex> lock(versionsMutex_);
     if (current_.major == 0 && current_.minor == 0 && current_.tiny == 0) {
         current_ = versionOf(getDefaultVersionConfig(true));
     }
     return versionText(current_.major, current_.minor, current_.tiny);
 }
 
-std::string CustomAssetsManager::getNewVersion() { return versionText(newest_.major, newest_.minor, newest_.tiny); }
+std::string CustomAssetsManager::getNewVersion() {
+    std::lock_guard<std::mutex> lock(versionsMutex_);
+    return versionText(newest_.major, newest_.minor, newest_.tiny);
+}

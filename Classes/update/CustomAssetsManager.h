@@ -10,6 +10,8 @@
 // version file's key) are shared by the whole process and guarded by one
 // lock of their own; one object's check and size jobs run one at a time
 // (the base's job lock).
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,11 @@ public:
     // Re-reads the version file just installed; "fbi" when its fbi flag
     // changed, otherwise the record of the installed package.
     std::string getNewRecordResCode() override;
+    // "fbi" when the staged version file's fbi flag differs from the
+    // configuration in use, as getNewRecordResCode will find once installed.
+    std::string recordForStaged(const std::string& stagingFolder, const std::string& record) override;
 
+    // Any thread, without waiting for a running check.
     std::string getCurVersion();  // "%d.%d.%d"
     std::string getNewVersion();  // "%d.%d.%d" of the newest selected, 0.0.0 before a check
 
@@ -53,6 +59,8 @@ public:
     // The local "version" file (plain XML or an AFLE container opened with
     // the version key); all empty when it cannot be read or parsed.
     static VersionConfig getVersionConfig();
+    // The same from the bytes of a version file.
+    static VersionConfig versionConfigFromBytes(const unsigned char* data, size_t size);
     // cached: the configuration read once and kept (with the sub-channel
     // override); not cached: empties the cache and reads the file afresh.
     static VersionConfig getDefaultVersionConfig(bool cached);
@@ -75,6 +83,10 @@ public:
 
 private:
     std::string baseUrl_;
+    // Guards current_ and newest_, which a check on a worker sets while the
+    // main thread may read them.
+    std::mutex versionsMutex_;
+    std::atomic<int> packageCount_{0};
     VersionInfo current_;
     VersionInfo next_;
     VersionInfo newest_;

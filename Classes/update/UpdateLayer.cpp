@@ -88,6 +88,10 @@ void UpdateLayer::startUpdate() {
 
 bool UpdateLayer::checkNewVersion() {
     if (!manager_) return false;
+    // The check reports on this thread, and the script hearing it may let
+    // go of this layer: the layer (and the manager's lock) stay until the
+    // lock is released.
+    engine::RefPtr<UpdateLayer> keep(this);
     auto lock = manager_->lockJobs();
     return manager_->checkUpdate();
 }
@@ -100,6 +104,7 @@ void UpdateLayer::checkNewVersionAsync(int handler) {
 
 double UpdateLayer::getPackageSize() {
     if (!manager_) return 0;
+    engine::RefPtr<UpdateLayer> keep(this);
     auto lock = manager_->lockJobs();
     return manager_->getPackageSize();
 }
@@ -110,24 +115,17 @@ void UpdateLayer::getPackageSizeAsync(int handler) {
     if (manager_) manager_->getPackageSizeAsync();
 }
 
-int UpdateLayer::getPackageNum() {
-    if (!manager_) return 0;
-    auto lock = manager_->lockJobs();
-    return manager_->getPackageNum();
-}
+// The getters answer at once, also while a check runs on a worker.
+int UpdateLayer::getPackageNum() { return manager_ ? manager_->getPackageNum() : 0; }
 
 std::string UpdateLayer::getCurVersion() {
     CustomAssetsManager* m = custom();
-    if (!m) return std::string();
-    auto lock = m->lockJobs();
-    return m->getCurVersion();
+    return m ? m->getCurVersion() : std::string();
 }
 
 std::string UpdateLayer::getNewVersion() {
     CustomAssetsManager* m = custom();
-    if (!m) return std::string();
-    auto lock = m->lockJobs();
-    return m->getNewVersion();
+    return m ? m->getNewVersion() : std::string();
 }
 
 void UpdateLayer::deleteVersion() {

@@ -211,8 +211,10 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     if (fd < 0) return false;
     FILE* f = ::fdopen(fd, "wb");
     if (!f) {
+        const int reason = errno;
         ::close(fd);
         ::unlink(temp.c_str());
+        errno = reason;
         return false;
     }
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
@@ -221,7 +223,9 @@ bool FileUtils::writeFileAtomically(const std::string& path, const void* data, s
     ok = (std::fclose(f) == 0) && ok;
     ok = ok && ::chmod(temp.c_str(), 0644) == 0;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int reason = errno;  // the caller's reason, not the clean-up's
         std::remove(temp.c_str());
+        errno = reason;
         return false;
     }
     return true;

@@ -61,6 +61,7 @@ public:
     static bool removeFile(const std::string& path);
     // Writes through a temporary file and a rename, so a crash never leaves
     // half a file behind.
+    // False with errno telling why when the file cannot be written.
     static bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
 private:

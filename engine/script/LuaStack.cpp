@@ -1,5 +1,6 @@
 #include "engine/script/LuaStack.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -248,8 +249,15 @@ void LuaStack::pushLuaValueDict(const LuaValueDict& dict) { pushDict(state_, dic
 void LuaStack::pushLuaValueArray(const LuaValueArray& array) { pushArray(state_, array); }
 void LuaStack::clean() { lua_settop(state_, 0); }
 
+namespace {
+std::atomic<unsigned> gScriptErrors{0};
+}  // namespace
+
+unsigned LuaStack::errorCount() { return gScriptErrors; }
+
 int LuaStack::executeString(const char* code) {
     if (luaL_loadstring(state_, code) != 0) {
+        ++gScriptErrors;
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -262,10 +270,12 @@ int LuaStack::executeScriptFile(const char* filename) {
     size_t size = 0;
     auto data = readScript(name, &size);
     if (!data) {
+        ++gScriptErrors;
         log("[LUA ERROR] cannot open script file %s", name.c_str());
         return 0;
     }
     if (loadChunk(data.get(), size, FileUtils::instance().fullPathForFilename(name)) != 0) {
+        ++gScriptErrors;
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -305,6 +315,7 @@ int LuaStack::callFunction(int numArgs) {
     int error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
     int result = 0;
     if (error) {
+        ++gScriptErrors;
         if (!hasScriptErrorHandler(L)) {
             log("[LUA ERROR] %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
         }

@@ -97,6 +97,11 @@ public:
     static void setChunkDecryptor(ChunkDecryptor decryptor);
     static bool hasChunkDecryptor();
 
+    // Lua errors met so far by every stack of the process: chunks that do
+    // not load and calls that fail (whether or not a script handler saw
+    // them). The desktop host can end the run on the first one.
+    static unsigned errorCount();
+
 private:
     explicit LuaStack(bool withEngineBindings);
     // Calls the function below the top `numArgs` values and pops it, the

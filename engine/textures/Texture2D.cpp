@@ -46,7 +46,7 @@ PixelFormat Texture2D::defaultAlphaPixelFormat() { return g_defaultAlphaFormat; 
 
 bool Texture2D::initWithData(const void* data, size_t size, PixelFormat format, int pixelsWide,
                              int pixelsHigh, Size contentSize, bool premultipliedAlpha) {
-    if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > 16384 || pixelsHigh > 16384) {
+    if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kMaxSide || pixelsHigh > kMaxSide) {
         log("Texture2D: invalid size %dx%d", pixelsWide, pixelsHigh);
         return false;
     }
@@ -102,7 +102,7 @@ bool Texture2D::initWithImage(const Image& image, PixelFormat format) {
 }
 
 bool Texture2D::initAsRenderTarget(int pixelsWide, int pixelsHigh, PixelFormat format) {
-    if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > 16384 || pixelsHigh > 16384) return false;
+    if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kMaxSide || pixelsHigh > kMaxSide) return false;
     source_ = Source::RenderTarget;
     keptPixels_.clear();
     format_ = format;

@@ -18,6 +18,9 @@ namespace engine {
 
 class Texture2D : public Ref {
 public:
+    // The widest and tallest texture the engine makes, in pixels.
+    static constexpr int kMaxSide = 16384;
+
     static Texture2D* create();  // autoreleased, empty
     ~Texture2D() override;
 

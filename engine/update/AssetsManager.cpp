@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +26,17 @@ const char* kStagingName = "staging/";
 const char* kJournalName = "install.journal";
 
 std::atomic<AssetsManager::StepObserver> gStepObserver{nullptr};
+
+// The storage folders of the managers alive in this process (never
+// destroyed: a manager may outlive the other statics at exit).
+struct LiveManagers {
+    std::mutex mutex;
+    std::multiset<std::string> storage;
+};
+LiveManagers& liveManagers() {
+    static LiveManagers* live = new LiveManagers;
+    return *live;
+}
 
 std::string withSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -48,8 +62,10 @@ bool listFiles(const std::string& root, const std::string& relative, std::vector
 
 // Moves what is still staged into the patch folder, then records the
 // version. Every step can run again after a kill: a file already moved is
-// simply no longer in the staging folder.
-void applyJournal(const std::string& storage, const std::string& patch) {
+// simply no longer in the staging folder. A move that fails stops there:
+// the journal stays (the next start tries again), the record is not
+// written, and the file stays staged.
+bool applyJournal(const std::string& storage, const std::string& patch) {
     std::ifstream in(storage + kJournalName);
     std::string line, record;
     std::getline(in, line);
@@ -61,7 +77,10 @@ void applyJournal(const std::string& storage, const std::string& patch) {
         struct stat st;
         if (::stat(from.c_str(), &st) != 0) continue;
         FileUtils::createDirectory(to.substr(0, to.find_last_of('/')));
-        if (std::rename(from.c_str(), to.c_str()) != 0) log("AssetsManager: cannot install %s", to.c_str());
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            log("AssetsManager: cannot install %s: %s", to.c_str(), std::strerror(errno));
+            return false;
+        }
         AssetsManager::notifyStep("install file");
     }
     UserDefaults::instance().setStringForKey(AssetsManager::kCurrentVersionKey, record);
@@ -72,6 +91,20 @@ void applyJournal(const std::string& storage, const std::string& patch) {
     AssetsManager::notifyStep("journal removed");
     FileUtils::removeDirectory(staging);
     FileUtils::removeFile(storage + kZipName);
+    return true;
+}
+
+// Why `relative` cannot be moved to `patch + relative` (empty when it can):
+// a plain file where one of its folders must go, or a folder in its place.
+std::string installObstacle(const std::string& patch, const std::string& relative) {
+    struct stat st;
+    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        const std::string folder = patch + relative.substr(0, slash);
+        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return folder + " is a file, not a folder";
+    }
+    const std::string target = patch + relative;
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return target + " is a folder";
+    return std::string();
 }
 
 struct Transfer {
@@ -139,10 +172,18 @@ AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& v
     static bool curlReady = (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK);
     (void)curlReady;
     recoverInterruptedInstall(storagePath_, patchPath_);
+    {
+        std::lock_guard<std::mutex> lock(liveManagers().mutex);
+        liveManagers().storage.insert(storagePath_);
+    }
     reloadRecordedVersion();
 }
 
-AssetsManager::~AssetsManager() { stopWorkers(); }
+AssetsManager::~AssetsManager() {
+    stopWorkers();
+    std::lock_guard<std::mutex> lock(liveManagers().mutex);
+    liveManagers().storage.erase(liveManagers().storage.find(storagePath_));
+}
 
 void AssetsManager::stopWorkers() {
     delegate_->alive = false;
@@ -156,6 +197,11 @@ void AssetsManager::stopWorkers() {
 void AssetsManager::recoverInterruptedInstall(const std::string& storagePath, const std::string& patchPath) {
     std::string storage = withSlash(storagePath), patch = withSlash(patchPath);
     if (storage.empty() || patch.empty()) return;
+    {
+        // A live manager may be unpacking into the staging folder right now.
+        std::lock_guard<std::mutex> lock(liveManagers().mutex);
+        if (liveManagers().storage.count(storage)) return;
+    }
     struct stat st;
     if (::stat((storage + kJournalName).c_str(), &st) == 0) {
         log("AssetsManager: finishing an interrupted installation");
@@ -172,8 +218,16 @@ void AssetsManager::notifyStep(const char* step) {
 }
 
 void AssetsManager::reloadRecordedVersion() {
-    recordedVersion_ = UserDefaults::instance().getStringForKey(kCurrentVersionKey);
-    downloadedVersion_ = UserDefaults::instance().getStringForKey(kDownloadedVersionKey);
+    std::string recorded = UserDefaults::instance().getStringForKey(kCurrentVersionKey);
+    std::string downloaded = UserDefaults::instance().getStringForKey(kDownloadedVersionKey);
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    recordedVersion_ = std::move(recorded);
+    downloadedVersion_ = std::move(downloaded);
+}
+
+std::string AssetsManager::getRecordedVersion() const {
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    return recordedVersion_;
 }
 
 void AssetsManager::deleteVersion() {
@@ -238,7 +292,7 @@ bool AssetsManager::checkUpdate() {
         reportError(AssetsManagerDelegate::kNetwork);
         return false;
     }
-    if (version == recordedVersion_) {
+    if (version == getRecordedVersion()) {
         reportError(AssetsManagerDelegate::kNoNewVersion);
         return false;
     }
@@ -254,6 +308,8 @@ double AssetsManager::getPackageSize() {
 int AssetsManager::getPackageNum() { return packageUrl_.empty() ? 0 : 1; }
 
 std::string AssetsManager::getNewRecordResCode() { return versionRecord_; }
+
+std::string AssetsManager::recordForStaged(const std::string&, const std::string& record) { return record; }
 
 void AssetsManager::startWorker(void (AssetsManager::*job)()) {
     std::lock_guard<std::mutex> lock(workersMutex_);
@@ -293,11 +349,22 @@ void AssetsManager::asyncSize() {
     reportPackageSize(bytes);
 }
 
+bool AssetsManager::lockJobsOrRetry(std::unique_lock<std::recursive_mutex>* lock, void (AssetsManager::*job)()) {
+    *lock = std::unique_lock<std::recursive_mutex>(jobMutex_, std::try_to_lock);
+    if (lock->owns_lock()) return true;
+    std::shared_ptr<DelegateSlot> slot = delegate_;
+    runOnMainThread([this, slot, job] {
+        if (slot->alive) (this->*job)();
+    });
+    return false;
+}
+
 void AssetsManager::update() {
     if (downloading_) return;
-    // Waits for a check that is running on a worker: its selection is the
-    // one to download.
-    auto lock = lockJobs();
+    // A check running on a worker decides what to download: start once it
+    // is done.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (!lockJobsOrRetry(&lock, &AssetsManager::update)) return;
     if (versionFileUrl_.empty() || packageUrl_.empty()) return;
     reloadRecordedVersion();
     jobUrl_ = packageUrl_;
@@ -338,7 +405,12 @@ void AssetsManager::downloadAndUnpack() {
     std::string zipPath = storagePath_ + kZipName;
     FileUtils::createDirectory(storagePath_);
     struct stat st;
-    bool haveZip = downloadedVersion_ == jobRecord_ && !jobRecord_.empty() && ::stat(zipPath.c_str(), &st) == 0;
+    std::string downloaded;
+    {
+        std::lock_guard<std::mutex> lock(recordsMutex_);
+        downloaded = downloadedVersion_;
+    }
+    bool haveZip = downloaded == jobRecord_ && !jobRecord_.empty() && ::stat(zipPath.c_str(), &st) == 0;
     if (!haveZip) {
         // A zip of another version record is never resumed into.
         FileUtils::removeFile(zipPath);
@@ -387,35 +459,55 @@ void AssetsManager::install() {
         postInstall();
         return;
     }
+    const int failure = installStaged();
+    downloading_ = false;
+    lock.unlock();
+    // The last thing done here: the delegate may let go of this manager.
+    if (failure < 0) reportSuccess();
+    else reportError(failure);
+}
+
+int AssetsManager::installStaged() {
+    const std::string staging = storagePath_ + kStagingName;
     std::vector<std::string> files;
     std::string error;
-    if (!listFiles(storagePath_ + kStagingName, "", &files, &error)) {
+    if (!listFiles(staging, "", &files, &error)) {
         // Nothing is installed from a staging folder that cannot be read
         // whole; the download is kept for the next attempt.
         log("AssetsManager: %s", error.c_str());
-        downloading_ = false;
-        reportError(AssetsManagerDelegate::kCreateFile);
-        return;
+        return AssetsManagerDelegate::kCreateFile;
     }
+    FileUtils::createDirectory(patchPath_);
+    // Every move must be able to succeed before the first one is made: a
+    // package that cannot go in whole leaves the old version as it is.
+    for (const auto& f : files) {
+        const std::string obstacle = installObstacle(patchPath_, f);
+        if (obstacle.empty()) continue;
+        log("AssetsManager: cannot install %s: %s", f.c_str(), obstacle.c_str());
+        FileUtils::removeDirectory(staging);
+        FileUtils::removeFile(storagePath_ + kZipName);
+        UserDefaults::instance().setStringForKey(kDownloadedVersionKey, "");
+        reloadRecordedVersion();
+        return AssetsManagerDelegate::kUncompress;
+    }
+    const std::string finalRecord = recordForStaged(staging, jobRecord_);
     std::ostringstream journal;
-    journal << "record\t" << jobRecord_ << "\n";
+    journal << "record\t" << finalRecord << "\n";
     for (const auto& f : files) journal << f << "\n";
     std::string text = journal.str();
-    FileUtils::createDirectory(patchPath_);
-    if (!FileUtils::writeFileAtomically(storagePath_ + kJournalName, text.data(), text.size())) {
-        downloading_ = false;
-        reportError(AssetsManagerDelegate::kCreateFile);
-        return;
-    }
+    if (!FileUtils::writeFileAtomically(storagePath_ + kJournalName, text.data(), text.size()))
+        return AssetsManagerDelegate::kCreateFile;
     notifyStep("journal written");
-    applyJournal(storagePath_, patchPath_);
+    if (!applyJournal(storagePath_, patchPath_)) {
+        reloadRecordedVersion();
+        return AssetsManagerDelegate::kUncompress;
+    }
     // The record may depend on the files just installed.
     versionRecord_ = jobRecord_;
     std::string record = getNewRecordResCode();
-    if (record != jobRecord_) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
+    if (record != finalRecord) UserDefaults::instance().setStringForKey(kCurrentVersionKey, record);
     reloadRecordedVersion();
-    downloading_ = false;
-    reportSuccess();
+    return -1;
 }
 
 }  // namespace engine

@@ -49,6 +49,11 @@ public:
     virtual int getPackageNum();
     virtual void getPackageSizeAsync();
     virtual std::string getNewRecordResCode();
+    // The record to store once the files staged in `stagingFolder` are
+    // installed (by default `record`, the selection's). Asked before anything
+    // moves, so that the journal carries the final record and an
+    // installation finished after a kill stores the same one.
+    virtual std::string recordForStaged(const std::string& stagingFolder, const std::string& record);
 
     void setDelegate(AssetsManagerDelegate* delegate) { delegate_->target = delegate; }
     AssetsManagerDelegate* getDelegate() const { return delegate_->target; }
@@ -71,8 +76,8 @@ public:
     // The record stored under "current-version-code" after installation.
     void setVersionRecord(const std::string& record) { versionRecord_ = record; }
     const std::string& getVersionRecord() const { return versionRecord_; }
-    // The value of "current-version-code" as last read.
-    const std::string& getRecordedVersion() const { return recordedVersion_; }
+    // The value of "current-version-code" as last read (any thread).
+    std::string getRecordedVersion() const;
     void reloadRecordedVersion();
     // Empties both version records in the user defaults.
     void deleteVersion();
@@ -94,7 +99,9 @@ public:
 
     // Finishes an installation that a killed process left half done, or
     // discards a half-staged one. Runs at construction; the host may call it
-    // earlier at start-up, before the patch folder is searched.
+    // earlier at start-up, before the patch folder is searched. Nothing is
+    // touched while a live manager of this process works on that storage
+    // folder (its staging is its own).
     static void recoverInterruptedInstall(const std::string& storagePath, const std::string& patchPath);
 
     // Blocking transfers with this manager's time-outs (for subclasses).
@@ -104,6 +111,11 @@ public:
     bool fetchContentLength(const std::string& url, double* length) const;
 
 protected:
+    // Runs `job` again at the next tick while a check holds the job lock,
+    // so that the main thread never waits for the network. True when the
+    // caller holds the lock now (in `lock`).
+    bool lockJobsOrRetry(std::unique_lock<std::recursive_mutex>* lock, void (AssetsManager::*job)());
+
     // Cancels the download and waits for every worker, and drops the reports
     // still on their way. A subclass whose checks use its own fields calls
     // it first in its destructor (the base's runs too late for them).
@@ -131,10 +143,15 @@ private:
     void asyncSize();
     bool download(const std::string& zipPath);
     void install();
+    // -1 when the staged files are installed, else the error to report.
+    int installStaged();
     void postInstall();
 
     std::string packageUrl_, versionFileUrl_, storagePath_, patchPath_;
-    std::string versionRecord_, recordedVersion_, downloadedVersion_;
+    std::string versionRecord_;
+    // Read by the workers, reloaded on the main thread.
+    mutable std::mutex recordsMutex_;
+    std::string recordedVersion_, downloadedVersion_;
     // What the running download works on, taken when it starts: a check
     // made meanwhile may change the selection but not this download.
     std::string jobUrl_, jobRecord_;

@@ -138,3 +138,38 @@ TEST_F(PushClientTest, CloseEndsAHeldTransferWithinAboutASecond) {
     EXPECT_EQ(got.back().tag, "3:held");
     EXPECT_NE(got.back().error.find("imed out"), std::string::npos) << got.back().error;
 }
+
+// The client destroyed while its thread sleeps or transfers: the thread ends
+// and the transfer's request and response are released.
+TEST_F(PushClientTest, DestroyingTheClientEndsItsThreadAndReleasesItsTransfer) {
+    for (int i = 0; i < 200; ++i) {
+        CCPushClient::getInstance()->send(nullptr);  // starts the thread, which goes to sleep
+        CCPushClient::destroyInstance();
+    }
+    EXPECT_TRUE(varn_test::pumpMainThreadUntil([] { return CCPushClient::runningThreadCount() == 0; }, 20))
+        << CCPushClient::runningThreadCount() << " threads missed their wake-up";
+
+    RefPtr<HttpRequest> request;
+    {
+        AutoreleasePool pool;
+        request = HttpRequest::create();
+    }
+    request->setUrl(server.url("/stream/200/" "{\"a\":1}" "/" "{\"b\":2}" "/" "{\"c\":3}" "/" "{\"d\":4}"));
+    request->setPushCallback([this](const std::string& t, const std::string& text, long code, const std::string& e) {
+        got.push_back({t, text, e, code});
+    });
+    {
+        AutoreleasePool pool;
+        CCPushClient::getInstance()->send(request.get());
+    }
+    Scheduler* s = Director::getInstance()->getScheduler();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
+        s->tick(1.0f / 60);
+        return !got.empty();
+    }, 20));
+    EXPECT_EQ(got.front().error, "") << "the transfer is still running";
+    CCPushClient::destroyInstance();
+    EXPECT_TRUE(varn_test::pumpMainThreadUntil(
+        [&] { return request->referenceCount() == 1 && CCPushClient::runningThreadCount() == 0; }, 20))
+        << "references left: " << request->referenceCount() << ", threads " << CCPushClient::runningThreadCount();
+}

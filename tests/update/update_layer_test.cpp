@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "UpdateFixture.h"
+#include "engine/base/MainThread.h"
 #include "engine/script/ScriptHandlers.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -272,6 +278,180 @@ TEST_F(UpdateLayerLua, ALayerGoneDuringAnAsyncCheckWaitsForItsWorker) {
     varn_test::pumpMainThreadUntil([] { return false; }, 0.3);
     EXPECT_EQ(text("checked"), "nil");
     EXPECT_EQ(engine::script::handlerCount(L), handlersBefore);
+}
+
+}  // namespace
+
+// What a script or the file system can do to an installation on its way.
+namespace {
+
+// Holds the worker at the first unpacked entry until the main thread lets
+// it go.
+struct UnpackGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entries = 0;
+    bool open = false;
+};
+UnpackGate* gGate = nullptr;
+
+void holdAtFirstEntry(const char* step) {
+    if (std::strcmp(step, "unpack entry") != 0) return;
+    std::unique_lock<std::mutex> lock(gGate->mutex);
+    if (++gGate->entries == 1) gGate->changed.wait_for(lock, std::chrono::seconds(20), [] { return gGate->open; });
+}
+
+TEST_F(UpdateLayerLua, AnotherLayerMadeWhileAPackageUnpacksLeavesItsStagingAlone) {
+    publishZip("p.zip", {{"res/a.txt", "v101"}, {"res/b.txt", "b101"}, {"res/c.txt", "c101"},
+                         {"version", versionXml(1, 0, 1)}});
+    publishList("list.xml", {{"v", "desktop", "test", "files/p.zip", 1, 0, 1}});
+    createLayer("files/list.xml");
+    UnpackGate gate;
+    gGate = &gate;
+    engine::AssetsManager::setStepObserver(holdAtFirstEntry);
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    run("layer:startUpdate()");
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        return gate.entries >= 1;
+    }, 20));
+    // The scripts' way of reading the installed version.
+    EXPECT_EQ(text("UpdateLayer:create('', ''):getCurVersion()"), "1.0.0");
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    const bool finished = waitFor("#calls > 0");
+    engine::AssetsManager::setStepObserver(nullptr);
+    gGate = nullptr;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(text("lastCall()"), "success0");
+    EXPECT_EQ(visible("res/a.txt"), "v101");
+    EXPECT_EQ(visible("res/b.txt"), "b101");
+    EXPECT_EQ(visible("res/c.txt"), "c101");
+    EXPECT_EQ(record(), "desktop:test:1:0:1");
+}
+
+TEST_F(UpdateLayerLua, AFileInTheWayFailsTheInstallationAndKeepsTheOldVersion) {
+    writable.write("Patch/keep.txt", "old");
+    writable.write("Patch/res", "a plain file where a folder must go");
+    engine::UserDefaults::instance().setStringForKey("current-version-code", "desktop:test:1:0:0");
+    publishZip("p.zip", {{"keep.txt", "new"}, {"res/a.txt", "v101"}, {"zzz.txt", "new"}});
+    publishList("list.xml", {{"v", "desktop", "test", "files/p.zip", 1, 0, 1}});
+    createLayer("files/list.xml");
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    run("layer:startUpdate()");
+    ASSERT_TRUE(waitFor("#calls > 0"));
+    EXPECT_EQ(text("lastCall()"), "error:uncompress error");
+    EXPECT_EQ(record(), "desktop:test:1:0:0");
+    EXPECT_EQ(visible("keep.txt"), "old");
+    EXPECT_EQ(varn_test::readFile(writable.path() + "Patch/zzz.txt"), "");
+    EXPECT_EQ(varn_test::readFile(writable.path() + "Patch/res"), "a plain file where a folder must go");
+    EXPECT_EQ(varn_test::readFile(writable.path() + "ZipDir/install.journal"), "");
+
+    // Once the way is clear the same package installs.
+    engine::FileUtils::removeFile(writable.path() + "Patch/res");
+    run("calls = {}");
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    run("layer:startUpdate()");
+    ASSERT_TRUE(waitFor("#calls > 0"));
+    EXPECT_EQ(text("lastCall()"), "success0");
+    EXPECT_EQ(visible("res/a.txt"), "v101");
+    EXPECT_EQ(visible("keep.txt"), "new");
+}
+
+// Scripts that let go of the layer while it reports: the layer (and its
+// manager) may go, nothing may touch them afterwards.
+TEST_F(UpdateLayerLua, AReportMayReleaseTheLayer) {
+    publishZip("p.zip", {{"res/a.txt", "v101"}});
+    publishList("list.xml", {{"v", "desktop", "test", "files/p.zip", 1, 0, 1}});
+    run("function onUpdateSuccess() successes = successes + 1; layer:release(); layer = nil end\n"
+        "function onUpdateError(t) calls[#calls + 1] = t; layer:release(); layer = nil end");
+    {
+        engine::AutoreleasePool pool;
+        createLayer("files/list.xml");
+        run("layer:retain()");
+    }  // the scripts' reference is the only one left
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    run("layer:startUpdate()");
+    run("held = layer");
+    ASSERT_TRUE(waitFor("successes == 1"));
+    EXPECT_EQ(text("tolua.isnull(held)"), "true") << "the layer went inside the report";
+    EXPECT_EQ(visible("res/a.txt"), "v101");
+
+    // A blocking check whose error report lets go of the layer.
+    {
+        engine::AutoreleasePool pool;
+        createLayer("files/missing.xml");
+        run("layer:retain()");
+    }
+    run("held = layer\nresult = layer:checkNewVersion()");
+    EXPECT_EQ(text("calls[#calls]"), "network error");
+    EXPECT_EQ(text("result"), "false");
+    EXPECT_EQ(text("tolua.isnull(held)"), "true");
+}
+
+// The main thread never waits for a check running on a worker: the getters
+// answer at once and an update asked for meanwhile starts after the check.
+TEST_F(UpdateLayerLua, GettersAndUpdateDoNotWaitForARunningCheck) {
+    publishZip("p.zip", {{"res/a.txt", "v101"}});
+    publishList("list.xml", {{"v", "desktop", "test", "logged/p.zip", 1, 0, 1},
+                             {"v", "desktop", "test", "slow/1500/p2.zip", 1, 0, 2}});
+    createLayer("files/list.xml");
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    // The size query asks the server for each package on a worker, holding
+    // the manager's job lock as a check does; the second answer is slow.
+    run("size = nil\nlayer:getPackageSizeAsync(function(s) size = s end)");
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil(
+        [&] { return varn_test::readFile(serve.file("requests.log")).find("HEAD") != std::string::npos; }, 20));
+    run("v, n, nv = layer:getCurVersion(), layer:getPackageNum(), layer:getNewVersion()\nlayer:startUpdate()");
+    engine::drainMainThreadTasks();
+    EXPECT_EQ(text("size"), "nil") << "a call above waited for the worker";
+    EXPECT_EQ(text("v .. ' ' .. n .. ' ' .. nv"), "1.0.0 2 1.0.2");
+    ASSERT_TRUE(waitFor("successes == 1 or #calls > successes"));
+    EXPECT_NE(text("size"), "nil");
+    EXPECT_EQ(text("lastCall()"), "success0");
+    EXPECT_EQ(visible("res/a.txt"), "v101");
+}
+
+// What the journal records is what is stored in the end, the "fbi" record
+// too: a process killed right after the journal was written finishes with
+// the same record at its next start.
+std::string gJournalAtCommit;
+std::string gJournalPath;
+void readJournalAtCommit(const char* step) {
+    if (std::strcmp(step, "journal written") == 0) gJournalAtCommit = varn_test::readFile(gJournalPath);
+}
+
+TEST_F(UpdateLayerLua, TheJournalCarriesTheFinalRecord) {
+    publishZip("p.zip", {{"version", versionXml(1, 0, 1, "", true)}, {"res/a.txt", "v101"}});
+    publishList("list.xml", {{"v", "desktop", "test", "files/p.zip", 1, 0, 1}});
+    createLayer("files/list.xml");
+    gJournalPath = writable.path() + "ZipDir/install.journal";
+    gJournalAtCommit.clear();
+    engine::AssetsManager::setStepObserver(readJournalAtCommit);
+    EXPECT_EQ(text("layer:checkNewVersion()"), "true");
+    run("layer:startUpdate()");
+    const bool finished = waitFor("#calls > 0");
+    engine::AssetsManager::setStepObserver(nullptr);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(text("lastCall()"), "success0");
+    EXPECT_EQ(record(), "fbi");
+    EXPECT_EQ(gJournalAtCommit.substr(0, gJournalAtCommit.find('\n')), "record\tfbi");
+}
+
+// deleteVersion and reset on the main thread while a check runs on a worker
+// (the point of running this suite under ThreadSanitizer too).
+TEST_F(UpdateLayerLua, RecordsChangeWhileACheckRuns) {
+    serve.write("list.xml", "<all><v platform=\"desktop\" pub=\"test\" url=\"files/p.zip\" major=\"1\" tiny=\"1\"/></all>");
+    engine::UserDefaults::instance().setStringForKey("current-version-code", "desktop:test:1:0:0");
+    createLayer("stall/300/list.xml");
+    run("checked = nil\nlayer:checkNewVersionAsync(function(r) checked = r end)");
+    for (int i = 0; i < 20; ++i) run("layer:deleteVersion()\nlayer:getCurVersion()");
+    ASSERT_TRUE(waitFor("checked ~= nil"));
+    EXPECT_EQ(text("checked"), "true");
+    EXPECT_EQ(record(), "");
 }
 
 }  // namespace

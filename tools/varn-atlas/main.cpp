@@ -1,23 +1,30 @@
 // varn-atlas: packs a folder of PNG frames into one atlas image and its
 // sprite-frame property list, trimming transparent borders:
 //   varn-atlas <frames folder> <output folder> [image name] [plist name]
-// writes <output>/actor.png and <output>/actor.plist by default; the frame
-// names are the PNG file names.
+// writes <output>/actor.png and <output>/actor.plist by default (all the
+// files or none); the frame names are the PNG file names.
 //   varn-atlas --effect [--fps N] [--blend normal|add|overlay] [--name TEXT] <frames folder> <output folder>
 // makes a combined-effect folder: "eff.png", "eff.plist" and "eff.json",
 // whose frames are the PNGs in file-name order.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "ani/AtlasPacker.h"
 #include "ani/ComEffectWriterJson.h"
 #include "engine/image/Image.h"
 #include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/textures/Texture2D.h"
 
 namespace {
 
@@ -27,9 +34,10 @@ constexpr int kPadding = 2;
 const char* const kUsage =
     "usage: varn-atlas <frames folder> <output folder> [image name] [plist name]\n"
     "       varn-atlas --effect [--fps N] [--blend normal|add|overlay] [--name TEXT] <frames folder> <output folder>\n"
-    "Packs the PNG frames of a folder into one trimmed atlas image and its sprite-frame plist\n"
-    "(default actor.png and actor.plist). With --effect it makes a combined-effect folder:\n"
-    "eff.png, eff.plist and eff.json (frames in file-name order, fps default 24, blend default normal).\n";
+    "Packs the PNG frames (.png or .PNG) of a folder into one trimmed atlas image and its\n"
+    "sprite-frame plist (default actor.png and actor.plist). With --effect it makes a\n"
+    "combined-effect folder: eff.png, eff.plist and eff.json (frames in file-name order, fps\n"
+    "default 24, blend default normal). The files are all written or none.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varn-atlas: %s\n", message.c_str());
@@ -39,6 +47,60 @@ int fail(const std::string& message) {
 int usage() {
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+bool hasPngExtension(const std::string& name) {
+    if (name.size() <= 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Writes every file or none: each goes to a temporary beside it, the files
+// it replaces are kept aside until all are in place, and put back when a
+// step fails. Empty on success, else the reason.
+std::string writeAll(const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& f : files) {
+        struct stat st;
+        if (::stat(f.first.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "cannot write " + f.first + ": a folder is there";
+    }
+    size_t written = 0;
+    std::string error;
+    for (; written < files.size(); ++written) {
+        const auto& f = files[written];
+        if (!engine::FileUtils::writeFileAtomically(f.first + ".new", f.second.data(), f.second.size())) {
+            error = "cannot write " + f.first + ": " + std::strerror(errno);
+            break;
+        }
+    }
+    size_t placed = 0;
+    for (; error.empty() && placed < files.size(); ++placed) {
+        const std::string& path = files[placed].first;
+        if (exists(path) && std::rename(path.c_str(), (path + ".old").c_str()) != 0) {
+            error = "cannot replace " + path + ": " + std::strerror(errno);
+            break;
+        }
+        if (std::rename((path + ".new").c_str(), path.c_str()) != 0) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            std::rename((path + ".old").c_str(), path.c_str());
+            break;
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i].first;
+        if (!error.empty() && i < placed) {
+            engine::FileUtils::removeFile(path);
+            std::rename((path + ".old").c_str(), path.c_str());
+        }
+        engine::FileUtils::removeFile(path + ".new");
+        engine::FileUtils::removeFile(path + ".old");
+    }
+    return error;
 }
 
 struct Options {
@@ -97,13 +159,7 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-atlas", kUsage)) return 0;
     Options options;
     std::string error;
     if (!parse(argc, argv, &options, &error)) {
@@ -122,7 +178,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : names) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(input + "/" + name, ec)) continue;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 && name != imageName) files.push_back(name);
+        if (hasPngExtension(name) && name != imageName) files.push_back(name);
     }
     if (files.empty()) return fail("no PNG frames in " + input);
     std::sort(files.begin(), files.end());
@@ -149,13 +205,21 @@ int main(int argc, char** argv) {
     }
     an::PackedAtlas atlas;
     if (!an::PackAtlas(frames, kMaxWidth, kPadding, &atlas, &error)) return fail(error);
-    engine::FileUtils::createDirectory(output);
-    if (!engine::savePNG(output + "/" + imageName, atlas.image.pixels.data(), atlas.image.width, atlas.image.height, 4,
-                         false))
-        return fail("cannot write " + output + "/" + imageName);
-    const std::string plist = an::AtlasPlistText(atlas, imageName);
-    if (!engine::FileUtils::writeFileAtomically(output + "/" + plistName, plist.data(), plist.size()))
-        return fail("cannot write " + output + "/" + plistName);
+    // The runtime makes no texture larger than this: refuse here, not at load.
+    if (atlas.image.width > engine::Texture2D::kMaxSide || atlas.image.height > engine::Texture2D::kMaxSide)
+        return fail("the atlas would be " + std::to_string(atlas.image.width) + "x" + std::to_string(atlas.image.height) +
+                    ", larger than the " + std::to_string(engine::Texture2D::kMaxSide) + "x" +
+                    std::to_string(engine::Texture2D::kMaxSide) +
+                    " pixels the runtime loads; nothing written (use smaller frames, or split them into several "
+                    "actors)");
+    std::vector<uint8_t> png;
+    if (!engine::encodePNG(atlas.image.pixels.data(), atlas.image.width, atlas.image.height, 4, 0, &png))
+        return fail("cannot encode the atlas image");
+    if (!engine::FileUtils::createDirectory(output))
+        return fail("cannot make " + output + ": " + std::strerror(errno));
+    std::vector<std::pair<std::string, std::string>> outputs = {
+        {output + "/" + imageName, std::string(png.begin(), png.end())},
+        {output + "/" + plistName, an::AtlasPlistText(atlas, imageName)}};
     if (options.effect) {
         an::tagComEffData data;
         data.name = options.name;
@@ -163,10 +227,10 @@ int main(int argc, char** argv) {
         data.fr = static_cast<int32_t>(files.size());
         data.fps = options.fps;
         data.blend = options.blend;
-        const std::string json = an::ComEffectJsonText(data);
-        if (!engine::FileUtils::writeFileAtomically(output + "/eff.json", json.data(), json.size()))
-            return fail("cannot write " + output + "/eff.json");
+        outputs.push_back({output + "/eff.json", an::ComEffectJsonText(data)});
     }
+    const std::string failed = writeAll(outputs);
+    if (!failed.empty()) return fail(failed + "; nothing written");
     std::printf("%zu frames into %dx%d %s\n", frames.size(), atlas.image.width, atlas.image.height, imageName.c_str());
     return 0;
 }

@@ -8,12 +8,15 @@
 // the demo's combined effect, "burst_00.png" … "burst_07.png" (64 x 64 each,
 // a ring of sparks widening and fading, for varn-atlas --effect to pack), and
 // the blade trail's texture (64 x 32, a glow brightest along its middle).
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "engine/image/Image.h"
 #include "engine/platform/FileUtils.h"
 
@@ -152,16 +155,15 @@ std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotate
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::printf("usage: varn-demo-atlas OUT_DIR                 the demo's atlas.png and atlas.plist\n"
-                    "       varn-demo-atlas --effect-content FRAMES_DIR BLADE_PNG\n"
-                    "                                               the frames of the demo's combined effect\n"
-                    "                                               and its blade trail's texture\n");
-        return 0;
-    }
+    const char* const usage =
+        "usage: varn-demo-atlas OUT_DIR                 the demo's atlas.png and atlas.plist\n"
+        "       varn-demo-atlas --effect-content FRAMES_DIR BLADE_PNG\n"
+        "                                               the frames of the demo's combined effect\n"
+        "                                               and its blade trail's texture\n";
+    if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-demo-atlas", usage)) return 0;
     if (argc == 4 && std::string(argv[1]) == "--effect-content") return drawEffectContent(argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: varn-demo-atlas OUT_DIR | --effect-content FRAMES_DIR BLADE_PNG\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string out = std::string(argv[1]) + "/";
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     drawFrame(&canvas, 1, 67, 64, 64, false, tile);
     drawFrame(&canvas, 199, 1, 64, 32, true, gem);  // occupies 32 x 64 at (199, 1)
     if (!engine::savePNG(out + "atlas.png", canvas.rgba.data(), kWidth, kHeight, 4, false)) {
-        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.png\n", out.c_str());
+        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.png: %s\n", out.c_str(), std::strerror(errno));
         return 1;
     }
     std::string plist =
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
         "    <key>size</key><string>{256,256}</string>\n"
         "    <key>textureFileName</key><string>atlas.png</string>\n  </dict>\n</dict>\n</plist>\n";
     if (!engine::FileUtils::writeFileAtomically(out + "atlas.plist", plist.data(), plist.size())) {
-        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.plist\n", out.c_str());
+        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.plist: %s\n", out.c_str(), std::strerror(errno));
         return 1;
     }
     return 0;

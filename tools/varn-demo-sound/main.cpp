@@ -3,10 +3,14 @@
 // effect (WAV). Usage: varn-demo-sound OUT_DIR
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "../ToolCommon.h"
 
 namespace {
 
@@ -42,8 +46,10 @@ bool writeSound(const std::string& path, int format, const std::vector<float>& s
     bool ok = sf_writef_float(f, stereo.data(), frames) == frames;
     ok = (sf_close(f) == 0) && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int reason = errno;
         std::remove(temp.c_str());
-        std::fprintf(stderr, "varn-demo-sound: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "varn-demo-sound: cannot write %s: %s\n", path.c_str(),
+                     ok ? std::strerror(reason) : "the sound library could not write all of it");
         return false;
     }
     return true;
@@ -74,8 +80,10 @@ std::vector<float> hit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: varn-demo-sound OUT_DIR\n  synthesises the demo's music.ogg and hit.wav into OUT_DIR\n";
+    if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-demo-sound", usage)) return 0;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: varn-demo-sound OUT_DIR\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string dir = argv[1];

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "FntWriter.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
@@ -47,6 +48,7 @@ std::string baseName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-font", kUsage)) return 0;
     std::string font, chars, out;
     float size = 0;
     for (int i = 1; i < argc; ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "effects/CCScrollViewExt.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutDocument.h"
@@ -92,6 +93,10 @@ int tree(const std::string& file) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--version") {
+        std::printf("varn-layout %s\n", VARN_VERSION);
+        return 0;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         usage(args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;

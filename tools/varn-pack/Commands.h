@@ -6,9 +6,13 @@
 
 struct Options {
     std::string output;        // -o
+    bool force = false;        // --force: extract over existing files
     bool haveKey = false;      // --key / --key-hex given
     unsigned char key[8] = {};
 };
+
+// The name errors are printed under ("varn-pack" or "varn-afle").
+void setProgramName(const char* name);
 
 int createArchive(const std::string& dir, const Options& o);
 int listArchive(const std::string& archive, const Options& o);

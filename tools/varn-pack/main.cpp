@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "Commands.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
@@ -12,10 +13,11 @@
 namespace {
 
 const char* kUsage =
-    "usage: varn-pack [--settings FILE] [--key HEX] COMMAND ARGS\n"
+    "usage: varn-pack [--settings FILE] [--key HEX] [--force] COMMAND ARGS\n"
     "  create FOLDER -o ARCHIVE     pack every file under FOLDER (names relative to it)\n"
     "  list ARCHIVE                 unpacked size, stored size and name of every file\n"
-    "  extract ARCHIVE -o FOLDER    write every file under FOLDER\n"
+    "  extract ARCHIVE -o FOLDER    write every file under FOLDER, all or nothing\n"
+    "                               (existing files are kept unless --force)\n"
     "  verify ARCHIVE               read every file back\n"
     "  protect FILE -o OUTPUT       wrap FILE into a protected (AFLE) file\n"
     "  unprotect FILE -o OUTPUT     unwrap a protected file\n"
@@ -25,9 +27,19 @@ const char* kUsage =
     "(archives) or key_afile (protected files) from the settings file, by default\n"
     "the development settings.\n";
 
+const char* kAfleUsage =
+    "usage: varn-afle [--settings FILE] [--key HEX] COMMAND FILE -o OUTPUT\n"
+    "  protect FILE -o OUTPUT       wrap FILE into a protected (AFLE) file\n"
+    "  unprotect FILE -o OUTPUT     unwrap a protected file\n"
+    "Keys: --key (or --key-hex) gives 8 hexadecimal bytes; otherwise key_afile from\n"
+    "the settings file, by default the development settings.\n";
+
+const char* gProgram = "varn-pack";
+const char* gUsage = kUsage;
+
 int usage(const char* problem) {
-    if (problem) std::fprintf(stderr, "varn-pack: %s\n", problem);
-    std::fputs(kUsage, stderr);
+    if (problem) std::fprintf(stderr, "%s: %s\n", gProgram, problem);
+    std::fputs(gUsage, stderr);
     return 2;
 }
 
@@ -44,6 +56,12 @@ bool calledAsAfle(const char* argv0) {
 int main(int argc, char** argv) {
     engine::setLogQuiet(true);
     const bool afle = calledAsAfle(argv[0]);
+    if (afle) {
+        gProgram = "varn-afle";
+        gUsage = kAfleUsage;
+    }
+    setProgramName(gProgram);
+    if (varn_tools::answeredHelpOrVersion(argc, argv, gProgram, gUsage)) return 0;
     Options options;
     std::string settings = VARN_DEV_SETTINGS;
     std::vector<std::string> positional;
@@ -54,9 +72,8 @@ int main(int argc, char** argv) {
             (void)what;
             return argv[++i];
         };
-        if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+        if (a == "--force") {
+            options.force = true;
         } else if (a == "-o" || a == "--output") {
             const char* v = value("output");
             if (!v) return usage("-o needs a path");
@@ -77,14 +94,14 @@ int main(int argc, char** argv) {
     }
     if (positional.size() != 2) return usage(positional.empty() ? "no command" : "a command takes one path");
     if (!options.haveKey && !engine::Settings::instance().loadFile(settings)) {
-        std::fprintf(stderr, "varn-pack: cannot read the settings file %s\n", settings.c_str());
+        std::fprintf(stderr, "%s: cannot read the settings file %s\n", gProgram, settings.c_str());
         return 1;
     }
 
     const std::string& command = positional[0];
     const std::string& path = positional[1];
     if (afle && command != "protect" && command != "unprotect")
-        return usage(("varn-afle has the commands protect and unprotect, not " + command).c_str());
+        return usage(("the commands are protect and unprotect, not " + command).c_str());
     if (command == "create") return createArchive(path, options);
     if (command == "list") return listArchive(path, options);
     if (command == "extract") return extractArchive(path, options);

@@ -5,7 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
 #include "ani/AniParser.h"
+#include "ani/xaniStrings/xaniStrs.h"
 #include "engine/platform/FileUtils.h"
 
 namespace varn_xani {
@@ -59,21 +63,65 @@ bool resolveSource(const std::string& path, an::ParserType_e preferred, bool onl
     return false;
 }
 
+namespace {
+
+// Why a JSON animation does not open, naming the byte offset or the key.
+std::string jsonFailure(const std::string& file) {
+    std::string text;
+    if (!readWholeFile(file, text)) return file + ": cannot be read";
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (doc.HasParseError())
+        return file + ": malformed JSON at byte " + std::to_string(doc.GetErrorOffset()) + ": " +
+               rapidjson::GetParseError_En(doc.GetParseError());
+    if (!doc.IsObject()) return file + ": the document is not a JSON object";
+    const struct {
+        const char* key;
+        bool (rapidjson::Value::*is)() const;
+        const char* kind;
+    } required[] = {{"ver", &rapidjson::Value::IsString, "a string"},
+                    {"type", &rapidjson::Value::IsString, "a string"},
+                    {"fps", &rapidjson::Value::IsInt, "a whole number"}};
+    for (const auto& r : required) {
+        auto member = doc.FindMember(r.key);
+        if (member == doc.MemberEnd()) return file + ": the key \"" + r.key + "\" is missing";
+        if (!(member->value.*r.is)())
+            return file + ": the key \"" + r.key + "\" at byte " + std::to_string(text.find(std::string("\"") + r.key + "\"")) +
+                   " is not " + r.kind;
+    }
+    return file + ": not an animation file";
+}
+
+}  // namespace
+
 std::unique_ptr<an::AniData> loadAnimation(const Source& source, std::string& error) {
     std::unique_ptr<an::AniParser, void (*)(an::AniParser*)> parser(an::AniParser::Create(source.format),
                                                                      [](an::AniParser* p) { p->Free(); });
+    an::xaniStrs::ForgetRefused();
     if (!parser->Parser(source.folder.c_str())) {
         if (!isFile(source.file))
             error = source.file + ": cannot be read";
         else if (source.format == an::PARSER_XANI)
             error = source.file + ": not an animation file (shorter than its header, or a section runs past the end)";
         else
-            error = source.file + ": not an animation file (malformed JSON, or \"ver\", \"fps\" or \"type\" missing "
-                                  "or of the wrong type)";
+            error = jsonFailure(source.file);
         return nullptr;
     }
     std::unique_ptr<an::AniData> data(new an::AniData());
-    if (!data->Init(parser.get())) {
+    const bool initialised = data->Init(parser.get());
+    // The runtime's string pool holds texts of up to 65,535 bytes; a longer
+    // one would silently become "".
+    const std::string& refused = an::xaniStrs::FirstRefused();
+    if (!refused.empty()) {
+        std::string bytes;
+        readWholeFile(source.file, bytes);
+        const size_t at = bytes.find(refused.substr(0, 256));
+        error = source.file + ": refused: a text of " + std::to_string(refused.size()) + " bytes" +
+                (at == std::string::npos ? std::string() : " at byte " + std::to_string(at)) +
+                " is longer than the 65,535 bytes a text may have";
+        return nullptr;
+    }
+    if (!initialised) {
         error = source.file + ": refused: it has no node" +
                 (source.format == an::PARSER_JSON
                      ? std::string(", no \"ani\".\"actions\" or \"ani_sub\", an action without a string \"name\" or a "

@@ -1,5 +1,8 @@
 // varn-xani: converts animations between "actor.json" and "actor.xani" and
 // shows what a file holds.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -7,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../ToolCommon.h"
 #include "AniLoad.h"
 #include "AniText.h"
 #include "ani/AniCompare.h"
@@ -20,14 +24,19 @@ using namespace varn_xani;
 
 namespace {
 
+const char* const kUsage =
+    "usage: varn-xani [--force] json2xani <folder|actor.json> [output folder]\n"
+    "       varn-xani [--force] xani2json <folder|actor.xani> [output folder]\n"
+    "       varn-xani dump <folder|actor.xani|actor.json>\n"
+    "       varn-xani stats <folder|actor.xani|actor.json>\n"
+    "A conversion keeps an existing output file unless --force is given.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: varn-xani json2xani <folder|actor.json> [output folder]\n"
-                 "       varn-xani xani2json <folder|actor.xani> [output folder]\n"
-                 "       varn-xani dump <folder|actor.xani|actor.json>\n"
-                 "       varn-xani stats <folder|actor.xani|actor.json>\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
+
+bool gForce = false;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varn-xani: %s\n", message.c_str());
@@ -84,7 +93,11 @@ int convert(an::ParserType_e from, const char* input, const char* outFolder) {
                      source.file.c_str(), difference.c_str());
     }
     std::string out = outputPath(source, outFolder, to == an::PARSER_XANI ? "actor.xani" : "actor.json");
-    if (!engine::FileUtils::writeFileAtomically(out, bytes, size)) return fail(out + ": cannot be written");
+    struct stat existing;
+    if (!gForce && ::stat(out.c_str(), &existing) == 0)
+        return fail(out + " exists already; nothing written (pass --force to replace it)");
+    if (!engine::FileUtils::writeFileAtomically(out, bytes, size))
+        return fail(out + ": cannot be written: " + std::strerror(errno));
     std::printf("%s -> %s (%zu bytes)\n", source.file.c_str(), out.c_str(), size);
     return 0;
 }
@@ -112,6 +125,15 @@ int show(const char* input, bool stats) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-xani", kUsage)) return 0;
+    // --force may stand anywhere; the rest are the positional arguments.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--force") == 0) gForce = true;
+        else args.push_back(argv[i]);
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     if (argc < 3) return usage();
     std::string command = argv[1];
     const char* outFolder = argc > 3 ? argv[3] : nullptr;

@@ -13,6 +13,7 @@ std::set<const char*, const_char_key_less> xaniStrs::mStrSet;
 int32_t xaniStrs::mBlockIndex = 0;
 int32_t xaniStrs::mStringIndex = 0;
 int32_t xaniStrs::mStrNum = 0;
+std::string xaniStrs::mFirstRefused;
 
 namespace {
 // Frees the blocks at exit should no pool instance own them; defined after
@@ -35,6 +36,7 @@ const char* xaniStrs::AddString(const char* text) {
         // The log names the pool's source and line as the shipped build did,
         // so that field reports stay comparable.
         engine::logAssertion("ani/xaniStrings", "AddString", 89, "animation text longer than a pool block");
+        if (mFirstRefused.empty()) mFirstRefused = text;
         return kEmpty;
     }
     if (mStrings.empty() || static_cast<size_t>(mStringIndex) + n > static_cast<size_t>(kBlockSize)) {
@@ -65,7 +67,12 @@ int32_t xaniStrs::Mem() { return mStrNum * 4 + static_cast<int32_t>(mStrings.siz
 
 int32_t xaniStrs::BlockCount() { return static_cast<int32_t>(mStrings.size()); }
 
+const std::string& xaniStrs::FirstRefused() { return mFirstRefused; }
+
+void xaniStrs::ForgetRefused() { mFirstRefused.clear(); }
+
 void xaniStrs::Free() {
+    mFirstRefused.clear();
     mStrSet.clear();
     for (char* block : mStrings) delete[] block;
     mStrings.clear();

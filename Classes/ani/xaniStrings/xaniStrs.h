@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace an {
@@ -37,6 +38,10 @@ public:
     static int32_t BlockCount();
     // Releases every block; no pooled pointer may be used afterwards.
     static void Free();
+    // The first text AddString refused since the pool was freed or this
+    // record forgotten (empty when none), so that tools can say which.
+    static const std::string& FirstRefused();
+    static void ForgetRefused();
 
 private:
     static std::vector<char*> mStrings;
@@ -44,6 +49,7 @@ private:
     static int32_t mBlockIndex;
     static int32_t mStringIndex;
     static int32_t mStrNum;
+    static std::string mFirstRefused;
 };
 
 }  // namespace an

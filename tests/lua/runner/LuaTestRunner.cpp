@@ -10,7 +10,9 @@
 //      2 failed) or the frame budget is spent.
 // The start-up script of the test game reads the test's paths from the
 // environment (VARN_LUA_TEST, VARN_LUA_TEST_LIB, VARN_LUA_TEST_WRITABLE;
-// VARN_LUA_TEST_GL is "1" when the run has a real GL surface).
+// VARN_LUA_TEST_GL is "1" when the run has a real GL surface). Without
+// VARN_SETTINGS the development settings are read (the test game's
+// start-up script is protected with their key).
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,14 +73,29 @@ std::string makeScratch() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage =
+        "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N]\n"
+        "  runs one script-level test inside the runtime; exit 0 when it passes\n"
+        "  (settings: VARN_SETTINGS, by default the development settings)\n";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("varn-lua-test %s\n", VARN_VERSION);
+            return 0;
+        }
+    }
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     options.game = absolute(options.game);
     options.lib = absolute(options.lib);
     options.test = absolute(options.test);
+    if (!std::getenv("VARN_SETTINGS")) engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);
     engine::Settings::instance().loadFromEnvironment();
     const std::string writable = makeScratch();
     if (writable.empty()) {

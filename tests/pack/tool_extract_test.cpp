@@ -1,0 +1,175 @@
+// varn-pack and varn-afle as a content author meets them: help and version,
+// extraction all or nothing, what create takes in, errors that say what is
+// wrong, progress that moves, bounded decoding.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "ani/ToolRunner.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using ani_test::runTool;
+using ani_test::ToolRun;
+
+const char* const kPack = "varn-pack/varn-pack";
+const char* const kAfle = "varn-pack/varn-afle";
+
+ToolRun pack(const std::string& args) { return runTool(kPack, std::string("--settings ") + VARN_DEV_SETTINGS + " " + args); }
+
+// A shell command line, with its output and exit status.
+ToolRun shell(const std::string& command) {
+    ToolRun result{-1, ""};
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buf[4096];
+    while (size_t got = std::fread(buf, 1, sizeof buf, pipe)) result.output.append(buf, got);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+TEST(VarnPackUse, HelpVersionAndTheAfleName) {
+    const struct {
+        const char* tool;
+        const char* args;
+        const char* answer;
+    } cases[] = {
+        {kPack, "--help", "usage: varn-pack"},
+        {kPack, "--version", "varn-pack 0."},
+        {kAfle, "--help", "usage: varn-afle"},
+        {kAfle, "--version", "varn-afle 0."},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = runTool(c.tool, c.args);
+        EXPECT_EQ(r.status, 0) << c.tool << " " << c.args << ": " << r.output;
+        EXPECT_EQ(r.output.rfind(c.answer, 0), 0u) << c.tool << " " << c.args << ": " << r.output;
+    }
+    ToolRun afle = runTool(kAfle, "list x.pkg");
+    EXPECT_EQ(afle.status, 2);
+    EXPECT_EQ(afle.output.rfind("varn-afle: the commands are protect and unprotect, not list\nusage: varn-afle", 0), 0u)
+        << afle.output;
+    EXPECT_EQ(afle.output.find("extract"), std::string::npos) << "varn-afle shows its own commands only";
+
+    varn_test::ScratchDir dir;
+    dir.write("a.txt", "a");
+    ToolRun unwritable = pack("protect " + dir.file("a.txt") + " -o " + dir.file("no/such/folder/a.afle"));
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.output.find("cannot write " + dir.file("no/such/folder/a.afle") + ": No such file or directory"),
+              std::string::npos)
+        << unwritable.output;
+}
+
+TEST(VarnPackUse, ExtractIsAllOrNothingAndKeepsWhatExists) {
+    varn_test::ScratchDir dir;
+    dir.write("in/a.txt", "new a");
+    dir.write("in/sub/b.txt", "new b");
+    ASSERT_EQ(pack("create " + dir.file("in") + " -o " + dir.file("data.pkg")).status, 0);
+
+    // Existing files stay unless --force; nothing at all is written then.
+    dir.write("out/sub/b.txt", "mine");
+    ToolRun kept = pack("extract " + dir.file("data.pkg") + " -o " + dir.file("out"));
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.output.find(dir.file("out/sub/b.txt") + " exists already"), std::string::npos) << kept.output;
+    EXPECT_FALSE(exists(dir.file("out/a.txt")));
+    EXPECT_EQ(varn_test::readFile(dir.file("out/sub/b.txt")), "mine");
+    ToolRun forced = pack("--force extract " + dir.file("data.pkg") + " -o " + dir.file("out"));
+    EXPECT_EQ(forced.status, 0) << forced.output;
+    EXPECT_EQ(varn_test::readFile(dir.file("out/a.txt")), "new a");
+    EXPECT_EQ(varn_test::readFile(dir.file("out/sub/b.txt")), "new b");
+
+    // A member that does not read back: its name, and no output folder.
+    std::string archive = varn_test::readFile(dir.file("data.pkg"));
+    const std::string cut = archive.substr(0, 60);  // the header whole, the data and index cut off
+    dir.write("cut.pkg", cut);
+    ToolRun truncated = pack("extract " + dir.file("cut.pkg") + " -o " + dir.file("fresh"));
+    EXPECT_EQ(truncated.status, 1);
+    EXPECT_NE(truncated.output.find("truncated"), std::string::npos) << truncated.output;
+    EXPECT_FALSE(exists(dir.file("fresh")));
+    dir.write("short.pkg", archive.substr(0, 20));
+    ToolRun shortHeader = pack("list " + dir.file("short.pkg"));
+    EXPECT_NE(shortHeader.output.find("truncated: 20 bytes, shorter than the 44-byte header"), std::string::npos)
+        << shortHeader.output;
+
+    // The archive itself is never a target, even with --force.
+    dir.write("self/data.pkg", "placeholder");
+    dir.write("self/x.txt", "x");
+    ASSERT_EQ(pack("create " + dir.file("self") + " -o " + dir.file("self.pkg")).status, 0);
+    ASSERT_EQ(std::rename(dir.file("self.pkg").c_str(), dir.file("self/data.pkg").c_str()), 0);
+    const std::string before = varn_test::readFile(dir.file("self/data.pkg"));
+    ToolRun self = pack("--force extract " + dir.file("self/data.pkg") + " -o " + dir.file("self"));
+    EXPECT_EQ(self.status, 1);
+    EXPECT_NE(self.output.find("over the archive itself"), std::string::npos) << self.output;
+    EXPECT_EQ(varn_test::readFile(dir.file("self/data.pkg")), before);
+}
+
+TEST(VarnPackUse, CreateTakesNeitherItsOwnOutputNorNamesExtractRefuses) {
+    varn_test::ScratchDir dir;
+    dir.write("in/a.txt", "a");
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(pack("create " + dir.file("in") + " -o " + dir.file("in/data.pkg")).status, 0);
+    ToolRun list = pack("list " + dir.file("in/data.pkg"));
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.output.find("data.pkg"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("a.txt"), std::string::npos) << list.output;
+
+    dir.write("odd/back\\slash.txt", "b");
+    ToolRun odd = pack("create " + dir.file("odd") + " -o " + dir.file("odd.pkg"));
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_NE(odd.output.find("back\\slash.txt: extract refuses its name"), std::string::npos) << odd.output;
+    EXPECT_FALSE(exists(dir.file("odd.pkg")));
+
+    ToolRun wrongKey = runTool(kPack, "--key 0102030405060708 list " + dir.file("in/data.pkg"));
+    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_NE(wrongKey.output.find("header checksum error: wrong key, or a damaged file"), std::string::npos)
+        << wrongKey.output;
+}
+
+TEST(VarnPackUse, ProgressMovesThroughOneLargeFileOnATerminal) {
+    varn_test::ScratchDir dir;
+    dir.write("big/one.bin", randomBytes(20u << 20, 3));
+    // script(1) gives the tool a terminal.
+    const std::string command = varn_test::targetCommand(ani_test::toolPath(kPack)) + " --settings " +
+                                VARN_DEV_SETTINGS + " create " + dir.file("big") + " -o " + dir.file("big.pkg");
+    ToolRun r = shell("script -qec \"" + command + "\" /dev/null");
+    ASSERT_EQ(r.status, 0) << r.output;
+    size_t updates = 0;
+    for (size_t at = r.output.find("\rpacking"); at != std::string::npos; at = r.output.find("\rpacking", at + 1))
+        ++updates;
+    EXPECT_GE(updates, 10u) << r.output;
+}
+
+TEST(VarnPackUse, DecodingRandomBytesIsBounded) {
+    varn_test::ScratchDir dir;
+    dir.write("random.bin", randomBytes(1u << 20, 5));
+    ToolRun r = runTool(kPack, "lzw-decode " + dir.file("random.bin") + " -o " + dir.file("random.out"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    // The largest child so far (the tool under the sanitizers needs some
+    // hundred megabytes of its own).
+    struct rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "kilobytes at the peak";
+    EXPECT_NE(r.output.find("is not a valid LZW stream, or it decodes to more than"), std::string::npos) << r.output;
+    EXPECT_FALSE(exists(dir.file("random.out")));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// varn-run with a start-up script that does not open, and the switch that
+// ends a run at the first Lua error (for CI).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ani/ToolRunner.h"
+#include "support/TestSupport.h"
+
+namespace render_test {
+namespace {
+
+using ani_test::runTool;
+
+const char* const kRunner = "../runner/varn-run";
+const char* const kPack = "varn-pack/varn-pack";
+const char* const kWrongKey = "0102030405060708";
+
+class RunnerStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch.write("game/assets/version", "<conf platform=\"desktop\" pub=\"test\" major=\"1\"/>");
+        scratch.write("good.lua", "function onGameStart() print('the game started') end\n");
+        scratch.write("game/scripts/su", "");
+        scratch.write("failing.lua", "function onGameStart() error('boom at the start') end\n");
+        conf = varn_test::readFile(VARN_DEV_SETTINGS);
+        ASSERT_FALSE(conf.empty());
+    }
+    // The start-up script `lua` protected with the development key, or with
+    // `key` when given.
+    void protect(const std::string& lua, const std::string& key = "") {
+        const std::string keyArg = key.empty() ? std::string("--settings ") + VARN_DEV_SETTINGS : "--key " + key;
+        ASSERT_EQ(runTool(kPack, keyArg + " protect " + scratch.file(lua) + " -o " + scratch.file("game/scripts/su"))
+                      .status,
+                  0);
+    }
+    ani_test::ToolRun runGame(const std::string& extra = "") {
+        return runTool(kRunner, scratch.file("game") + " --headless --frames 3 --writable " + scratch.file("w") +
+                                    " " + extra);
+    }
+
+    varn_test::ScratchDir scratch;
+    std::string conf;
+};
+
+TEST_F(RunnerStartup, AStartUpScriptThatDoesNotOpenSaysWhyAndExitsSeven) {
+    struct Case {
+        const char* what;
+        const char* script;  // protected with the development key unless `key`
+        const char* key;
+        bool plain;
+        std::string varnConf;
+        bool withoutVarnSettings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not protected", "good.lua", "", true, conf, false, "is not a protected file"},
+        {"wrong key", "good.lua", kWrongKey, false, conf, false, "does not open with the key \"key_afile\" (a wrong key"},
+        {"no settings", "good.lua", "", false, "", true,
+         "\"key_afile\" is not set (no varn.conf in the game folder, and VARN_SETTINGS is not set)"},
+        {"malformed key", "good.lua", "", false, "key_afile = 76 61 72 zz\n", true,
+         "\"key_afile\" is not 8 hexadecimal bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plain) scratch.write("game/scripts/su", varn_test::readFile(scratch.file(c.script)));
+        else protect(c.script, c.key);
+        if (c.varnConf.empty()) {
+            std::remove(scratch.file("game/varn.conf").c_str());
+        } else {
+            scratch.write("game/varn.conf", c.varnConf);
+        }
+        const std::string settings = std::getenv("VARN_SETTINGS") ? std::getenv("VARN_SETTINGS") : "";
+        if (c.withoutVarnSettings) unsetenv("VARN_SETTINGS");
+        ani_test::ToolRun r = runGame();
+        if (c.withoutVarnSettings && !settings.empty()) setenv("VARN_SETTINGS", settings.c_str(), 1);
+        EXPECT_EQ(r.status, 7) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    // The same game with the right key starts.
+    scratch.write("game/varn.conf", conf);
+    protect("good.lua");
+    ani_test::ToolRun ok = runGame();
+    EXPECT_EQ(ok.status, 0) << ok.output;
+    EXPECT_NE(ok.output.find("the game started"), std::string::npos) << ok.output;
+}
+
+TEST_F(RunnerStartup, ExitOnLuaErrorEndsTheRunWithEight) {
+    scratch.write("game/varn.conf", conf);
+    protect("failing.lua");
+    ani_test::ToolRun strict = runGame("--exit-on-lua-error");
+    EXPECT_EQ(strict.status, 8) << strict.output;
+    EXPECT_NE(strict.output.find("boom at the start"), std::string::npos) << strict.output;
+    EXPECT_NE(strict.output.find("a Lua error ended the run"), std::string::npos) << strict.output;
+    // Without the switch the run goes on, as on a device.
+    ani_test::ToolRun lenient = runGame();
+    EXPECT_EQ(lenient.status, 0) << lenient.output;
+
+    protect("good.lua");
+    ani_test::ToolRun clean = runGame("--exit-on-lua-error");
+    EXPECT_EQ(clean.status, 0) << clean.output;
+}
+
+// Every program of the project, as a new user first tries it.
+TEST(EveryProgram, AnswersHelpAndVersion) {
+    const char* const programs[][2] = {
+        {"../runner/varn-run", "varn-run"},          {"varn-pack/varn-pack", "varn-pack"},
+        {"varn-pack/varn-afle", "varn-afle"},        {"varn-xani", "varn-xani"},
+        {"varn-atlas", "varn-atlas"},                {"varn-demo-atlas/varn-demo-atlas", "varn-demo-atlas"},
+        {"varn-demo-sound", "varn-demo-sound"},      {"../tests/lua/varn-lua-test", "varn-lua-test"},
+        {"varn-font", "varn-font"},                  {"varn-layout", "varn-layout"},
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p[1]);
+        ani_test::ToolRun help = runTool(p[0], "--help");
+        EXPECT_EQ(help.status, 0) << help.output;
+        EXPECT_EQ(help.output.rfind(std::string("usage: ") + p[1], 0), 0u) << help.output;
+        ani_test::ToolRun version = runTool(p[0], "--version");
+        EXPECT_EQ(version.status, 0) << version.output;
+        EXPECT_EQ(version.output.rfind(std::string(p[1]) + " 0.", 0), 0u) << version.output;
+    }
+}
+
+// The by-hand command of the README, without VARN_SETTINGS.
+TEST(EveryProgram, TheLuaTestRunnerWorksWithoutSettingsGiven) {
+    const std::string build = ani_test::toolPath("");
+    const std::string buildDir = build.substr(0, build.size() - std::string("tools/").size());
+    const std::string settings = std::getenv("VARN_SETTINGS") ? std::getenv("VARN_SETTINGS") : "";
+    unsetenv("VARN_SETTINGS");
+    ani_test::ToolRun r = runTool("../tests/lua/varn-lua-test", "--game " + buildDir + "tests/lua/game --lib " +
+                                                                    VARN_SOURCE_DIR "/tests/lua/lib --test " +
+                                                                    VARN_SOURCE_DIR "/tests/lua/boot_test.lua");
+    if (!settings.empty()) setenv("VARN_SETTINGS", settings.c_str(), 1);
+    EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+}
+
+}  // namespace
+}  // namespace render_test
