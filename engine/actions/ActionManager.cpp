@@ -6,6 +6,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/actions/CompositeActions.h"
+#include "engine/actions/IntervalActions.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
@@ -54,6 +55,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
             freeElements_.pop_back();
         }
         element->target = target;
+        element->loop = Loop();
         element->paused = paused;
         element->dirty = false;
         target->retain();
@@ -75,6 +77,7 @@ void ActionManager::removeAt(Element& element, size_t index) {
     Action* action = element.actions[index];
     if (!action) return;
     element.actions[index] = nullptr;
+    if (index == 0) element.loop = Loop();
     action->stop();
     element.dirty = true;
     needsCompact_ = true;
@@ -145,6 +148,7 @@ void ActionManager::removeAllActions() {
             action->stop();
             graveyard_.push_back(action);
         }
+        element->loop = Loop();
         element->dirty = true;
     }
     needsCompact_ = true;
@@ -161,6 +165,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
         action->stop();
         graveyard_.push_back(action);
     }
+    element->loop = Loop();
     element->dirty = true;
     needsCompact_ = true;
     if (!updating_) settle(*element);
@@ -204,6 +209,7 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
         }
     }
     if (!removed) return;
+    element->loop = Loop();
     element->dirty = true;
     needsCompact_ = true;
     if (!updating_) settle(*element);
@@ -283,33 +289,105 @@ void ActionManager::update(float dt) {
     if (needsCompact_) compact();
 }
 
+namespace {
+enum LoopKind : uint8_t { kOther, kMove, kScale, kRotateBy, kRotateTo, kNoUpdate };
+
+LoopKind kindOf(const FiniteTimeAction* action) {
+    // Exact classes only (a derived class may override update).
+    const std::type_info* type = &typeid(*action);
+    if (type == &typeid(MoveBy) || type == &typeid(MoveTo)) return kMove;
+    if (type == &typeid(ScaleTo) || type == &typeid(ScaleBy)) return kScale;
+    if (type == &typeid(RotateBy)) return kRotateBy;
+    if (type == &typeid(RotateTo)) return kRotateTo;
+    if (type == &typeid(DelayTime)) return kNoUpdate;
+    return kOther;
+}
+}  // namespace
+
+// After the first slot's action took its own step: caches the frame of a
+// RepeatForever around exactly a Sequence that is inside a child.
+void ActionManager::cacheLoop(Element& element, Action* first) {
+    element.loop = Loop();
+    if (element.actions.empty() || element.actions[0] != first) return;
+    if (&typeid(*first) != &typeid(RepeatForever)) return;
+    auto* repeat = static_cast<RepeatForever*>(first);
+    if (!repeat->innerIsSequence_) return;
+    auto* sequence = static_cast<Sequence*>(repeat->inner_);
+    const Sequence::Child* child = sequence->running_;
+    if (!child || !sequence->started_) return;
+    Loop& loop = element.loop;
+    loop.sequence = sequence;
+    loop.child = child;
+    loop.leaf = child->action;
+    loop.begin = child->begin;
+    loop.end = child->end;
+    loop.invDuration = child->invDuration;
+    loop.kind = kindOf(child->action);
+}
+
+// The child's update(t), by a direct call for the common kinds.
+inline void ActionManager::stepLoop(const Loop& loop, float t) {
+    FiniteTimeAction* leaf = loop.leaf;
+    switch (loop.kind) {
+        case kMove: static_cast<MoveBy*>(leaf)->MoveBy::update(t); break;
+        case kScale: static_cast<ScaleTo*>(leaf)->ScaleTo::update(t); break;
+        case kRotateBy: static_cast<RotateBy*>(leaf)->RotateBy::update(t); break;
+        case kRotateTo: static_cast<RotateTo*>(leaf)->RotateTo::update(t); break;
+        case kNoUpdate: break;
+        default: leaf->update(t); break;
+    }
+}
+
 template <bool kPrefetch>
 void ActionManager::pass(float dt, size_t elementCount) {
     for (size_t i = 0; i < elementCount; ++i) {
         if (kPrefetch) {
             // The node an action writes is found only at the end of a chain
             // of pointers (element, action, child, leaf, target): ask for the
-            // element and the node a few targets ahead, and for the action
-            // tree once the element has arrived.
+            // element and the node a few targets ahead, and for the actions
+            // once the element has arrived (a cached loop names the two
+            // objects its frame reads).
             if (i + kPrefetchAhead < elementCount) {
                 __builtin_prefetch(elements_[i + kPrefetchAhead]);
                 __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
             }
-            if (i + kTreeAhead < elementCount && !elements_[i + kTreeAhead]->actions.empty()) {
-                const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
-                for (uintptr_t line = 0; line <= kTreeLines; ++line)
-                    __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+            if (i + kTreeAhead < elementCount) {
+                const Element* ahead = elements_[i + kTreeAhead];
+                if (ahead->loop.sequence) {
+                    __builtin_prefetch(ahead->loop.sequence, 1);
+                    __builtin_prefetch(ahead->loop.leaf);
+                } else if (!ahead->actions.empty()) {
+                    const uintptr_t root = reinterpret_cast<uintptr_t>(ahead->actions[0]);
+                    for (uintptr_t line = 0; line <= kTreeLines; ++line)
+                        __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+                }
             }
         }
         Element* element = elements_[i];
+        if (element->paused) continue;
         const size_t actionCount = element->actions.size();
-        for (size_t j = 0; j < actionCount && !element->paused; ++j) {
+        size_t j = 0;
+        // The common frame of a looping sequence: its running child goes on.
+        // The same arithmetic as Sequence::step, without the chain of calls.
+        if (Sequence* sequence = element->loop.sequence) {
+            const Loop& loop = element->loop;
+            if (sequence->running_ == loop.child) {
+                const float time = sequence->elapsed_ + dt;
+                if (time < loop.end) {
+                    sequence->elapsed_ = time;
+                    stepLoop(loop, std::min(1.0f, std::max(0.0f, (time - loop.begin) * loop.invDuration)));
+                    j = 1;
+                }
+            }
+        }
+        for (; j < actionCount && !element->paused; ++j) {
             Action* action = element->actions[j];
             if (!action) continue;
             // Most running actions loop forever: step one exactly of that
             // class without the virtual calls (it is never done).
             if (&typeid(*action) == &typeid(RepeatForever)) {
                 static_cast<RepeatForever*>(action)->RepeatForever::step(dt);
+                if (j == 0) cacheLoop(*element, action);
                 continue;
             }
             action->step(dt);

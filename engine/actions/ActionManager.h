@@ -20,7 +20,9 @@
 namespace engine {
 
 class Action;
+class FiniteTimeAction;
 class Node;
+class Sequence;
 
 class ActionManager : public Ref {
 public:
@@ -75,14 +77,31 @@ private:
         std::vector<Action*> overflow_;
     };
 
+    // The common frame of a RepeatForever around a Sequence in a target's
+    // first slot, stepped by the pass itself: the sequence, its running
+    // child with that child's time window, and how to apply the child
+    // (a direct call for the common interval actions). Valid while the
+    // sequence's running child is still `child`; the first slot's changes
+    // drop it. Frames that end a child go through the actions' own step.
+    struct Loop {
+        Sequence* sequence = nullptr;  // null: nothing cached
+        const void* child = nullptr;   // the Sequence's running child record
+        FiniteTimeAction* leaf = nullptr;
+        float begin = 0, end = 0, invDuration = 0;
+        uint8_t kind = 0;
+    };
+
     struct Element {
         Node* target = nullptr;  // retained
+        Loop loop;
         ActionList actions;      // retained
         bool paused = false;
         bool dirty = false;  // holds null slots to compact
     };
 
     Element* find(Node* target) const;
+    static void cacheLoop(Element& element, Action* first);
+    static void stepLoop(const Loop& loop, float t);
     template <bool kPrefetch>
     void pass(float dt, size_t elementCount);
     void removeAt(Element& element, size_t index);

@@ -1,6 +1,7 @@
 // Action timing, end values, composition and the manager's safety rules.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,75 @@ TEST_F(Actions, RepeatedSequenceLoopsExactlyAndDerivedSequencesKeepTheirStep) {
     advance({0.5f, 0.75f});
     EXPECT_EQ(counting->steps, 3);  // two steps and the overrun into the second loop
     EXPECT_TRUE(m->getPosition().fuzzyEquals(Vec2(5, 0), 1e-4f));
+}
+
+// The manager steps the common frame of a looping sequence itself. Two twin
+// nodes run the same loop, one through the manager and one by calling the
+// action's own step, with the same uneven steps and the same calls from
+// outside between them (a sequence stepped or restarted by hand, a child
+// restarted by hand, a pause, a removal and a new run): every frame both
+// nodes must hold exactly the same values.
+TEST_F(Actions, ManagerStepOfALoopingSequenceMatchesTheActionsOwnStep) {
+    auto makeLoop = [] {
+        return RepeatForever::create(Sequence::create({
+            MoveBy::create(0.3f, Vec2(7, -3)), ScaleTo::create(0.25f, 1.5f, 0.5f), RotateTo::create(0.2f, 120),
+            DelayTime::create(0.1f), MoveTo::create(0.35f, Vec2(-4, 9)), ScaleBy::create(0.15f, 2),
+            RotateBy::create(0.3f, 30, -45), BezierBy::create(0.2f, {Vec2(5, 5), Vec2(1, 2), Vec2(3, 4)}),
+        }));
+    };
+    Node* managed = node();
+    Node* twin = node();
+    RepeatForever* loop = makeLoop();
+    RepeatForever* own = makeLoop();
+    own->retain();
+    managed->runAction(loop);
+    own->startWithTarget(twin);
+    auto both = [&](const std::function<void(RepeatForever*, Node*)>& call) {
+        call(loop, managed);
+        call(own, twin);
+    };
+    const float steps[] = {1 / 60.0f, 1 / 30.0f, 0.004f, 0.11f, 1 / 60.0f, 0.07f, 0.0f, 0.2f};
+    int compared = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        const float dt = steps[frame % 8];
+        switch (frame) {
+            case 40: both([](RepeatForever* r, Node*) { r->getInnerAction()->step(0.05f); }); break;
+            case 70: both([](RepeatForever* r, Node* n) { r->getInnerAction()->startWithTarget(n); }); break;
+            case 100: {
+                // The running child (the first, after the restart) started again from where the node is.
+                both([](RepeatForever* r, Node* n) {
+                    static_cast<Sequence*>(r->getInnerAction())->actionAt(0)->startWithTarget(n);
+                });
+                break;
+            }
+            case 130: director->getActionManager()->pauseTarget(managed); break;
+            case 150: director->getActionManager()->resumeTarget(managed); break;
+            case 180: {
+                managed->stopAllActions();
+                own->stop();
+                loop = makeLoop();
+                own->release();
+                own = makeLoop();
+                own->retain();
+                managed->runAction(loop);
+                own->startWithTarget(twin);
+                break;
+            }
+            default: break;
+        }
+        director->getActionManager()->update(dt);
+        if (frame < 130 || frame >= 150) own->step(dt);
+        ASSERT_EQ(managed->getPosition(), twin->getPosition()) << "frame " << frame;
+        ASSERT_EQ(managed->getScaleX(), twin->getScaleX()) << "frame " << frame;
+        ASSERT_EQ(managed->getScaleY(), twin->getScaleY()) << "frame " << frame;
+        ASSERT_EQ(managed->getRotationX(), twin->getRotationX()) << "frame " << frame;
+        ASSERT_EQ(managed->getRotationY(), twin->getRotationY()) << "frame " << frame;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 240);
+    EXPECT_NE(managed->getPosition(), Vec2()) << "the loop moved the node";
+    own->stop();
+    own->release();
 }
 
 TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {
