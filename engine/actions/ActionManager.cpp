@@ -373,7 +373,9 @@ void ActionManager::pass(float dt, size_t elementCount) {
             const Loop& loop = element->loop;
             if (sequence->running_ == loop.child) {
                 const float time = sequence->elapsed_ + dt;
-                if (time < loop.end) {
+                // Not at the child's end, nor at the loop's (its duration may
+                // have been shortened meanwhile).
+                if (time < loop.end && time < sequence->duration_) {
                     sequence->elapsed_ = time;
                     stepLoop(loop, std::min(1.0f, std::max(0.0f, (time - loop.begin) * loop.invDuration)));
                     j = 1;

@@ -197,7 +197,7 @@ TEST_F(Actions, RepeatedSequenceLoopsExactlyAndDerivedSequencesKeepTheirStep) {
 // nodes run the same loop, one through the manager and one by calling the
 // action's own step, with the same uneven steps and the same calls from
 // outside between them (a sequence stepped or restarted by hand, a child
-// restarted by hand, a pause, a removal and a new run): every frame both
+// restarted by hand, the loop shortened, a pause, a removal and a new run): every frame both
 // nodes must hold exactly the same values.
 TEST_F(Actions, ManagerStepOfALoopingSequenceMatchesTheActionsOwnStep) {
     auto makeLoop = [] {
@@ -232,6 +232,7 @@ TEST_F(Actions, ManagerStepOfALoopingSequenceMatchesTheActionsOwnStep) {
                 });
                 break;
             }
+            case 120: both([](RepeatForever* r, Node*) { r->getInnerAction()->setDuration(0.2f); }); break;
             case 130: director->getActionManager()->pauseTarget(managed); break;
             case 150: director->getActionManager()->resumeTarget(managed); break;
             case 180: {
