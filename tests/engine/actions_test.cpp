@@ -263,6 +263,56 @@ TEST_F(Actions, ManagerStepOfALoopingSequenceMatchesTheActionsOwnStep) {
     own->release();
 }
 
+// The same for several targets while others leave the manager (their
+// places are taken by the ones after them) and one gets a second action.
+TEST_F(Actions, LoopingSequencesStayWithTheirTargetsAsOthersLeave) {
+    auto makeLoop = [](float f) {
+        return RepeatForever::create(Sequence::create(
+            {MoveBy::create(0.2f, Vec2(f, -f)), ScaleTo::create(0.15f, 1 + f / 10), RotateBy::create(0.1f, f)}));
+    };
+    constexpr int kPairs = 6;
+    std::vector<Node*> managed, twins;
+    std::vector<std::vector<Action*>> own(kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        managed.push_back(node());
+        twins.push_back(node());
+        managed[i]->runAction(makeLoop(static_cast<float>(i + 1)));
+        Action* copy = makeLoop(static_cast<float>(i + 1));
+        copy->retain();
+        copy->startWithTarget(twins[i]);
+        own[i].push_back(copy);
+    }
+    int compared = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        if (frame == 20) {
+            for (int i : {0, 2}) {
+                managed[i]->stopAllActions();
+                for (Action* a : own[i]) { a->stop(); a->release(); }
+                own[i].clear();
+            }
+        }
+        if (frame == 35) {
+            managed[3]->runAction(MoveBy::create(0.5f, Vec2(0, 20)));
+            Action* extra = MoveBy::create(0.5f, Vec2(0, 20));
+            extra->retain();
+            extra->startWithTarget(twins[3]);
+            own[3].push_back(extra);
+        }
+        director->getActionManager()->update(1 / 60.0f);
+        for (int i = 0; i < kPairs; ++i) {
+            for (Action* a : own[i]) if (!a->isDone()) a->step(1 / 60.0f);
+            ASSERT_EQ(managed[i]->getPosition(), twins[i]->getPosition()) << "pair " << i << " frame " << frame;
+            ASSERT_EQ(managed[i]->getScaleX(), twins[i]->getScaleX()) << "pair " << i << " frame " << frame;
+            ASSERT_EQ(managed[i]->getRotation(), twins[i]->getRotation()) << "pair " << i << " frame " << frame;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 90 * kPairs);
+    EXPECT_EQ(managed[3]->numberOfRunningActions(), 1u) << "the move ended, the loop goes on";
+    for (auto& actions : own)
+        for (Action* a : actions) { a->stop(); a->release(); }
+}
+
 TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {
     Node* n = node();
     auto* speed = Speed::create(MoveTo::create(2, Vec2(100, 0)), 1);
