@@ -136,14 +136,7 @@ int main(int argc, char** argv) {
     // Nine interleaved repetitions by default, CPU time: the ratios are
     // taken between the medians (on a shared machine the wall clock mostly
     // measures the other work).
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=9";
-    std::string minTime = "--benchmark_min_time=0.2s";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {&repetitions[0], &minTime[0], &aggregates[0], &interleave[0]});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    varn_bench::initializeForMedians(argc, argv, 9, "0.2s");
     varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("actions / BM_PlainLoopIntoNodesFloor", "BM_ActionManagerStep", "BM_PlainLoopIntoNodesFloor",

@@ -119,14 +119,7 @@ BENCHMARK(BM_HandlerCallWithArgumentList);
 
 int main(int argc, char** argv) {
     // Fifteen short repetitions by default; the ratio is taken between the medians.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=15";
-    std::string minTime = "--benchmark_min_time=0.1s";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {&repetitions[0], &minTime[0], &aggregates[0], &interleave[0]});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    varn_bench::initializeForMedians(argc, argv, 15, "0.1s");
     varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("handler call / bare lua_pcall", "BM_HandlerCall", "BM_BarePcall", "(goal <= 1.3x)");
