@@ -319,7 +319,8 @@ LoopKind kindOf(const FiniteTimeAction* action) {
 // RepeatForever around exactly a Sequence that is inside a child.
 void ActionManager::cacheLoop(Element& element, Action* first) {
     dropLoop(element);
-    if (element.actions.empty() || element.actions[0] != first) return;
+    // The step may have removed the action or paused its target.
+    if (element.paused || element.actions.empty() || element.actions[0] != first) return;
     if (&typeid(*first) != &typeid(RepeatForever)) return;
     auto* repeat = static_cast<RepeatForever*>(first);
     if (!repeat->innerIsSequence_) return;

@@ -313,6 +313,26 @@ TEST_F(Actions, LoopingSequencesStayWithTheirTargetsAsOthersLeave) {
         for (Action* a : actions) { a->stop(); a->release(); }
 }
 
+// A loop whose callback pauses its own target stays paused from the next
+// frame on, and goes on from the same place once resumed.
+TEST_F(Actions, LoopPausedByItsOwnCallbackStaysPaused) {
+    Node* n = node();
+    ActionManager* manager = director->getActionManager();
+    n->runAction(RepeatForever::create(Sequence::create({
+        MoveBy::create(0.1f, Vec2(10, 0)),
+        CallFunc::create([manager, n] { manager->pauseTarget(n); }),
+        MoveBy::create(0.5f, Vec2(0, 10)),
+    })));
+    for (int i = 0; i < 6; ++i) manager->update(0.03f);  // the pause comes at 0.1 s, 0.02 s into the second move
+    const Vec2 paused = n->getPosition();
+    EXPECT_NEAR(paused.y, 0.4f, 1e-4f);
+    for (int i = 0; i < 10; ++i) manager->update(0.03f);
+    EXPECT_EQ(n->getPosition(), paused);
+    manager->resumeTarget(n);
+    manager->update(0.05f);
+    EXPECT_NEAR(n->getPosition().y, paused.y + 1.0f, 1e-4f);
+}
+
 TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {
     Node* n = node();
     auto* speed = Speed::create(MoveTo::create(2, Vec2(100, 0)), 1);
