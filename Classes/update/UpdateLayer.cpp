@@ -186,9 +186,10 @@ void UpdateLayer::callPending(int* pending, const std::function<void(lua_State*)
     // Cleared before the call: the handler may start the next request.
     int handler = *pending;
     *pending = -1;
-    if (engine::LuaStack* stack = lua()->getStack()) {
+    engine::LuaStack* stack = lua()->getStack();
+    if (stack && stack->beginHandlerCall(handler)) {
         pushArgument(stack->getLuaState());
-        stack->executeFunctionByHandler(handler, 1);
+        stack->finishHandlerCall(1);
     }
     releaseHandler(&handler);
 }

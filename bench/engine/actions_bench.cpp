@@ -4,7 +4,8 @@
 //     any code that animates the scene graph), and
 //   - into a packed array of plain structs (pure arithmetic, no scene).
 // The floors keep no action objects, reference counts, pause or removal checks: a bound, not a peer.
-// Prints both ratios (goal: within 3x of the floor). NODES=<n> in the
+// Prints both ratios (goals: within 2x of the loop into the nodes, within
+// 3x of the packed array). NODES=<n> in the
 // environment changes the node count (to tell cache effects from code).
 #include <benchmark/benchmark.h>
 
@@ -132,11 +133,16 @@ BENCHMARK(BM_PlainLoopIntoNodesFloor)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    varn_bench::TimingReporter reporter;
+    // Nine interleaved repetitions by default, CPU time: the ratios are
+    // taken between the medians (on a shared machine the wall clock mostly
+    // measures the other work).
+    varn_bench::initializeForMedians(argc, argv, 9, "0.2s");
+    varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* floor : {"BM_PlainLoopIntoNodesFloor", "BM_PlainInterpolationFloor"})
-        reporter.printRatio((std::string("actions / ") + floor).c_str(), "BM_ActionManagerStep", floor, "(goal <= 3x)");
+    reporter.printRatio("actions / BM_PlainLoopIntoNodesFloor", "BM_ActionManagerStep", "BM_PlainLoopIntoNodesFloor",
+                        "(goal <= 2x)");
+    reporter.printRatio("actions / BM_PlainInterpolationFloor", "BM_ActionManagerStep", "BM_PlainInterpolationFloor",
+                        "(goal <= 3x)");
     benchmark::Shutdown();
     return 0;
 }

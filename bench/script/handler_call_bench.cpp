@@ -1,6 +1,8 @@
 // The script bridge's handler call against a bare lua_pcall of the same
 // Lua function with the same four arguments, measured side by side. The
-// ratio (handler / bare) is printed at the end; the goal is at most 1.5.
+// ratio (handler / bare) is printed at the end; the goal is at most 1.3.
+// Times are CPU times, medians of interleaved repetitions: on a shared
+// machine the wall clock mostly measures the other work.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -64,6 +66,23 @@ void BM_HandlerCall(benchmark::State& state) {
     engine::LuaStack* s = bridge.stack;
     long sum = 0;
     for (auto _ : state) {
+        if (!s->beginHandlerCall(bridge.handler)) break;
+        s->pushInt(3);
+        s->pushFloat(2.5f);
+        s->pushString("four");
+        s->pushBoolean(true);
+        sum += s->finishHandlerCall(4);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The older form: the arguments first, then the handler, which has to move
+// the function and the error handler below them.
+void BM_HandlerCallArgumentsFirst(benchmark::State& state) {
+    Bridge bridge;
+    engine::LuaStack* s = bridge.stack;
+    long sum = 0;
+    for (auto _ : state) {
         s->pushInt(3);
         s->pushFloat(2.5f);
         s->pushString("four");
@@ -92,22 +111,20 @@ void BM_HandlerCallWithArgumentList(benchmark::State& state) {
 
 BENCHMARK(BM_BarePcall);
 BENCHMARK(BM_HandlerCall);
+BENCHMARK(BM_HandlerCallArgumentsFirst);
 BENCHMARK(BM_HandlerCallWithArgumentList);
 
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions by default; the ratio is taken between the medians.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {&repetitions[0], &aggregates[0]});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    varn_bench::TimingReporter reporter;
+    // Fifteen short repetitions by default; the ratio is taken between the medians.
+    varn_bench::initializeForMedians(argc, argv, 15, "0.1s");
+    varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("handler call / bare lua_pcall", "BM_HandlerCall", "BM_BarePcall", "(goal <= 1.5x)");
+    reporter.printRatio("handler call / bare lua_pcall", "BM_HandlerCall", "BM_BarePcall", "(goal <= 1.3x)");
+    reporter.printRatio("handler call, arguments first / bare lua_pcall", "BM_HandlerCallArgumentsFirst",
+                        "BM_BarePcall");
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,22 @@
 
 namespace varn_bench {
 
+// benchmark::Initialize with defaults placed before the command line's own
+// options (which override them): `repetitions` interleaved runs of at least
+// `minTime` each, only their aggregates reported, so that the ratios are
+// taken between medians.
+inline void initializeForMedians(int argc, char** argv, int repetitions, const char* minTime) {
+    static std::vector<std::string> defaults;
+    defaults = {"--benchmark_repetitions=" + std::to_string(repetitions),
+                std::string("--benchmark_min_time=") + minTime, "--benchmark_report_aggregates_only=true",
+                "--benchmark_enable_random_interleaving=true"};
+    static std::vector<char*> args;
+    args.assign(argv, argv + argc);
+    for (size_t i = 0; i < defaults.size(); ++i) args.insert(args.begin() + 1 + i, &defaults[i][0]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+}
+
 class TimingReporter : public benchmark::ConsoleReporter {
 public:
     enum class Clock { Real, Cpu };

@@ -6,6 +6,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/actions/CompositeActions.h"
+#include "engine/actions/IntervalActions.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
@@ -54,15 +55,19 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
             freeElements_.pop_back();
         }
         element->target = target;
+        element->index = static_cast<uint32_t>(elements_.size());
         element->paused = paused;
         element->dirty = false;
         target->retain();
         elements_.push_back(element);
         targets_.push_back(target);
+        loops_.emplace_back();
         byTarget_.emplace(target, element);
     } else if (element->actions.contains(action)) {
         VARN_ASSERT(false, "action already running on this target");
         return;
+    } else {
+        dropLoop(*element);
     }
     action->retain();
     element->actions.push_back(action);
@@ -75,6 +80,7 @@ void ActionManager::removeAt(Element& element, size_t index) {
     Action* action = element.actions[index];
     if (!action) return;
     element.actions[index] = nullptr;
+    if (index == 0) dropLoop(element);
     action->stop();
     element.dirty = true;
     needsCompact_ = true;
@@ -113,7 +119,8 @@ void ActionManager::compact() {
     std::vector<Ref*> drop;
     drop.swap(graveyard_);
     size_t kept = 0;
-    for (Element* element : elements_) {
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        Element* element = elements_[i];
         if (element->dirty) {
             element->actions.removeNulls();
             element->dirty = false;
@@ -127,11 +134,14 @@ void ActionManager::compact() {
             freeElements_.push_back(element);
         } else {
             targets_[kept] = element->target;
+            loops_[kept] = loops_[i];
+            element->index = static_cast<uint32_t>(kept);
             elements_[kept++] = element;
         }
     }
     elements_.resize(kept);
     targets_.resize(kept);
+    loops_.resize(kept);
     releaseDropped(drop);
 }
 
@@ -145,6 +155,7 @@ void ActionManager::removeAllActions() {
             action->stop();
             graveyard_.push_back(action);
         }
+        dropLoop(*element);
         element->dirty = true;
     }
     needsCompact_ = true;
@@ -161,6 +172,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
         action->stop();
         graveyard_.push_back(action);
     }
+    dropLoop(*element);
     element->dirty = true;
     needsCompact_ = true;
     if (!updating_) settle(*element);
@@ -204,6 +216,7 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
         }
     }
     if (!removed) return;
+    dropLoop(*element);
     element->dirty = true;
     needsCompact_ = true;
     if (!updating_) settle(*element);
@@ -230,7 +243,10 @@ size_t ActionManager::numberOfRunningActionsInTarget(Node* target) const {
 size_t ActionManager::targetCount() const { return byTarget_.size(); }
 
 void ActionManager::pauseTarget(Node* target) {
-    if (Element* element = find(target)) element->paused = true;
+    if (Element* element = find(target)) {
+        element->paused = true;
+        dropLoop(*element);
+    }
 }
 
 void ActionManager::resumeTarget(Node* target) {
@@ -247,6 +263,7 @@ std::vector<Node*> ActionManager::pauseAllRunningActions() {
     for (Element* element : elements_) {
         if (!element->paused) {
             element->paused = true;
+            dropLoop(*element);
             paused.push_back(element->target);
         }
     }
@@ -283,33 +300,111 @@ void ActionManager::update(float dt) {
     if (needsCompact_) compact();
 }
 
+namespace {
+enum LoopKind : uint8_t { kOther, kMove, kScale, kRotateBy, kRotateTo, kNoUpdate };
+
+LoopKind kindOf(const FiniteTimeAction* action) {
+    // Exact classes only (a derived class may override update).
+    const std::type_info* type = &typeid(*action);
+    if (type == &typeid(MoveBy) || type == &typeid(MoveTo)) return kMove;
+    if (type == &typeid(ScaleTo) || type == &typeid(ScaleBy)) return kScale;
+    if (type == &typeid(RotateBy)) return kRotateBy;
+    if (type == &typeid(RotateTo)) return kRotateTo;
+    if (type == &typeid(DelayTime)) return kNoUpdate;
+    return kOther;
+}
+}  // namespace
+
+// After the first slot's action took its own step: caches the frame of a
+// RepeatForever around exactly a Sequence that is inside a child.
+void ActionManager::cacheLoop(Element& element, Action* first) {
+    dropLoop(element);
+    // The step may have removed the action or paused its target.
+    if (element.paused || element.actions.empty() || element.actions[0] != first) return;
+    if (&typeid(*first) != &typeid(RepeatForever)) return;
+    auto* repeat = static_cast<RepeatForever*>(first);
+    if (!repeat->innerIsSequence_) return;
+    auto* sequence = static_cast<Sequence*>(repeat->inner_);
+    const Sequence::Child* child = sequence->running_;
+    if (!child || !sequence->started_) return;
+    Loop& loop = loops_[element.index];
+    loop.more = element.actions.size() > 1;
+    loop.sequence = sequence;
+    loop.child = child;
+    loop.leaf = child->action;
+    loop.begin = child->begin;
+    loop.end = child->end;
+    loop.invDuration = child->invDuration;
+    loop.kind = kindOf(child->action);
+}
+
+// The child's update(t), by a direct call for the common kinds.
+inline void ActionManager::stepLoop(const Loop& loop, float t) {
+    FiniteTimeAction* leaf = loop.leaf;
+    switch (loop.kind) {
+        case kMove: static_cast<MoveBy*>(leaf)->MoveBy::update(t); break;
+        case kScale: static_cast<ScaleTo*>(leaf)->ScaleTo::update(t); break;
+        case kRotateBy: static_cast<RotateBy*>(leaf)->RotateBy::update(t); break;
+        case kRotateTo: static_cast<RotateTo*>(leaf)->RotateTo::update(t); break;
+        case kNoUpdate: break;
+        default: leaf->update(t); break;
+    }
+}
+
 template <bool kPrefetch>
 void ActionManager::pass(float dt, size_t elementCount) {
     for (size_t i = 0; i < elementCount; ++i) {
         if (kPrefetch) {
             // The node an action writes is found only at the end of a chain
             // of pointers (element, action, child, leaf, target): ask for the
-            // element and the node a few targets ahead, and for the action
-            // tree once the element has arrived.
+            // element and the node a few targets ahead, and for the actions
+            // once the element has arrived (a cached loop names the two
+            // objects its frame reads).
             if (i + kPrefetchAhead < elementCount) {
-                __builtin_prefetch(elements_[i + kPrefetchAhead]);
+                if (!loops_[i + kPrefetchAhead].sequence) __builtin_prefetch(elements_[i + kPrefetchAhead]);
                 __builtin_prefetch(targets_[i + kPrefetchAhead], 1);
             }
-            if (i + kTreeAhead < elementCount && !elements_[i + kTreeAhead]->actions.empty()) {
-                const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
-                for (uintptr_t line = 0; line <= kTreeLines; ++line)
-                    __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+            if (i + kTreeAhead < elementCount) {
+                const Loop& ahead = loops_[i + kTreeAhead];
+                if (ahead.sequence) {
+                    __builtin_prefetch(ahead.sequence, 1);
+                    __builtin_prefetch(ahead.leaf);
+                } else if (!elements_[i + kTreeAhead]->actions.empty()) {
+                    const uintptr_t root = reinterpret_cast<uintptr_t>(elements_[i + kTreeAhead]->actions[0]);
+                    for (uintptr_t line = 0; line <= kTreeLines; ++line)
+                        __builtin_prefetch(reinterpret_cast<const void*>(root - 64 * line));
+                }
+            }
+        }
+        size_t j = 0;
+        // The common frame of a looping sequence: its running child goes on.
+        // The same arithmetic as Sequence::step, without the chain of calls.
+        // (A copy: a child's update may add targets, which grows loops_.)
+        const Loop loop = loops_[i];
+        if (Sequence* sequence = loop.sequence) {
+            if (sequence->running_ == loop.child) {
+                const float time = sequence->elapsed_ + dt;
+                // Not at the child's end, nor at the loop's (its duration may
+                // have been shortened meanwhile).
+                if (time < loop.end && time < sequence->duration_) {
+                    sequence->elapsed_ = time;
+                    stepLoop(loop, std::min(1.0f, std::max(0.0f, (time - loop.begin) * loop.invDuration)));
+                    if (!loop.more) continue;
+                    j = 1;
+                }
             }
         }
         Element* element = elements_[i];
+        if (element->paused) continue;
         const size_t actionCount = element->actions.size();
-        for (size_t j = 0; j < actionCount && !element->paused; ++j) {
+        for (; j < actionCount && !element->paused; ++j) {
             Action* action = element->actions[j];
             if (!action) continue;
             // Most running actions loop forever: step one exactly of that
             // class without the virtual calls (it is never done).
             if (&typeid(*action) == &typeid(RepeatForever)) {
                 static_cast<RepeatForever*>(action)->RepeatForever::step(dt);
+                if (j == 0) cacheLoop(*element, action);
                 continue;
             }
             action->step(dt);

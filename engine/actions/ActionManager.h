@@ -20,7 +20,9 @@
 namespace engine {
 
 class Action;
+class FiniteTimeAction;
 class Node;
+class Sequence;
 
 class ActionManager : public Ref {
 public:
@@ -75,14 +77,34 @@ private:
         std::vector<Action*> overflow_;
     };
 
+    // The common frame of a RepeatForever around a Sequence in a target's
+    // first slot, stepped by the pass itself: the sequence, its running
+    // child with that child's time window, and how to apply the child
+    // (a direct call for the common interval actions). Valid while the
+    // sequence's running child is still `child`; a change of the target's
+    // actions or a pause drops it. Frames that end a child go through the
+    // actions' own step, which caches the next child.
+    struct Loop {
+        Sequence* sequence = nullptr;  // null: nothing cached
+        const void* child = nullptr;   // the Sequence's running child record
+        FiniteTimeAction* leaf = nullptr;
+        float begin = 0, end = 0, invDuration = 0;
+        uint8_t kind = 0;
+        bool more = false;  // the target has further actions after this one
+    };
+
     struct Element {
         Node* target = nullptr;  // retained
         ActionList actions;      // retained
+        uint32_t index = 0;      // in elements_ (and loops_)
         bool paused = false;
         bool dirty = false;  // holds null slots to compact
     };
 
     Element* find(Node* target) const;
+    void dropLoop(const Element& element) { loops_[element.index] = Loop(); }
+    void cacheLoop(Element& element, Action* first);
+    static void stepLoop(const Loop& loop, float t);
     template <bool kPrefetch>
     void pass(float dt, size_t elementCount);
     void removeAt(Element& element, size_t index);
@@ -96,6 +118,9 @@ private:
     // a load from the element (a hint only: it may name a released target
     // until the next compaction and is never dereferenced).
     std::vector<Node*> targets_;
+    // loops_[i] is the cached loop of elements_[i]: the pass reads it in
+    // order, without a load from the element.
+    std::vector<Loop> loops_;
     std::unordered_map<Node*, Element*> byTarget_;
     std::vector<Element*> freeElements_;  // recycled
     std::vector<Ref*> graveyard_;  // released after the pass

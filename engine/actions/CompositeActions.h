@@ -35,6 +35,7 @@ public:
     FiniteTimeAction* actionAt(size_t i) const { return children_[i].action; }
 
 private:
+    friend class ActionManager;  // steps a looping sequence's common frame itself
     struct Child {
         FiniteTimeAction* action;  // retained
         float begin, end;          // within the sequence
@@ -110,6 +111,7 @@ public:
     IntervalAction* getInnerAction() const { return inner_; }
 
 private:
+    friend class ActionManager;
     void startNextLoop(unsigned run);
 
     IntervalAction* inner_;  // retained

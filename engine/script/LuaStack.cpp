@@ -306,12 +306,18 @@ int LuaStack::executeFunction(int numArgs) {
 }
 
 int LuaStack::callFunction(int numArgs) {
+    // The error handler goes below the function (callers that can push it
+    // first use beginHandlerCall instead and skip this move).
+    lua_rawgeti(state_, LUA_REGISTRYINDEX, errorHandlerRef_);
+    lua_insert(state_, -(numArgs + 2));
+    return callPrepared(numArgs);
+}
+
+// The stack holds the error handler, the function and `numArgs` arguments.
+// Indices are relative to the top: this is the hot path of every handler
+// call.
+int LuaStack::callPrepared(int numArgs) {
     lua_State* L = state_;
-    // The error handler goes below the function; it hands the message to
-    // the scripts' "__G__TRACKBACK__" when they define one. Indices are
-    // relative to the top: this is the hot path of every handler call.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandlerRef_);
-    lua_insert(L, -(numArgs + 2));
     int error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
     int result = 0;
     if (error) {
@@ -325,6 +331,15 @@ int LuaStack::callFunction(int numArgs) {
     lua_settop(L, -3);  // the result (or message) and the error handler
     return result;
 }
+
+bool LuaStack::beginHandlerCall(int handler) {
+    lua_rawgeti(state_, LUA_REGISTRYINDEX, errorHandlerRef_);
+    if (script::pushHandlerInline(state_, handler)) return true;
+    lua_pop(state_, 1);
+    return false;
+}
+
+int LuaStack::finishHandlerCall(int numArgs) { return callPrepared(numArgs); }
 
 bool LuaStack::pushFunctionByHandler(int handler) { return script::pushHandler(state_, handler); }
 
@@ -347,20 +362,19 @@ int LuaStack::pushArgumentList(Array* args) {
 }
 
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
-    if (!script::pushHandler(state_, handler)) return 0;
-    int n = pushArgumentList(args);
-    return executeFunction(n);
+    if (!beginHandlerCall(handler)) return 0;
+    return callPrepared(pushArgumentList(args));
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
-    if (!script::pushHandler(state_, handler)) return 0;
+    if (!beginHandlerCall(handler)) return 0;
     int n = 0;
     if (target) {
         pushObject(target, "Node");
         ++n;
     }
     n += pushArgumentList(args);
-    return executeFunction(n);
+    return callPrepared(n);
 }
 
 void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_, handler); }

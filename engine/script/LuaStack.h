@@ -77,6 +77,12 @@ public:
     // Calls a handler with the `numArgs` values pushed last (popped in any
     // case); 0 when the handler is void.
     int executeFunctionByHandler(int handler, int numArgs);
+    // The same call without moving the arguments: beginHandlerCall pushes
+    // the error handler and the handler's function (false, with nothing
+    // pushed, when the handler is void); then push the arguments and call
+    // finishHandlerCall, which pops everything and returns the result.
+    bool beginHandlerCall(int handler);
+    int finishHandlerCall(int numArgs);
     bool pushFunctionByHandler(int handler);
     // Pushes the elements of an argument list (see ScriptEngine.h) and
     // returns how many were pushed.
@@ -107,6 +113,9 @@ private:
     // Calls the function below the top `numArgs` values and pops it, the
     // arguments and the result.
     int callFunction(int numArgs);
+    // Calls with the error handler and the function already below the
+    // `numArgs` arguments; pops all of them and the result.
+    int callPrepared(int numArgs);
     lua_State* state_ = nullptr;
     int errorHandlerRef_ = LUA_NOREF;  // registry: the error function of protected calls
 };

@@ -1,6 +1,7 @@
 // Action timing, end values, composition and the manager's safety rules.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,146 @@ TEST_F(Actions, RepeatedSequenceLoopsExactlyAndDerivedSequencesKeepTheirStep) {
     advance({0.5f, 0.75f});
     EXPECT_EQ(counting->steps, 3);  // two steps and the overrun into the second loop
     EXPECT_TRUE(m->getPosition().fuzzyEquals(Vec2(5, 0), 1e-4f));
+}
+
+// The manager steps the common frame of a looping sequence itself. Two twin
+// nodes run the same loop, one through the manager and one by calling the
+// action's own step, with the same uneven steps and the same calls from
+// outside between them (a sequence stepped or restarted by hand, a child
+// restarted by hand, the loop shortened, a pause, a removal and a new run): every frame both
+// nodes must hold exactly the same values.
+TEST_F(Actions, ManagerStepOfALoopingSequenceMatchesTheActionsOwnStep) {
+    auto makeLoop = [] {
+        return RepeatForever::create(Sequence::create({
+            MoveBy::create(0.3f, Vec2(7, -3)), ScaleTo::create(0.25f, 1.5f, 0.5f), RotateTo::create(0.2f, 120),
+            DelayTime::create(0.1f), MoveTo::create(0.35f, Vec2(-4, 9)), ScaleBy::create(0.15f, 2),
+            RotateBy::create(0.3f, 30, -45), BezierBy::create(0.2f, {Vec2(5, 5), Vec2(1, 2), Vec2(3, 4)}),
+        }));
+    };
+    Node* managed = node();
+    Node* twin = node();
+    RepeatForever* loop = makeLoop();
+    RepeatForever* own = makeLoop();
+    own->retain();
+    managed->runAction(loop);
+    own->startWithTarget(twin);
+    auto both = [&](const std::function<void(RepeatForever*, Node*)>& call) {
+        call(loop, managed);
+        call(own, twin);
+    };
+    const float steps[] = {1 / 60.0f, 1 / 30.0f, 0.004f, 0.11f, 1 / 60.0f, 0.07f, 0.0f, 0.2f};
+    int compared = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        const float dt = steps[frame % 8];
+        switch (frame) {
+            case 40: both([](RepeatForever* r, Node*) { r->getInnerAction()->step(0.05f); }); break;
+            case 70: both([](RepeatForever* r, Node* n) { r->getInnerAction()->startWithTarget(n); }); break;
+            case 100: {
+                // The running child (the first, after the restart) started again from where the node is.
+                both([](RepeatForever* r, Node* n) {
+                    static_cast<Sequence*>(r->getInnerAction())->actionAt(0)->startWithTarget(n);
+                });
+                break;
+            }
+            case 120: both([](RepeatForever* r, Node*) { r->getInnerAction()->setDuration(0.2f); }); break;
+            case 130: director->getActionManager()->pauseTarget(managed); break;
+            case 150: director->getActionManager()->resumeTarget(managed); break;
+            case 180: {
+                managed->stopAllActions();
+                own->stop();
+                loop = makeLoop();
+                own->release();
+                own = makeLoop();
+                own->retain();
+                managed->runAction(loop);
+                own->startWithTarget(twin);
+                break;
+            }
+            default: break;
+        }
+        director->getActionManager()->update(dt);
+        if (frame < 130 || frame >= 150) own->step(dt);
+        ASSERT_EQ(managed->getPosition(), twin->getPosition()) << "frame " << frame;
+        ASSERT_EQ(managed->getScaleX(), twin->getScaleX()) << "frame " << frame;
+        ASSERT_EQ(managed->getScaleY(), twin->getScaleY()) << "frame " << frame;
+        ASSERT_EQ(managed->getRotationX(), twin->getRotationX()) << "frame " << frame;
+        ASSERT_EQ(managed->getRotationY(), twin->getRotationY()) << "frame " << frame;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 240);
+    EXPECT_NE(managed->getPosition(), Vec2()) << "the loop moved the node";
+    own->stop();
+    own->release();
+}
+
+// The same for several targets while others leave the manager (their
+// places are taken by the ones after them) and one gets a second action.
+TEST_F(Actions, LoopingSequencesStayWithTheirTargetsAsOthersLeave) {
+    auto makeLoop = [](float f) {
+        return RepeatForever::create(Sequence::create(
+            {MoveBy::create(0.2f, Vec2(f, -f)), ScaleTo::create(0.15f, 1 + f / 10), RotateBy::create(0.1f, f)}));
+    };
+    constexpr int kPairs = 6;
+    std::vector<Node*> managed, twins;
+    std::vector<std::vector<Action*>> own(kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        managed.push_back(node());
+        twins.push_back(node());
+        managed[i]->runAction(makeLoop(static_cast<float>(i + 1)));
+        Action* copy = makeLoop(static_cast<float>(i + 1));
+        copy->retain();
+        copy->startWithTarget(twins[i]);
+        own[i].push_back(copy);
+    }
+    int compared = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        if (frame == 20) {
+            for (int i : {0, 2}) {
+                managed[i]->stopAllActions();
+                for (Action* a : own[i]) { a->stop(); a->release(); }
+                own[i].clear();
+            }
+        }
+        if (frame == 35) {
+            managed[3]->runAction(MoveBy::create(0.5f, Vec2(0, 20)));
+            Action* extra = MoveBy::create(0.5f, Vec2(0, 20));
+            extra->retain();
+            extra->startWithTarget(twins[3]);
+            own[3].push_back(extra);
+        }
+        director->getActionManager()->update(1 / 60.0f);
+        for (int i = 0; i < kPairs; ++i) {
+            for (Action* a : own[i]) if (!a->isDone()) a->step(1 / 60.0f);
+            ASSERT_EQ(managed[i]->getPosition(), twins[i]->getPosition()) << "pair " << i << " frame " << frame;
+            ASSERT_EQ(managed[i]->getScaleX(), twins[i]->getScaleX()) << "pair " << i << " frame " << frame;
+            ASSERT_EQ(managed[i]->getRotation(), twins[i]->getRotation()) << "pair " << i << " frame " << frame;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 90 * kPairs);
+    EXPECT_EQ(managed[3]->numberOfRunningActions(), 1u) << "the move ended, the loop goes on";
+    for (auto& actions : own)
+        for (Action* a : actions) { a->stop(); a->release(); }
+}
+
+// A loop whose callback pauses its own target stays paused from the next
+// frame on, and goes on from the same place once resumed.
+TEST_F(Actions, LoopPausedByItsOwnCallbackStaysPaused) {
+    Node* n = node();
+    ActionManager* manager = director->getActionManager();
+    n->runAction(RepeatForever::create(Sequence::create({
+        MoveBy::create(0.1f, Vec2(10, 0)),
+        CallFunc::create([manager, n] { manager->pauseTarget(n); }),
+        MoveBy::create(0.5f, Vec2(0, 10)),
+    })));
+    for (int i = 0; i < 6; ++i) manager->update(0.03f);  // the pause comes at 0.1 s, 0.02 s into the second move
+    const Vec2 paused = n->getPosition();
+    EXPECT_NEAR(paused.y, 0.4f, 1e-4f);
+    for (int i = 0; i < 10; ++i) manager->update(0.03f);
+    EXPECT_EQ(n->getPosition(), paused);
+    manager->resumeTarget(n);
+    manager->update(0.05f);
+    EXPECT_NEAR(n->getPosition().y, paused.y + 1.0f, 1e-4f);
 }
 
 TEST_F(Actions, SpeedRateChangesTakeEffectMidRun) {

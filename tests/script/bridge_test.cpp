@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "ScriptFixture.h"
 #include "engine/base/Values.h"
@@ -169,6 +170,55 @@ TEST_F(Bridge, TracebackHandlerReceivesTheError) {
     EXPECT_EQ(engine->executeWithArgs(h, nullptr), 0);
     EXPECT_NE(globalString("seen").find("deliberate failure"), std::string::npos);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Both forms of the pushed-argument handler call: the arguments before the
+// handler, and begin/finish with the handler first. Each passes the
+// arguments in order, returns the result, leaves the stack as it found it
+// and sends an error through __G__TRACKBACK__.
+TEST_F(Bridge, PushedArgumentHandlerCalls) {
+    run("function join(a, b, c, d) got = a .. ',' .. b .. ',' .. c .. ',' .. tostring(d) return a * 10 + b end "
+        "function fails(x) error('failed with ' .. x) end "
+        "function __G__TRACKBACK__(msg) seen = msg return msg end");
+    const int join = handlerFor(L, "join");
+    const int fails = handlerFor(L, "fails");
+    lua_pushstring(L, "below");  // a caller's value under the call stays put
+    struct Form {
+        const char* name;
+        std::function<int(int handler)> call;
+    };
+    const Form forms[] = {
+        {"arguments first", [&](int h) {
+             stack->pushInt(4); stack->pushFloat(2.5f); stack->pushString("x"); stack->pushBoolean(true);
+             return stack->executeFunctionByHandler(h, 4);
+         }},
+        {"begin/finish", [&](int h) {
+             if (!stack->beginHandlerCall(h)) return -1;
+             stack->pushInt(4); stack->pushFloat(2.5f); stack->pushString("x"); stack->pushBoolean(true);
+             return stack->finishHandlerCall(4);
+         }},
+    };
+    int checked = 0;
+    for (const Form& form : forms) {
+        run("got = nil; seen = nil");
+        EXPECT_EQ(form.call(join), 42) << form.name;
+        EXPECT_EQ(globalString("got"), "4,2.5,x,true") << form.name;
+        EXPECT_EQ(form.call(fails), 0) << form.name;
+        EXPECT_NE(globalString("seen").find("failed with 4"), std::string::npos) << form.name;
+        ASSERT_EQ(lua_gettop(L), 1) << form.name;
+        EXPECT_STREQ(lua_tostring(L, 1), "below") << form.name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    // A void handler: nothing is pushed by begin, the pushed arguments of
+    // the older form are popped.
+    engine->releaseHandler(join);
+    EXPECT_FALSE(stack->beginHandlerCall(join));
+    EXPECT_EQ(lua_gettop(L), 1);
+    stack->pushInt(1);
+    EXPECT_EQ(stack->executeFunctionByHandler(join, 1), 0);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_pop(L, 1);
 }
 
 TEST_F(Bridge, PushedScriptValues) {
