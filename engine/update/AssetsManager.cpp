@@ -377,6 +377,7 @@ bool AssetsManager::download(const std::string& zipPath) {
     std::string part = zipPath + ".part";
     FILE* out = std::fopen(part.c_str(), "wb");
     if (!out) {
+        downloading_ = false;  // before the report: its handler may start again
         reportError(AssetsManagerDelegate::kCreateFile);
         return false;
     }
@@ -392,6 +393,7 @@ bool AssetsManager::download(const std::string& zipPath) {
     ok = (std::fclose(out) == 0) && ok;
     if (!ok || std::rename(part.c_str(), zipPath.c_str()) != 0) {
         FileUtils::removeFile(part);
+        downloading_ = false;
         if (!cancel_) reportError(AssetsManagerDelegate::kNetwork);
         return false;
     }

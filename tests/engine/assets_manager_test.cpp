@@ -33,7 +33,13 @@ struct Recorder : AssetsManagerDelegate {
     std::vector<bool> checks;
     std::vector<double> sizes;
     std::thread::id thread;
-    void onError(int code) override { errors.push_back(code); thread = std::this_thread::get_id(); }
+    const AssetsManager* manager = nullptr;  // when set: whether it still downloads at each report
+    std::vector<bool> downloadingAtReport;
+    void onError(int code) override {
+        errors.push_back(code);
+        thread = std::this_thread::get_id();
+        if (manager) downloadingAtReport.push_back(manager->isDownloading());
+    }
     void onProgress(double a, double b) override { progress.emplace_back(a, b); }
     void onUncompressProgress(int a, int b) override { unpacked.emplace_back(a, b); }
     void onSuccess() override { ++successes; thread = std::this_thread::get_id(); }
@@ -123,11 +129,14 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodesAndLeaveTheInstallationAlone) 
     for (const auto& c : cases) {
         AssetsManager m(server.url(c.first), server.url("/text/v9"), storage(), patch());
         Recorder r;
+        r.manager = &m;
         m.setDelegate(&r);
         ASSERT_TRUE(m.checkUpdate());
         m.update();
         ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); })) << c.first;
         EXPECT_EQ(r.errors, std::vector<int>{c.second}) << c.first;
+        // A script may start again from its error handler: the download is over by then.
+        EXPECT_EQ(r.downloadingAtReport, std::vector<bool>{false}) << c.first;
         EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "") << c.first;
         EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kDownloadedVersionKey), "") << c.first;
         EXPECT_EQ(varn_test::readFile(storage() + "patch.zip"), "") << c.first;
