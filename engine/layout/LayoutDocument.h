@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::layout {
@@ -162,6 +163,9 @@ float applyEasing(Easing easing, float rate, float t);
 
 // Splits a line into tokens (quoted strings unquoted); false with a reason
 // for an unterminated string. Comments (#) end the line outside quotes.
-bool tokenizeLine(const std::string& line, std::vector<std::string>* tokens, std::string* error);
+// Tokens point into `line`, or into `storage` for strings with escapes;
+// they stay valid while both do.
+bool tokenizeLine(std::string_view line, std::vector<std::string_view>* tokens, std::string* storage,
+                  std::string* error);
 
 }  // namespace engine::layout
