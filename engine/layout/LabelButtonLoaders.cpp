@@ -30,38 +30,6 @@ std::string number(float value) {
     return buffer;
 }
 
-// --- what both label kinds have ---------------------------------------------------------------
-
-bool labelString(Node* node, const std::string& name, const std::string& value) {
-    auto* label = dynamic_cast<LabelBase*>(node);
-    if (!label || name != "string") return false;
-    label->setString(value);
-    return true;
-}
-
-bool labelDimensions(Node* node, const std::string& name, Size value) {
-    auto* label = dynamic_cast<LabelBase*>(node);
-    if (!label || name != "dimensions") return false;
-    label->setDimensions(value);
-    return true;
-}
-
-bool labelAlignment(Node* node, const std::string& name, int value, LayoutReader* reader) {
-    auto* label = dynamic_cast<LabelBase*>(node);
-    const bool horizontal = name == "horizontalAlignment";
-    if (!label || (!horizontal && name != "verticalAlignment")) return false;
-    if (value < 0 || value > 2) {
-        report(reader, name, std::to_string(value) +
-                                 (horizontal ? " is not 0 (left), 1 (center) or 2 (right)"
-                                             : " is not 0 (top), 1 (center) or 2 (bottom)"));
-    } else if (horizontal) {
-        label->setHorizontalAlignment(static_cast<TextHAlignment>(value));
-    } else {
-        label->setVerticalAlignment(static_cast<TextVAlignment>(value));
-    }
-    return true;
-}
-
 // Reports a TrueType font the label could not read (it falls back to the
 // default font, or keeps the one it had).
 void checkFont(LabelTTF* label, const std::string& name, const std::string& requested, LayoutReader* reader) {
@@ -80,27 +48,48 @@ bool positiveSize(const std::string& name, float value, LayoutReader* reader) {
 
 }  // namespace
 
+// --- what both label kinds have ---------------------------------------------------------------
+
+bool LabelLoader::onHandlePropTypeString(Node* node, Node* parent, const std::string& name, const std::string& value,
+                                         LayoutReader* reader) {
+    auto* label = dynamic_cast<LabelBase*>(node);
+    if (!label || name != "string") return NodeLoader::onHandlePropTypeString(node, parent, name, value, reader);
+    label->setString(value);
+    return true;
+}
+
+bool LabelLoader::onHandlePropTypeSize(Node* node, Node* parent, const std::string& name, Size value,
+                                       LayoutReader* reader) {
+    auto* label = dynamic_cast<LabelBase*>(node);
+    if (!label || name != "dimensions") return NodeLoader::onHandlePropTypeSize(node, parent, name, value, reader);
+    label->setDimensions(value);
+    return true;
+}
+
+bool LabelLoader::onHandlePropTypeIntegerLabeled(Node* node, Node* parent, const std::string& name, int value,
+                                                 LayoutReader* reader) {
+    auto* label = dynamic_cast<LabelBase*>(node);
+    const bool horizontal = name == "horizontalAlignment";
+    if (!label || (!horizontal && name != "verticalAlignment")) {
+        return NodeLoader::onHandlePropTypeIntegerLabeled(node, parent, name, value, reader);
+    }
+    if (value < 0 || value > 2) {
+        report(reader, name, std::to_string(value) +
+                                 (horizontal ? " is not 0 (left), 1 (center) or 2 (right)"
+                                             : " is not 0 (top), 1 (center) or 2 (bottom)"));
+    } else if (horizontal) {
+        label->setHorizontalAlignment(static_cast<TextHAlignment>(value));
+    } else {
+        label->setVerticalAlignment(static_cast<TextVAlignment>(value));
+    }
+    return true;
+}
+
 // --- TrueType labels -------------------------------------------------------------------------
 
 LabelTTFLoader* LabelTTFLoader::create() { return made(new LabelTTFLoader()); }
 
 Node* LabelTTFLoader::createNode(Node*, LayoutReader*) { return LabelTTF::create("", "", 12); }
-
-bool LabelTTFLoader::onHandlePropTypeString(Node* node, Node* parent, const std::string& name,
-                                            const std::string& value, LayoutReader* reader) {
-    return labelString(node, name, value) || NodeLoader::onHandlePropTypeString(node, parent, name, value, reader);
-}
-
-bool LabelTTFLoader::onHandlePropTypeSize(Node* node, Node* parent, const std::string& name, Size value,
-                                          LayoutReader* reader) {
-    return labelDimensions(node, name, value) || NodeLoader::onHandlePropTypeSize(node, parent, name, value, reader);
-}
-
-bool LabelTTFLoader::onHandlePropTypeIntegerLabeled(Node* node, Node* parent, const std::string& name, int value,
-                                                    LayoutReader* reader) {
-    return labelAlignment(node, name, value, reader) ||
-           NodeLoader::onHandlePropTypeIntegerLabeled(node, parent, name, value, reader);
-}
 
 bool LabelTTFLoader::onHandlePropTypeFont(Node* node, Node* parent, const std::string& name, const std::string& value,
                                           LayoutReader* reader) {
@@ -178,22 +167,6 @@ bool LabelTTFLoader::onHandlePropTypePoint(Node* node, Node* parent, const std::
 LabelBMFontLoader* LabelBMFontLoader::create() { return made(new LabelBMFontLoader()); }
 
 Node* LabelBMFontLoader::createNode(Node*, LayoutReader*) { return LabelBMFont::create(); }
-
-bool LabelBMFontLoader::onHandlePropTypeString(Node* node, Node* parent, const std::string& name,
-                                               const std::string& value, LayoutReader* reader) {
-    return labelString(node, name, value) || NodeLoader::onHandlePropTypeString(node, parent, name, value, reader);
-}
-
-bool LabelBMFontLoader::onHandlePropTypeSize(Node* node, Node* parent, const std::string& name, Size value,
-                                             LayoutReader* reader) {
-    return labelDimensions(node, name, value) || NodeLoader::onHandlePropTypeSize(node, parent, name, value, reader);
-}
-
-bool LabelBMFontLoader::onHandlePropTypeIntegerLabeled(Node* node, Node* parent, const std::string& name, int value,
-                                                       LayoutReader* reader) {
-    return labelAlignment(node, name, value, reader) ||
-           NodeLoader::onHandlePropTypeIntegerLabeled(node, parent, name, value, reader);
-}
 
 bool LabelBMFontLoader::onHandlePropTypeFont(Node* node, Node* parent, const std::string& name,
                                              const std::string& value, LayoutReader* reader) {

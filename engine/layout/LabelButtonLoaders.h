@@ -29,15 +29,23 @@
 
 namespace engine {
 
-class LabelTTFLoader : public NodeLoader {
+// What both label kinds have: "string", "dimensions" and the alignments.
+class LabelLoader : public NodeLoader {
 public:
-    static LabelTTFLoader* create();
-    Node* createNode(Node* parent, LayoutReader* reader) override;
     bool onHandlePropTypeString(Node* node, Node* parent, const std::string& name, const std::string& value,
                                 LayoutReader* reader) override;
     bool onHandlePropTypeSize(Node* node, Node* parent, const std::string& name, Size value, LayoutReader* reader) override;
     bool onHandlePropTypeIntegerLabeled(Node* node, Node* parent, const std::string& name, int value,
                                         LayoutReader* reader) override;
+
+protected:
+    LabelLoader() = default;
+};
+
+class LabelTTFLoader : public LabelLoader {
+public:
+    static LabelTTFLoader* create();
+    Node* createNode(Node* parent, LayoutReader* reader) override;
     bool onHandlePropTypeFont(Node* node, Node* parent, const std::string& name, const std::string& value,
                               LayoutReader* reader) override;
     bool onHandlePropTypeFloatScale(Node* node, Node* parent, const std::string& name, float value,
@@ -51,15 +59,10 @@ protected:
     LabelTTFLoader() = default;
 };
 
-class LabelBMFontLoader : public NodeLoader {
+class LabelBMFontLoader : public LabelLoader {
 public:
     static LabelBMFontLoader* create();
     Node* createNode(Node* parent, LayoutReader* reader) override;
-    bool onHandlePropTypeString(Node* node, Node* parent, const std::string& name, const std::string& value,
-                                LayoutReader* reader) override;
-    bool onHandlePropTypeSize(Node* node, Node* parent, const std::string& name, Size value, LayoutReader* reader) override;
-    bool onHandlePropTypeIntegerLabeled(Node* node, Node* parent, const std::string& name, int value,
-                                        LayoutReader* reader) override;
     bool onHandlePropTypeFont(Node* node, Node* parent, const std::string& name, const std::string& value,
                               LayoutReader* reader) override;
     bool onHandlePropTypeFloatScale(Node* node, Node* parent, const std::string& name, float value,

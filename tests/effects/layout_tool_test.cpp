@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -13,14 +12,7 @@
 
 namespace {
 
-// The tool is built beside the tests: <build>/tools/varn-layout.
-std::string toolPath() {
-    char exe[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string self(exe, n > 0 ? size_t(n) : 0);
-    std::string testsDir = self.substr(0, self.find_last_of('/'));
-    return testsDir.substr(0, testsDir.find_last_of('/')) + "/tools/varn-layout";
-}
+std::string toolPath() { return varn_test::buildDir() + "/tools/varn-layout"; }
 
 struct ToolRun {
     int status = -1;

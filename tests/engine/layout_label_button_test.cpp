@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LayoutTestOwner.h"
 #include "engine/image/Image.h"
 #include "engine/label/FontAtlas.h"
 #include "engine/label/LabelBMFont.h"
@@ -22,19 +23,7 @@ namespace {
 
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class Owner : public LayoutMemberAssigner, public LayoutSelectorResolver {
-public:
-    bool onAssignMember(Ref*, const std::string& name, Node* node) override {
-        members[name] = node;
-        return true;
-    }
-    LayoutCallback onResolveCallback(Ref*, const std::string& name) override {
-        if (name.rfind("on", 0) != 0) return {};
-        return [this, name](Node* sender) { calls.push_back(name + "@" + std::to_string(sender ? sender->getTag() : -1)); };
-    }
-    std::map<std::string, Node*> members;
-    std::vector<std::string> calls;
-};
+using Owner = varn_test::RecordingOwner;
 
 class LabelButtonLayouts : public varn_test::EngineTest {
 protected:

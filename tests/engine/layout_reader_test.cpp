@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LayoutTestOwner.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LayoutValue.h"
@@ -48,19 +49,7 @@ public:
     }
 };
 
-class Owner : public LayoutMemberAssigner, public LayoutSelectorResolver {
-public:
-    bool onAssignMember(Ref*, const std::string& name, Node* node) override {
-        members[name] = node;
-        return true;
-    }
-    LayoutCallback onResolveCallback(Ref*, const std::string& name) override {
-        if (name.rfind("on", 0) != 0) return {};
-        return [this, name](Node* sender) { calls.push_back(name + "@" + std::to_string(sender ? sender->getTag() : -1)); };
-    }
-    std::map<std::string, Node*> members;
-    std::vector<std::string> calls;
-};
+using Owner = varn_test::RecordingOwner;
 
 class Layouts : public varn_test::EngineTest {
 protected:

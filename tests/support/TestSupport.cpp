@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -60,6 +62,15 @@ bool pumpMainThreadUntil(const std::function<bool()>& done, double seconds) {
 void loadDevSettings() {
     static bool loaded = engine::Settings::instance().loadFile(VARN_DEV_SETTINGS);
     (void)loaded;
+}
+
+std::string buildDir() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    const std::string exe(path, size_t(n));
+    const std::string tests = exe.substr(0, exe.find_last_of('/'));
+    return tests.substr(0, tests.find_last_of('/'));
 }
 
 std::string readFile(const std::string& path) {

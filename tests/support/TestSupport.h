@@ -43,5 +43,8 @@ bool pumpMainThreadUntil(const std::function<bool()>& done, double seconds = 20)
 // Loads the development settings file once.
 void loadDevSettings();
 std::string readFile(const std::string& path);
+// The build tree holding the running test executable (build/<preset>),
+// where the tools, the runner and the prepared demo are.
+std::string buildDir();
 
 }  // namespace varn_test
