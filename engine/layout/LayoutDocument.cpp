@@ -454,7 +454,15 @@ private:
             case PropKind::Opacity:
                 return arity(1, 1) && numbers(1, true) && byteRange(1);
             case PropKind::Blend:
-                return arity(2, 2) && numbers(2, true);
+                if (!arity(2, 2) || !numbers(2, true)) return false;
+                for (size_t i = 0; i < 2; ++i) {
+                    // GL blend factors: small non-negative enums.
+                    if (v->numbers[i] < 0 || v->numbers[i] > 65535) {
+                        *error = "'" + std::string(a[i]) + "' is not a blend factor (0 … 65535)";
+                        return false;
+                    }
+                }
+                return true;
             case PropKind::SpriteFrame:
                 if (!arity(2, 2)) return false;
                 v->text[0] = a[0];

@@ -208,6 +208,8 @@ TEST_F(Layouts, BadInputIsReportedWithFileAndLineAndTheSoundPartIsKept) {
         {"layout 1\nnode Node\n  prop tag number 1\nend\n", ":3: property 'tag': unknown kind 'number'", 0},
         {"layout 1\nnode Node\n  prop name string \"open\nend\n", ":3: unterminated string", 0},
         {"layout 1\nnode Node\n  prop color color 1 2 300\nend\n", ":3: property 'color': '300' is outside 0", 0},
+        {"layout 1\nnode Sprite\n  prop blendFunc blend -71 1\nend\n",
+         ":3: property 'blendFunc': '-71' is not a blend factor (0 … 65535)", 0},
         {"layout 1\nnode Node\n  node LayoutFile\n    prop file layout \"nope.layout\"\n  end\nend\n",
          ":4: property 'file': the sub-file 'nope.layout' gave no node", 1},
         {"layout 1\nnode Node\n  node Pad\n    prop onTap callback owner missing\n  end\nend\n",
@@ -239,7 +241,7 @@ TEST_F(Layouts, BadInputIsReportedWithFileAndLineAndTheSoundPartIsKept) {
             EXPECT_EQ(root->getChildrenCount(), size_t(c.children));
         }
     }
-    EXPECT_EQ(index, 22);
+    EXPECT_EQ(index, 23);
 }
 
 TEST_F(Layouts, ACycleOfSubFilesIsCutWhereItCloses) {
