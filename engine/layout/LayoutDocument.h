@@ -26,7 +26,7 @@
 // Property kinds and their values (strings in double quotes, with \" \\ \n):
 //   int N | intlabel N | float F | floatscale F [abs|scaled] | check true|false
 //   point X Y | position X Y [abs|percent] | size W H [abs|percent]
-//   scale X Y [abs|scaled] | degrees F | color R G B | opacity N | blend SRC DST
+//   scale X Y [abs|scaled] | degrees F | color R G B | opacity N | blend SRC DST (GL factors)
 //   frame "SHEET" "NAME" | texture "FILE" | string "TEXT" | font "NAME"
 //   layout "FILE" | callback owner|root NAME
 // Timeline values: position X Y, scale X Y, rotation DEG, opacity N,
