@@ -99,6 +99,14 @@ Texture2D* BMFont::pageTexture(int page) {
     return pages_[size_t(page)].get();
 }
 
+LabelBMFont* LabelBMFont::create() {
+    auto* label = new LabelBMFont();
+    label->init();
+    label->updateContent();
+    label->autorelease();
+    return label;
+}
+
 LabelBMFont* LabelBMFont::create(const std::string& text, const std::string& fntFile) {
     return create(text, fntFile, 0, TextHAlignment::Left);
 }

@@ -43,6 +43,8 @@ private:
 
 class LabelBMFont : public LabelBase {
 public:
+    // Autoreleased, with no font yet: it draws nothing until setFntFile.
+    static LabelBMFont* create();
     // Autoreleased; null when the font cannot be loaded.
     static LabelBMFont* create(const std::string& text, const std::string& fntFile);
     static LabelBMFont* create(const std::string& text, const std::string& fntFile, float width,

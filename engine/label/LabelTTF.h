@@ -36,10 +36,15 @@ public:
     void enableShadow(const Size& offset, float opacity, float blur);
     void disableShadow();
     bool isShadowEnabled() const { return shadow_; }
+    const Size& getShadowOffset() const { return shadowOffset_; }
+    float getShadowOpacity() const { return shadowOpacity_; }
+    float getShadowBlur() const { return shadowBlur_; }
     // Outline of `size` pixels around every glyph, in `color`.
     void enableStroke(const Color3B& color, float size);
     void disableStroke();
     bool isStrokeEnabled() const { return strokeSize_ > 0; }
+    const Color3B& getStrokeColor() const { return strokeColor_; }
+    float getStrokeSize() const { return strokeSize_; }
     void setFontFillColor(const Color3B& color);
     const Color3B& getFontFillColor() const { return fillColor_; }
 

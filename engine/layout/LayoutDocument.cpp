@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace engine::layout {
 
@@ -61,8 +64,13 @@ float applyEasing(Easing easing, float rate, float t) {
     return t;
 }
 
-bool tokenizeLine(const std::string& line, std::vector<std::string>* tokens, std::string* error) {
+bool tokenizeLine(std::string_view line, std::vector<std::string_view>* tokens, std::string* storage,
+                  std::string* error) {
     tokens->clear();
+    storage->clear();
+    // Unescaped strings never grow, so the storage never moves while the
+    // tokens point into it.
+    storage->reserve(line.size());
     size_t i = 0;
     const size_t n = line.size();
     while (i < n) {
@@ -72,24 +80,34 @@ bool tokenizeLine(const std::string& line, std::vector<std::string>* tokens, std
         } else if (c == '#') {
             break;
         } else if (c == '"') {
-            std::string token;
-            ++i;
-            bool closed = false;
+            const size_t begin = ++i;
+            bool closed = false, escaped = false;
             while (i < n) {
-                char d = line[i++];
+                const char d = line[i];
                 if (d == '"') { closed = true; break; }
-                if (d == '\\' && i < n) {
-                    char e = line[i++];
-                    token += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-                } else {
-                    token += d;
-                }
+                if (d == '\\') { escaped = true; ++i; }
+                ++i;
             }
             if (!closed) {
                 *error = "unterminated string";
                 return false;
             }
-            tokens->push_back(std::move(token));
+            std::string_view raw = line.substr(begin, i - begin);
+            ++i;  // the closing quote
+            if (!escaped) {
+                tokens->push_back(raw);
+                continue;
+            }
+            const size_t at = storage->size();
+            for (size_t k = 0; k < raw.size(); ++k) {
+                char d = raw[k];
+                if (d == '\\' && k + 1 < raw.size()) {
+                    const char e = raw[++k];
+                    d = e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                }
+                storage->push_back(d);
+            }
+            tokens->push_back(std::string_view(storage->data() + at, storage->size() - at));
         } else {
             size_t j = i;
             while (j < n && line[j] != ' ' && line[j] != '\t' && line[j] != '\r' && line[j] != '#') ++j;
@@ -102,49 +120,79 @@ bool tokenizeLine(const std::string& line, std::vector<std::string>* tokens, std
 
 namespace {
 
-bool toFloat(const std::string& s, float* out) {
+bool toFloat(std::string_view s, float* out) {
+    // Plain decimals of up to 15 digits ("-12.5") are exact in a double and
+    // one division by an exact power of ten rounds them as strtod does;
+    // anything else (exponents, longer numbers) goes through strtod.
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const size_t n = s.size();
+    const bool negative = n > 0 && s[0] == '-';
+    if (n > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, plain = true;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + uint64_t(c - '0');
+            ++digits;
+            if (point) ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && digits > 0 && digits <= 15) {
+        const double v = double(mantissa) / kPowers[fraction];
+        *out = static_cast<float>(negative ? -v : v);
+        return true;
+    }
     if (s.empty()) return false;
+    const std::string text(s);
     errno = 0;
     char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
     *out = static_cast<float>(v);
     return true;
 }
 
-bool toInt(const std::string& s, float* out) {
+bool toInt(std::string_view s, float* out) {
     float v = 0;
     if (!toFloat(s, &v) || v != std::trunc(v) || std::fabs(v) > 2147483647.0f) return false;
     *out = v;
     return true;
 }
 
-bool toCheck(const std::string& s, bool* out) {
+bool toCheck(std::string_view s, bool* out) {
     if (s == "true") { *out = true; return true; }
     if (s == "false") { *out = false; return true; }
     return false;
 }
 
-bool toTarget(const std::string& s, CallbackTarget* out) {
+bool toTarget(std::string_view s, CallbackTarget* out) {
     if (s == "owner") { *out = CallbackTarget::Owner; return true; }
     if (s == "root") { *out = CallbackTarget::Root; return true; }
     return false;
 }
 
-bool kindFromName(const std::string& s, PropKind* out) {
-    static const PropKind all[] = {
-        PropKind::Integer, PropKind::IntegerLabeled, PropKind::Float, PropKind::FloatScale, PropKind::Check,
-        PropKind::Point, PropKind::Position, PropKind::Size, PropKind::Scale, PropKind::Degrees,
-        PropKind::Color, PropKind::Opacity, PropKind::Blend, PropKind::SpriteFrame, PropKind::Texture,
-        PropKind::String, PropKind::Font, PropKind::LayoutFile, PropKind::Callback,
-    };
-    for (PropKind k : all) {
-        if (s == kindName(k)) { *out = k; return true; }
+bool kindFromName(std::string_view s, PropKind* out) {
+    struct Entry { std::string_view name; PropKind kind; };
+    static const std::vector<Entry> kinds = [] {
+        std::vector<Entry> all;
+        for (int k = 0; k <= int(PropKind::Callback); ++k) all.push_back({kindName(PropKind(k)), PropKind(k)});
+        return all;
+    }();
+    for (const Entry& e : kinds) {
+        if (s == e.name) { *out = e.kind; return true; }
     }
     return false;
 }
 
-bool trackPropertyFromName(const std::string& s, TrackProperty* out) {
+bool trackPropertyFromName(std::string_view s, TrackProperty* out) {
     static const TrackProperty all[] = {TrackProperty::Position, TrackProperty::Scale, TrackProperty::Rotation,
                                         TrackProperty::Opacity, TrackProperty::Color, TrackProperty::Visible,
                                         TrackProperty::Frame};
@@ -156,7 +204,8 @@ bool trackPropertyFromName(const std::string& s, TrackProperty* out) {
 
 class Parser {
 public:
-    Parser(const std::string& text, std::vector<Diagnostic>* diagnostics) : text_(text), diag_(diagnostics) {}
+    Parser(const std::string& text, std::vector<Diagnostic>* diagnostics)
+        : text_(text), diag_(diagnostics), propsByDepth_(size_t(kMaxNodeDepth)) {}
 
     Document run() {
         Document doc;
@@ -166,7 +215,7 @@ public:
         }
         if (!readHeader(&doc)) return doc;
         while (next()) {
-            const std::string& head = tokens_[0];
+            const std::string_view head = tokens_[0];
             if (head == "node") {
                 if (doc.root) {
                     report(line_, "a second root node (a file has one root)");
@@ -177,7 +226,7 @@ public:
             } else if (head == "sequence") {
                 parseSequence(&doc);
             } else {
-                report(line_, "unexpected '" + head + "' (expected 'node' or 'sequence')");
+                report(line_, "unexpected '" + std::string(head) + "' (expected 'node' or 'sequence')");
             }
         }
         if (!doc.root) report(0, "the file has no root node");
@@ -189,19 +238,19 @@ private:
 
     // Reads the next line with tokens; false at the end of the text.
     bool next() {
-        std::string error;
-        while (pos_ < text_.size()) {
-            size_t end = text_.find('\n', pos_);
-            if (end == std::string::npos) end = text_.size();
-            const std::string line = text_.substr(pos_, end - pos_);
+        const std::string_view text(text_);
+        while (pos_ < text.size()) {
+            size_t end = text.find('\n', pos_);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view line = text.substr(pos_, end - pos_);
             pos_ = end + 1;
             ++line_;
-            if (line.find('\0') != std::string::npos) {
+            if (line.find('\0') != std::string_view::npos) {
                 report(line_, "a NUL byte in the line");
                 continue;
             }
-            if (!tokenizeLine(line, &tokens_, &error)) {
-                report(line_, error);
+            if (!tokenizeLine(line, &tokens_, &storage_, &error_)) {
+                report(line_, error_);
                 continue;
             }
             if (!tokens_.empty()) return true;
@@ -221,7 +270,7 @@ private:
             return false;
         }
         if (version > kFormatVersion) {
-            report(line_, "format version " + tokens_[1] + " is newer than this reader (" +
+            report(line_, "format version " + std::string(tokens_[1]) + " is newer than this reader (" +
                               std::to_string(kFormatVersion) + ")");
             return false;
         }
@@ -234,7 +283,7 @@ private:
     void skipBlock(bool nodeLike) {
         int depth = 1;
         while (depth > 0 && next()) {
-            const std::string& head = tokens_[0];
+            const std::string_view head = tokens_[0];
             if (head == "end") --depth;
             else if (nodeLike && head == "node") ++depth;
             else if (!nodeLike && (head == "track" || head == "callbacks" || head == "sounds")) ++depth;
@@ -264,16 +313,25 @@ private:
             return nullptr;
         }
         ++*count;
+        // The properties gather in a vector kept per depth and move to the
+        // node in one allocation when it ends.
+        std::vector<PropDecl>& props = propsByDepth_[size_t(depth)];
+        props.clear();
+        auto finished = [&] {
+            node->props.assign(std::make_move_iterator(props.begin()), std::make_move_iterator(props.end()));
+            props.clear();
+            return std::move(node);
+        };
         while (true) {
             if (!next()) {
                 report(line_, "the file ends inside the node opened at line " + std::to_string(openLine) +
                                   " ('end' expected)");
-                return node;
+                return finished();
             }
-            const std::string& head = tokens_[0];
+            const std::string_view head = tokens_[0];
             if (head == "end") {
                 if (tokens_.size() != 1) report(line_, "'end' takes nothing after it");
-                return node;
+                return finished();
             } else if (head == "node") {
                 if (auto child = parseNode(depth + 1, count)) node->children.push_back(std::move(child));
             } else if (head == "prop") {
@@ -289,7 +347,7 @@ private:
                     report(line_, "property '" + prop.name + "': " + error);
                     continue;
                 }
-                node->props.push_back(std::move(prop));
+                props.push_back(std::move(prop));
             } else if (head == "custom") {
                 CustomDecl custom;
                 custom.line = line_;
@@ -319,7 +377,7 @@ private:
                 assign.name = tokens_[2];
                 node->assigns.push_back(std::move(assign));
             } else {
-                report(line_, "unexpected '" + head + "' in a node");
+                report(line_, "unexpected '" + std::string(head) + "' in a node");
             }
         }
     }
@@ -327,11 +385,11 @@ private:
     // Value tokens from `first` (the kind) on; the whole rest of the line.
     bool parseValue(size_t first, PropValue* v, std::string* error) {
         if (!kindFromName(tokens_[first], &v->kind)) {
-            *error = "unknown kind '" + tokens_[first] + "'";
+            *error = "unknown kind '" + std::string(tokens_[first]) + "'";
             return false;
         }
         const size_t n = tokens_.size() - first - 1;
-        const std::string* a = tokens_.data() + first + 1;
+        const std::string_view* a = tokens_.data() + first + 1;
         auto arity = [&](size_t lo, size_t hi) {
             if (n >= lo && n <= hi) return true;
             *error = std::string("kind '") + kindName(v->kind) + "' takes " + std::to_string(lo) +
@@ -342,7 +400,7 @@ private:
         auto numbers = [&](size_t count, bool integers) {
             for (size_t i = 0; i < count; ++i) {
                 if (!(integers ? toInt(a[i], &v->numbers[i]) : toFloat(a[i], &v->numbers[i]))) {
-                    *error = "'" + a[i] + "' is not " + (integers ? "an integer" : "a number");
+                    *error = "'" + std::string(a[i]) + "' is not " + (integers ? "an integer" : "a number");
                     return false;
                 }
             }
@@ -354,7 +412,7 @@ private:
             else if (percent && a[index] == "percent") v->unit = Unit::Percent;
             else if (!percent && a[index] == "scaled") v->unit = Unit::Scaled;
             else {
-                *error = "unknown unit '" + a[index] + "'";
+                *error = "unknown unit '" + std::string(a[index]) + "'";
                 return false;
             }
             return true;
@@ -362,7 +420,7 @@ private:
         auto byteRange = [&](size_t count) {
             for (size_t i = 0; i < count; ++i) {
                 if (v->numbers[i] < 0 || v->numbers[i] > 255) {
-                    *error = "'" + a[i] + "' is outside 0 … 255";
+                    *error = "'" + std::string(a[i]) + "' is outside 0 … 255";
                     return false;
                 }
             }
@@ -380,7 +438,7 @@ private:
             case PropKind::Check:
                 if (!arity(1, 1)) return false;
                 if (!toCheck(a[0], &v->check)) {
-                    *error = "'" + a[0] + "' is not true or false";
+                    *error = "'" + std::string(a[0]) + "' is not true or false";
                     return false;
                 }
                 return true;
@@ -396,7 +454,15 @@ private:
             case PropKind::Opacity:
                 return arity(1, 1) && numbers(1, true) && byteRange(1);
             case PropKind::Blend:
-                return arity(2, 2) && numbers(2, true);
+                if (!arity(2, 2) || !numbers(2, true)) return false;
+                for (size_t i = 0; i < 2; ++i) {
+                    // GL blend factors: small non-negative enums.
+                    if (v->numbers[i] < 0 || v->numbers[i] > 65535) {
+                        *error = "'" + std::string(a[i]) + "' is not a blend factor (0 … 65535)";
+                        return false;
+                    }
+                }
+                return true;
             case PropKind::SpriteFrame:
                 if (!arity(2, 2)) return false;
                 v->text[0] = a[0];
@@ -412,7 +478,7 @@ private:
             case PropKind::Callback:
                 if (!arity(2, 2)) return false;
                 if (!toTarget(a[0], &v->target)) {
-                    *error = "the callback target must be owner or root, not '" + a[0] + "'";
+                    *error = "the callback target must be owner or root, not '" + std::string(a[0]) + "'";
                     return false;
                 }
                 v->text[0] = a[1];
@@ -443,7 +509,7 @@ private:
                 report(line_, "the file ends inside the sequence opened at line " + std::to_string(openLine));
                 break;
             }
-            const std::string& head = tokens_[0];
+            const std::string_view head = tokens_[0];
             if (head == "end") break;
             if (head == "track") {
                 TrackDecl track;
@@ -493,7 +559,7 @@ private:
                     seq.sounds.push_back(std::move(key));
                 });
             } else {
-                report(line_, "unexpected '" + head + "' in a sequence");
+                report(line_, "unexpected '" + std::string(head) + "' in a sequence");
             }
         }
         auto byTime = [](const auto& a, const auto& b) { return a.time < b.time; };
@@ -527,7 +593,7 @@ private:
     bool keyTime(const SequenceDecl& seq, float* time) {
         if (tokens_.size() < 2 || !toFloat(tokens_[1], time)) return false;
         if (*time < 0 || *time > seq.duration) {
-            report(line_, "key time " + tokens_[1] + " outside the sequence's length");
+            report(line_, "key time " + std::string(tokens_[1]) + " outside the sequence's length");
             return false;
         }
         return true;
@@ -540,7 +606,7 @@ private:
             return false;
         }
         if (!keyTime(seq, &key->time)) {
-            if (!toFloat(tokens_[1], &key->time)) report(line_, "'" + tokens_[1] + "' is not a time");
+            if (!toFloat(tokens_[1], &key->time)) report(line_, "'" + std::string(tokens_[1]) + "' is not a time");
             return false;
         }
         size_t count = 0;
@@ -580,23 +646,23 @@ private:
         }
         for (size_t k = 0; k < count; ++k, ++i) {
             if (!(integers ? toInt(tokens_[i], &key->values[k]) : toFloat(tokens_[i], &key->values[k]))) {
-                report(line_, "'" + tokens_[i] + "' is not " + (integers ? "an integer" : "a number"));
+                report(line_, "'" + std::string(tokens_[i]) + "' is not " + (integers ? "an integer" : "a number"));
                 return false;
             }
             if (integers && (key->values[k] < 0 || key->values[k] > 255)) {
-                report(line_, "'" + tokens_[i] + "' is outside 0 … 255");
+                report(line_, "'" + std::string(tokens_[i]) + "' is outside 0 … 255");
                 return false;
             }
         }
         if (i < tokens_.size()) {
-            const std::string& e = tokens_[i++];
+            const std::string_view e = tokens_[i++];
             if (e == "linear") key->easing = Easing::Linear;
             else if (e == "instant") key->easing = Easing::Instant;
             else if (e == "in") key->easing = Easing::In;
             else if (e == "out") key->easing = Easing::Out;
             else if (e == "inout") key->easing = Easing::InOut;
             else {
-                report(line_, "unknown easing '" + e + "'");
+                report(line_, "unknown easing '" + std::string(e) + "'");
                 return false;
             }
             if (i < tokens_.size()) {
@@ -608,7 +674,7 @@ private:
             }
         }
         if (i != tokens_.size()) {
-            report(line_, "unexpected '" + tokens_[i] + "' after the key's value");
+            report(line_, "unexpected '" + std::string(tokens_[i]) + "' after the key's value");
             return false;
         }
         return true;
@@ -618,7 +684,10 @@ private:
     std::vector<Diagnostic>* diag_;
     size_t pos_ = 0;
     int line_ = 0;
-    std::vector<std::string> tokens_;
+    std::vector<std::vector<PropDecl>> propsByDepth_;  // sized once: nodes hold references into it
+    std::vector<std::string_view> tokens_;  // of the current line
+    std::string storage_;                   // its unescaped strings
+    std::string error_;
 };
 
 }  // namespace

@@ -26,7 +26,7 @@
 // Property kinds and their values (strings in double quotes, with \" \\ \n):
 //   int N | intlabel N | float F | floatscale F [abs|scaled] | check true|false
 //   point X Y | position X Y [abs|percent] | size W H [abs|percent]
-//   scale X Y [abs|scaled] | degrees F | color R G B | opacity N | blend SRC DST
+//   scale X Y [abs|scaled] | degrees F | color R G B | opacity N | blend SRC DST (GL factors)
 //   frame "SHEET" "NAME" | texture "FILE" | string "TEXT" | font "NAME"
 //   layout "FILE" | callback owner|root NAME
 // Timeline values: position X Y, scale X Y, rotation DEG, opacity N,
@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::layout {
@@ -162,6 +163,9 @@ float applyEasing(Easing easing, float rate, float t);
 
 // Splits a line into tokens (quoted strings unquoted); false with a reason
 // for an unterminated string. Comments (#) end the line outside quotes.
-bool tokenizeLine(const std::string& line, std::vector<std::string>* tokens, std::string* error);
+// Tokens point into `line`, or into `storage` for strings with escapes;
+// they stay valid while both do.
+bool tokenizeLine(std::string_view line, std::vector<std::string_view>* tokens, std::string* storage,
+                  std::string* error);
 
 }  // namespace engine::layout

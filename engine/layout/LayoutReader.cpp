@@ -238,6 +238,7 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
     const layout::PropValue& v = prop.value;
     const std::string& n = prop.name;
     const float* x = v.numbers;
+    currentLine_ = prop.line;
     auto scaled = [&](float f) { return v.unit == Unit::Scaled ? f * resolutionScale_ : f; };
     bool handled = false;
     switch (v.kind) {
@@ -292,6 +293,7 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
         case PropKind::Font: handled = loader->onHandlePropTypeFont(node, parent, n, v.text[0], this); break;
         case PropKind::LayoutFile: {
             Node* sub = readFile(v.text[0], node->getContentSize(), false);
+            currentLine_ = prop.line;  // the sub-file's own lines were set meanwhile
             if (!sub) {
                 reportError(prop.line, "property '" + n + "': the sub-file '" + v.text[0] + "' gave no node");
                 return;

@@ -89,9 +89,11 @@ public:
     const std::vector<std::string>& getOwnerCallbackNames() const { return callbackNames_; }
     Array* getOwnerCallbackNodes() const { return callbackNodes_.get(); }
 
-    // Reports a problem of the file being read (loaders may call it).
+    // Reports a problem of the file being read (loaders may call it; the
+    // line of the property being set is currentLine()).
     void reportError(int line, const std::string& message);
     const std::string& currentFile() const;
+    int currentLine() const { return currentLine_; }
 
 private:
     LayoutReader() = default;
@@ -120,6 +122,7 @@ private:
     std::vector<std::string> outletNames_, callbackNames_;
     RefPtr<Array> outletNodes_, callbackNodes_;
     size_t nodesBuilt_ = 0;
+    int currentLine_ = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/layout/LabelButtonLoaders.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/sprites/Sprite.h"
@@ -280,6 +281,7 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("Sprite", SpriteLoader::create());
     registerNodeLoader(kScrollViewClassName, ScrollViewLoader::create());
     registerNodeLoader("LayoutFile", LayoutFileLoader::create());
+    registerLabelButtonLoaders(this);
     for (DefaultLoaders hook : defaultHooks()) hook(this);
 }
 

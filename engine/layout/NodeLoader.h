@@ -134,16 +134,16 @@ protected:
 class NodeLoaderLibrary : public Ref {
 public:
     // An empty library / one with the engine's loaders ("Node", "Layer",
-    // "Sprite", "ScrollView", "LayoutFile" and those added by
-    // addDefaultLoaderHook).
+    // "Sprite", "ScrollView", "LayoutFile", "LabelTTF", "LabelBMFont",
+    // "ControlButton" and those added by addDefaultLoaderHook).
     static NodeLoaderLibrary* create();
     static NodeLoaderLibrary* newDefaultNodeLoaderLibrary();
     // The process-wide library that new readers use by default.
     static NodeLoaderLibrary* sharedNodeLoaderLibrary();
     static void purgeSharedNodeLoaderLibrary();
 
-    // Engine parts built elsewhere (labels, buttons) add their loaders to
-    // every default library through a hook.
+    // Parts built outside the engine add their loaders to every default
+    // library through a hook.
     using DefaultLoaders = void (*)(NodeLoaderLibrary* library);
     static void addDefaultLoaderHook(DefaultLoaders hook);
 

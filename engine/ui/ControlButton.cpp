@@ -88,6 +88,18 @@ Scale9Sprite* ControlButton::getBackgroundSpriteForState(ControlState state) con
     return it == backgrounds_.end() ? nullptr : it->second.get();
 }
 
+void ControlButton::setTitleFontName(const std::string& fontName) {
+    if (!label_) return;
+    label_->setFontName(fontName);
+    needsLayout();
+}
+
+void ControlButton::setTitleFontSize(float size) {
+    if (!label_) return;
+    label_->setFontSize(size);
+    needsLayout();
+}
+
 void ControlButton::setPreferredSize(const Size& size) {
     preferredSize_ = size;
     needsLayout();

@@ -28,6 +28,11 @@ public:
     void setBackgroundSpriteForState(Scale9Sprite* sprite, ControlState state);
     Scale9Sprite* getBackgroundSpriteForState(ControlState state) const;
 
+    // The title label's font (a file, as LabelTTF takes it) and size, for
+    // every state; the button is laid out again.
+    void setTitleFontName(const std::string& fontName);
+    void setTitleFontSize(float size);
+
     std::string getCurrentTitle() const { return getTitleForState(getState()); }
     LabelTTF* getTitleLabel() const { return label_.get(); }
     Scale9Sprite* getBackgroundSprite() const { return current_; }

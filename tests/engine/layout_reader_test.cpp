@@ -3,11 +3,13 @@
 // kind of bad input reported with its file and line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LayoutTestOwner.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LayoutValue.h"
@@ -47,19 +49,7 @@ public:
     }
 };
 
-class Owner : public LayoutMemberAssigner, public LayoutSelectorResolver {
-public:
-    bool onAssignMember(Ref*, const std::string& name, Node* node) override {
-        members[name] = node;
-        return true;
-    }
-    LayoutCallback onResolveCallback(Ref*, const std::string& name) override {
-        if (name.rfind("on", 0) != 0) return {};
-        return [this, name](Node* sender) { calls.push_back(name + "@" + std::to_string(sender ? sender->getTag() : -1)); };
-    }
-    std::map<std::string, Node*> members;
-    std::vector<std::string> calls;
-};
+using Owner = varn_test::RecordingOwner;
 
 class Layouts : public varn_test::EngineTest {
 protected:
@@ -218,6 +208,8 @@ TEST_F(Layouts, BadInputIsReportedWithFileAndLineAndTheSoundPartIsKept) {
         {"layout 1\nnode Node\n  prop tag number 1\nend\n", ":3: property 'tag': unknown kind 'number'", 0},
         {"layout 1\nnode Node\n  prop name string \"open\nend\n", ":3: unterminated string", 0},
         {"layout 1\nnode Node\n  prop color color 1 2 300\nend\n", ":3: property 'color': '300' is outside 0", 0},
+        {"layout 1\nnode Sprite\n  prop blendFunc blend -71 1\nend\n",
+         ":3: property 'blendFunc': '-71' is not a blend factor (0 … 65535)", 0},
         {"layout 1\nnode Node\n  node LayoutFile\n    prop file layout \"nope.layout\"\n  end\nend\n",
          ":4: property 'file': the sub-file 'nope.layout' gave no node", 1},
         {"layout 1\nnode Node\n  node Pad\n    prop onTap callback owner missing\n  end\nend\n",
@@ -249,7 +241,7 @@ TEST_F(Layouts, BadInputIsReportedWithFileAndLineAndTheSoundPartIsKept) {
             EXPECT_EQ(root->getChildrenCount(), size_t(c.children));
         }
     }
-    EXPECT_EQ(index, 22);
+    EXPECT_EQ(index, 23);
 }
 
 TEST_F(Layouts, ACycleOfSubFilesIsCutWhereItCloses) {
@@ -278,6 +270,38 @@ TEST_F(Layouts, DeepNestingIsBounded) {
     int depth = 1;
     for (Node* n = root; n->getChildrenCount() == 1; n = n->getChildren()[0]) ++depth;
     EXPECT_EQ(depth, 64);
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers read as the C library reads them (plain decimals take a quicker
+// path), and lines with several escaped strings keep each one whole.
+TEST(LayoutDocumentText, NumbersMatchStrtodAndEscapedStringsStayWhole) {
+    const char* const numbers[] = {"0", "-0.5", "0.1", "1.1", "+7", "5.", ".25", "3.14159265358979", "123456.789",
+                                   "-2147483647", "0.000000000000001", "99999999999999.9", "1e3", "-2.5E-3",
+                                   "1234567890123456789", "123456789012345678901234", "0.30000000000000004",
+                                   // float midpoints: off by a hair they round the other way
+                                   "16777217.0", "16777219.000", "8388609.5", "4194304.25"};
+    std::string text = "layout 1\nnode Node\n";
+    for (const char* n : numbers) text += std::string("  prop f float ") + n + "\n";
+    // Escaped strings longer than a short string's own buffer, two on a line.
+    text += "  prop p frame \"a\\\"b, the first of two strings\" \"c\\\\d\\n, the second one, longer still\"\n"
+            "  prop q string \"plain\"\nend\n";
+    std::vector<layout::Diagnostic> diagnostics;
+    layout::Document doc = layout::parseDocument(text, &diagnostics);
+    ASSERT_TRUE(diagnostics.empty()) << diagnostics.front().message;
+    ASSERT_NE(doc.root, nullptr);
+    const size_t count = sizeof numbers / sizeof numbers[0];
+    ASSERT_EQ(doc.root->props.size(), count + 2);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(numbers[i]);
+        EXPECT_EQ(doc.root->props[i].value.numbers[0], static_cast<float>(std::strtod(numbers[i], nullptr)));
+    }
+    EXPECT_EQ(doc.root->props[count].value.text[0], "a\"b, the first of two strings");
+    EXPECT_EQ(doc.root->props[count].value.text[1], "c\\d\n, the second one, longer still");
+    EXPECT_EQ(doc.root->props[count + 1].value.text[0], "plain");
 }
 
 }  // namespace

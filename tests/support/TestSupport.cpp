@@ -104,6 +104,12 @@ std::string selfPath() {
     return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
+std::string buildDir() {
+    const std::string exe = selfPath();
+    const std::string tests = exe.substr(0, exe.find_last_of('/'));
+    return tests.substr(0, tests.find_last_of('/'));
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

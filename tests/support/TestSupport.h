@@ -56,4 +56,8 @@ std::string readFile(const std::string& path);
 // that cannot be read to its end fails the running test.
 std::vector<std::string> listFolder(const std::string& dir);
 
+// The build tree holding the running test executable (build/<preset>),
+// where the tools, the runner and the prepared demo are.
+std::string buildDir();
+
 }  // namespace varn_test

@@ -1,7 +1,7 @@
 -- The demo's quest panel: a screen read from a layout file through
 -- CCBProxyExt (its list is a CCScrollViewExt in a clipped panel), whose
 -- timeline slides it in; once shown, a scripted drag scrolls the list and
--- lets it glide on. Text rows are bars until the label kind is wired.
+-- lets it glide on. The button's touchUpInside calls owner:onClaim.
 local M = {}
 
 function M.add(layer)
@@ -9,6 +9,10 @@ function M.add(layer)
     local owner = {}
     local proxy = CCBProxyExt:create()
     local reader = proxy:createCCBReader()
+
+    function owner:onClaim(sender)
+        print("quest panel: claimed by " .. tostring(sender))
+    end
 
     function owner:onPanelShown()
         local list = self.list
