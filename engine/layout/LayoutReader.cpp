@@ -16,6 +16,16 @@
 
 namespace engine {
 
+namespace {
+// Integers are kept as floats, and the largest the file may write rounds up
+// to 2^31: the conversion clamps instead of overflowing.
+int toInt(float v) {
+    if (v >= 2147483647.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return v == v ? int(v) : 0;
+}
+}  // namespace
+
 // Sub-files inside sub-files deeper than this are not read.
 constexpr size_t kMaxSubFileDepth = 16;
 
@@ -166,7 +176,7 @@ Node* LayoutReader::buildNode(const layout::NodeDecl& decl, Node* parent, const 
         RefPtr<Dictionary> values(Dictionary::create());
         for (const layout::CustomDecl& c : decl.customs) {
             const layout::PropValue& v = c.value;
-            LayoutValue* value = v.kind == layout::PropKind::Integer ? LayoutValue::createInt(int(v.numbers[0]))
+            LayoutValue* value = v.kind == layout::PropKind::Integer ? LayoutValue::createInt(toInt(v.numbers[0]))
                                  : v.kind == layout::PropKind::Float ? LayoutValue::createFloat(v.numbers[0])
                                  : v.kind == layout::PropKind::Check ? LayoutValue::createBool(v.check)
                                                                      : LayoutValue::createString(v.text[0]);
@@ -242,9 +252,9 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
     auto scaled = [&](float f) { return v.unit == Unit::Scaled ? f * resolutionScale_ : f; };
     bool handled = false;
     switch (v.kind) {
-        case PropKind::Integer: handled = loader->onHandlePropTypeInteger(node, parent, n, int(x[0]), this); break;
+        case PropKind::Integer: handled = loader->onHandlePropTypeInteger(node, parent, n, toInt(x[0]), this); break;
         case PropKind::IntegerLabeled:
-            handled = loader->onHandlePropTypeIntegerLabeled(node, parent, n, int(x[0]), this);
+            handled = loader->onHandlePropTypeIntegerLabeled(node, parent, n, toInt(x[0]), this);
             break;
         case PropKind::Float: handled = loader->onHandlePropTypeFloat(node, parent, n, x[0], this); break;
         case PropKind::FloatScale: handled = loader->onHandlePropTypeFloatScale(node, parent, n, scaled(x[0]), this); break;
