@@ -123,7 +123,9 @@ TEST(Runner, TheDemoDrawsInAFewBatchesAndLooksAsUnbatched) {
     ASSERT_TRUE(figuresAt(unbatched.output, 61, &b)) << unbatched.output;
     EXPECT_EQ(a.commands, b.commands);
     EXPECT_GT(a.commands, 200u);  // the floor, the stars, ... and the knights
-    EXPECT_LE(a.drawCalls * 10, b.drawCalls) << "batched " << a.drawCalls << ", unbatched " << b.drawCalls;
+    // The quest panel's entries interleave an atlas icon with labels, each of
+    // which ends the other's batch; everything else merges.
+    EXPECT_LE(a.drawCalls * 5, b.drawCalls) << "batched " << a.drawCalls << ", unbatched " << b.drawCalls;
     engine::Image shotA, shotB;
     ASSERT_TRUE(engine::loadImageFile(scratch.file("batched.png"), &shotA, nullptr));
     ASSERT_TRUE(engine::loadImageFile(scratch.file("unbatched.png"), &shotB, nullptr));
