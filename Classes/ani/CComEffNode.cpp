@@ -1,5 +1,8 @@
 #include "ani/CComEffNode.h"
 
+#include <functional>
+#include <utility>
+
 #include "ani/AniRecords.h"
 #include "ani/CAniNodeCacheManager.h"
 #include "ani/CCAniNode.h"
@@ -29,6 +32,32 @@ engine::Action* speedWrapped(engine::FiniteTimeAction* action, float speed) {
     if (speed == 1.0f) return action;
     return engine::Speed::create(action, speed);
 }
+
+// One segment: the animation, then the end call. What a sequence of the two
+// does, in one action: at its last step it shows the last frame, stops (the
+// sprite gets back the frame it had before) and calls `ended`, so a segment
+// that follows starts from that frame as it would after a sequence.
+class SegmentAnimate final : public engine::Animate {
+public:
+    SegmentAnimate(engine::Animation* animation, std::function<void()> ended)
+        : engine::Animate(animation), ended_(std::move(ended)) {}
+    static SegmentAnimate* create(engine::Animation* animation, std::function<void()> ended) {
+        auto* action = new SegmentAnimate(animation, std::move(ended));
+        action->autorelease();
+        return action;
+    }
+    SegmentAnimate* clone() const override { return create(getAnimation(), ended_); }
+
+    void step(float dt) override {
+        engine::Animate::step(dt);
+        if (!isDone() || !target_) return;
+        engine::Animate::stop();
+        ended_();
+    }
+
+private:
+    std::function<void()> ended_;
+};
 }  // namespace
 
 CComEffNode* CComEffNode::create() {
@@ -160,14 +189,11 @@ void CComEffNode::_play(int mode, int start, int count) {
     }
     animation->setDelayPerUnit(frameDelay);
     animation->setRestoreOriginalFrame(true);
-    auto* sequence =
-        engine::Sequence::create({engine::Animate::create(animation), engine::CallFunc::create([this] {
-                                      AnimationEnded();
-                                  })});
+    auto* segment = SegmentAnimate::create(animation, [this] { AnimationEnded(); });
     slot.first = start;
     slot.end = segmentEnd;
     slot.speed = playSpeed;
-    slot.action = speedWrapped(sequence, playSpeed);
+    slot.action = speedWrapped(segment, playSpeed);
     effectSprite->runAction(slot.action.get());
 }
 
@@ -190,6 +216,15 @@ void CComEffNode::AnimationEnded() {
         return;
     }
     _play(entry.playMode, entry.firstFrame, entry.frameCount);
+}
+
+void CComEffNode::visit(engine::Renderer& renderer, const engine::AffineTransform& parentWorld) {
+    const std::vector<engine::Node*>& children = getChildren();
+    if (!isVisible() || children.size() != 1 || children[0] != effectSprite || !effectSprite) {
+        ComEffPart::visit(renderer, parentWorld);
+        return;
+    }
+    effectSprite->visit(renderer, parentWorld.after(nodeToParentTransform()));
 }
 
 void CComEffNode::stop() {

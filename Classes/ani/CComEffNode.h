@@ -46,6 +46,9 @@ public:
     void playCallback();
 
     void onExit() override { ComEffPart::onExit(); }
+    // The node draws nothing itself: with the effect sprite as its only
+    // child it hands its transform straight to the sprite.
+    void visit(engine::Renderer& renderer, const engine::AffineTransform& parentWorld) override;
 
     // --- state, as tests and tools read it -------------------------------------
     bool isInitialised() const { return initialised; }
