@@ -39,9 +39,10 @@ engine::Action* speedWrapped(engine::FiniteTimeAction* action, float speed) {
 // that follows starts from that frame as it would after a sequence.
 class SegmentAnimate final : public engine::Animate {
 public:
-    SegmentAnimate(engine::Animation* animation, std::function<void()> ended)
+    // `ended` gets this action.
+    SegmentAnimate(engine::Animation* animation, std::function<void(engine::Action*)> ended)
         : engine::Animate(animation), ended_(std::move(ended)) {}
-    static SegmentAnimate* create(engine::Animation* animation, std::function<void()> ended) {
+    static SegmentAnimate* create(engine::Animation* animation, std::function<void(engine::Action*)> ended) {
         auto* action = new SegmentAnimate(animation, std::move(ended));
         action->autorelease();
         return action;
@@ -52,11 +53,11 @@ public:
         engine::Animate::step(dt);
         if (!isDone() || !target_) return;
         engine::Animate::stop();
-        ended_();
+        ended_(this);
     }
 
 private:
-    std::function<void()> ended_;
+    std::function<void(engine::Action*)> ended_;
 };
 }  // namespace
 
@@ -163,10 +164,23 @@ void CComEffNode::_play(int mode, int start, int count) {
         return;
     }
 
+    const auto sameSegment = [&](const SegmentAction& slot) {
+        return slot.action && slot.first == start && slot.end == segmentEnd && slot.speed == playSpeed;
+    };
+    // Called from the end of a segment's action, which is still in the
+    // sprite's list: the same frames again start it over in place (the list
+    // steps it from the next frame on, as it would a new one).
+    for (int i = 0; i < 2 && endingSegment; ++i) {
+        SegmentAction& ending = segmentActions[i];
+        if (ending.segment != endingSegment || !sameSegment(ending)) continue;
+        segmentSlot = i;
+        endingSegment = nullptr;
+        ending.action->startWithTarget(effectSprite);
+        return;
+    }
     segmentSlot ^= 1;
     SegmentAction& slot = segmentActions[segmentSlot];
-    if (slot.action && slot.action->isDone() && slot.first == start && slot.end == segmentEnd &&
-        slot.speed == playSpeed) {
+    if (sameSegment(slot) && slot.action->isDone()) {
         effectSprite->runAction(slot.action.get());
         return;
     }
@@ -189,11 +203,16 @@ void CComEffNode::_play(int mode, int start, int count) {
     }
     animation->setDelayPerUnit(frameDelay);
     animation->setRestoreOriginalFrame(true);
-    auto* segment = SegmentAnimate::create(animation, [this] { AnimationEnded(); });
+    auto* segment = SegmentAnimate::create(animation, [this](engine::Action* self) {
+        endingSegment = self;
+        AnimationEnded();
+        endingSegment = nullptr;
+    });
     slot.first = start;
     slot.end = segmentEnd;
     slot.speed = playSpeed;
     slot.action = speedWrapped(segment, playSpeed);
+    slot.segment = segment;
     effectSprite->runAction(slot.action.get());
 }
 
