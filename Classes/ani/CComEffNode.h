@@ -98,7 +98,7 @@ private:
         int first = -1, end = -1;
         float speed = 0;
         engine::RefPtr<engine::Action> action;  // the segment, speed-wrapped
-        const engine::Action* segment = nullptr;
+        engine::Action* segment = nullptr;
     };
     SegmentAction segmentActions[2];
     int segmentSlot = 0;

@@ -109,6 +109,22 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
     EXPECT_EQ(n, 6);
 }
 
+TEST_F(EffectsFixture, EachFrameShowsFromItsOwnStartTime) {
+    // 8 fps: every time below is exact in binary
+    writeEffect("fx/hit", 4, 8);
+    an::CComEffNode* node = effectNode("fx/hit");
+    node->play({entry(0, 4, 0)}, 1);
+    step(0);  // the delay entry runs
+    std::vector<int> shown;
+    const float steps[] = {0.0625f, 0.0625f, 0.125f, 0.125f, 0.0625f, 0.0625f, 0.0625f};
+    for (float dt : steps) {
+        step(dt);
+        shown.push_back(shownFrame(node));
+    }
+    // frame k from k/8 s on; at 0.5 s the segment ends and the sprite is empty again
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 3, -1, -1}));
+}
+
 TEST_F(EffectsFixture, ListsSkipEntriesPastTheEndAndWaitTheirDelays) {
     writeEffect("fx/hit", 12, 10);
     an::CComEffNode* node = effectNode("fx/hit");
