@@ -1,5 +1,8 @@
 #include "ani/CComEffNode.h"
 
+#include <functional>
+#include <utility>
+
 #include "ani/AniRecords.h"
 #include "ani/CAniNodeCacheManager.h"
 #include "ani/CCAniNode.h"
@@ -12,8 +15,10 @@
 #include "engine/actions/IntervalActions.h"
 #include "engine/actions/Speed.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/sprites/Animate.h"
+#include "engine/sprites/Animation.h"
 #include "engine/sprites/AnimationCache.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrame.h"
 #include "engine/sprites/SpriteFrameCache.h"
 
 namespace an {
@@ -29,6 +34,99 @@ engine::Action* speedWrapped(engine::FiniteTimeAction* action, float speed) {
     if (speed == 1.0f) return action;
     return engine::Speed::create(action, speed);
 }
+
+// One segment: the animation, then the end call, in one action. It plays
+// the frames as the engine's Animate does, each for its share of the time;
+// at its last step it shows the last frame, gives the sprite back the frame
+// it had at the start (the animation's restore option), stops and calls
+// `ended` with itself. Started over in place from that call (restartInPlace,
+// then startWithTarget) it keeps the frame it holds, which the sprite shows
+// again just then, in place of taking a new copy of it.
+class SegmentAnimate final : public engine::IntervalAction {
+public:
+    using Ended = std::function<void(engine::Action*)>;
+    static SegmentAnimate* create(engine::Animation* animation, Ended ended) {
+        auto* action = new SegmentAnimate(animation, std::move(ended));
+        action->autorelease();
+        return action;
+    }
+    SegmentAnimate* clone() const override { return create(animation_.get(), ended_); }
+
+    void restartInPlace() { keepOriginal_ = true; }
+
+    void startWithTarget(engine::Node* target) override {
+        engine::IntervalAction::startWithTarget(target);
+        // In place the target is the sprite of the step that just ended.
+        if (!keepOriginal_ || target != spriteNode_) {
+            spriteNode_ = target;
+            sprite_ = dynamic_cast<engine::Sprite*>(target);
+            original_ = engine::RefPtr<engine::SpriteFrame>(
+                sprite_ && animation_->getRestoreOriginalFrame() ? sprite_->getSpriteFrame() : nullptr);
+        }
+        keepOriginal_ = false;
+        nextFrame_ = 0;
+        executedLoops_ = 0;
+    }
+
+    void stop() override {
+        if (target_ && sprite_ && original_) sprite_->setSpriteFrame(original_.get());
+        engine::IntervalAction::stop();
+    }
+
+    void update(float t) override {
+        const auto& frames = animation_->getFrames();
+        if (!sprite_ || !target_ || frames.empty()) return;
+        if (t >= 1.0f) {
+            // The last step shows the last frame, whatever the rounding.
+            sprite_->setSpriteFrame(frames.back().spriteFrame.get());
+            nextFrame_ = frames.size();
+            return;
+        }
+        t *= float(loops_);
+        const unsigned loop = unsigned(t);
+        if (loop > executedLoops_) {
+            nextFrame_ = 0;
+            executedLoops_ = loop;
+        }
+        t -= float(loop);
+        for (size_t i = nextFrame_; i < frames.size() && splitTimes_[i] <= t; ++i) {
+            sprite_->setSpriteFrame(frames[i].spriteFrame.get());
+            nextFrame_ = i + 1;
+        }
+    }
+
+    void step(float dt) override {
+        engine::IntervalAction::step(dt);
+        if (!isDone() || !target_) return;
+        stop();
+        ended_(this);
+    }
+
+private:
+    SegmentAnimate(engine::Animation* animation, Ended ended)
+        : engine::IntervalAction(animation->getDuration() * float(animation->getLoops() ? animation->getLoops() : 1)),
+          animation_(animation),
+          loops_(animation->getLoops() ? animation->getLoops() : 1),
+          ended_(std::move(ended)) {
+        const float total = animation->getTotalDelayUnits();
+        float accumulated = 0;
+        for (const engine::AnimationFrame& frame : animation->getFrames()) {
+            splitTimes_.push_back(total > 0 ? accumulated / total : 0);
+            accumulated += frame.delayUnits;
+        }
+    }
+
+    engine::RefPtr<engine::Animation> animation_;
+    std::vector<float> splitTimes_;  // start of each frame, 0 … 1 of one loop
+    const unsigned loops_;
+    Ended ended_;
+    engine::Node* spriteNode_ = nullptr;  // the target of the last start
+    engine::Sprite* sprite_ = nullptr;
+    engine::RefPtr<engine::SpriteFrame> original_;
+    bool keepOriginal_ = false;
+    size_t nextFrame_ = 0;
+    unsigned executedLoops_ = 0;
+};
 }  // namespace
 
 CComEffNode* CComEffNode::create() {
@@ -134,10 +232,24 @@ void CComEffNode::_play(int mode, int start, int count) {
         return;
     }
 
+    const auto sameSegment = [&](const SegmentAction& slot) {
+        return slot.action && slot.first == start && slot.end == segmentEnd && slot.speed == playSpeed;
+    };
+    // Called from the end of a segment's action, which is still in the
+    // sprite's list: the same frames again start it over in place (the list
+    // steps it from the next frame on, as it would a new one).
+    for (int i = 0; i < 2 && endingSegment; ++i) {
+        SegmentAction& ending = segmentActions[i];
+        if (ending.segment != endingSegment || !sameSegment(ending)) continue;
+        segmentSlot = i;
+        endingSegment = nullptr;
+        static_cast<SegmentAnimate*>(ending.segment)->restartInPlace();
+        ending.action->startWithTarget(effectSprite);
+        return;
+    }
     segmentSlot ^= 1;
     SegmentAction& slot = segmentActions[segmentSlot];
-    if (slot.action && slot.action->isDone() && slot.first == start && slot.end == segmentEnd &&
-        slot.speed == playSpeed) {
+    if (sameSegment(slot) && slot.action->isDone()) {
         effectSprite->runAction(slot.action.get());
         return;
     }
@@ -160,14 +272,16 @@ void CComEffNode::_play(int mode, int start, int count) {
     }
     animation->setDelayPerUnit(frameDelay);
     animation->setRestoreOriginalFrame(true);
-    auto* sequence =
-        engine::Sequence::create({engine::Animate::create(animation), engine::CallFunc::create([this] {
-                                      AnimationEnded();
-                                  })});
+    auto* segment = SegmentAnimate::create(animation, [this](engine::Action* self) {
+        endingSegment = self;
+        AnimationEnded();
+        endingSegment = nullptr;
+    });
     slot.first = start;
     slot.end = segmentEnd;
     slot.speed = playSpeed;
-    slot.action = speedWrapped(sequence, playSpeed);
+    slot.action = speedWrapped(segment, playSpeed);
+    slot.segment = segment;
     effectSprite->runAction(slot.action.get());
 }
 
@@ -190,6 +304,15 @@ void CComEffNode::AnimationEnded() {
         return;
     }
     _play(entry.playMode, entry.firstFrame, entry.frameCount);
+}
+
+void CComEffNode::visit(engine::Renderer& renderer, const engine::AffineTransform& parentWorld) {
+    const std::vector<engine::Node*>& children = getChildren();
+    if (!isVisible() || children.size() != 1 || children[0] != effectSprite || !effectSprite) {
+        ComEffPart::visit(renderer, parentWorld);
+        return;
+    }
+    effectSprite->visit(renderer, parentWorld.after(nodeToParentTransform()));
 }
 
 void CComEffNode::stop() {

@@ -46,6 +46,9 @@ public:
     void playCallback();
 
     void onExit() override { ComEffPart::onExit(); }
+    // The node draws nothing itself: with the effect sprite as its only
+    // child it hands its transform straight to the sprite.
+    void visit(engine::Renderer& renderer, const engine::AffineTransform& parentWorld) override;
 
     // --- state, as tests and tools read it -------------------------------------
     bool isInitialised() const { return initialised; }
@@ -89,15 +92,17 @@ private:
 
     // The actions of the last two segments, run again when a segment of the
     // same frames and speed follows a finished one (wrap-arounds and loops
-    // then build nothing). Two, because a segment starts from the end of the
-    // one before, whose action is still running then.
+    // then build nothing). A segment that follows its own ending (a loop of
+    // one range) restarts its action where it is, in the sprite's list.
     struct SegmentAction {
         int first = -1, end = -1;
         float speed = 0;
-        engine::RefPtr<engine::Action> action;
+        engine::RefPtr<engine::Action> action;  // the segment, speed-wrapped
+        engine::Action* segment = nullptr;
     };
     SegmentAction segmentActions[2];
     int segmentSlot = 0;
+    const engine::Action* endingSegment = nullptr;  // the segment calling AnimationEnded
 };
 
 // The factory animation nodes call for their effect parts: a combined

@@ -82,6 +82,7 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
         const char* name;
         an::tagEffInfo entry;
         std::vector<int> shown;
+        float speed = 1;
     } cases[] = {
         // start 3, count 20: 3..11, then the rest of 11 wraps and, running to the end, plays 0..11
         {"mode 4", entry(3, 20, 4), {-1, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
@@ -92,18 +93,36 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
         {"mode 0, three rounds", entry(0, 36, 0),
          {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
           -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
+        {"mode 0, two rounds at double speed", entry(4, 24, 0),
+         {-1, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, -1}, 2},
     };
     int n = 0;
     for (const auto& c : cases) {
         an::CComEffNode* node = effectNode("fx/hit");
         ASSERT_TRUE(node->isInitialised());
-        node->play({c.entry}, 1);
-        EXPECT_EQ(record(node, 0.1f), c.shown) << c.name;
+        node->play({c.entry}, c.speed);
+        EXPECT_EQ(record(node, 0.1f / c.speed), c.shown) << c.name;
         EXPECT_FALSE(node->isVisible()) << c.name;  // the end of the list hides the node
         node->removeFromParent();
         ++n;
     }
-    EXPECT_EQ(n, 5);
+    EXPECT_EQ(n, 6);
+}
+
+TEST_F(EffectsFixture, EachFrameShowsFromItsOwnStartTime) {
+    // 8 fps: every time below is exact in binary
+    writeEffect("fx/hit", 4, 8);
+    an::CComEffNode* node = effectNode("fx/hit");
+    node->play({entry(0, 4, 0)}, 1);
+    step(0);  // the delay entry runs
+    std::vector<int> shown;
+    const float steps[] = {0.0625f, 0.0625f, 0.125f, 0.125f, 0.0625f, 0.0625f, 0.0625f};
+    for (float dt : steps) {
+        step(dt);
+        shown.push_back(shownFrame(node));
+    }
+    // frame k from k/8 s on; at 0.5 s the segment ends and the sprite is empty again
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 3, -1, -1}));
 }
 
 TEST_F(EffectsFixture, ListsSkipEntriesPastTheEndAndWaitTheirDelays) {

@@ -57,6 +57,36 @@ protected:
             }
         return TextureCache::instance().addImage(writePNG("band.png", 64, 64, rgba));
     }
+    // An effect folder of 4 frames of 16 x 16 at 10 fps, frame k all of
+    // colours[k], in one atlas row.
+    static constexpr Color4B colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    void writeColourEffect(const std::string& folder) {
+        std::vector<uint8_t> rgba(64 * 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const Color4B& c = colours[x / 16];
+                uint8_t* p = &rgba[size_t(y * 64 + x) * 4];
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        writePNG(folder + "/eff.png", 64, 16, rgba);
+        std::string frames;
+        for (int i = 0; i < 4; ++i)
+            frames += "<key>f" + std::to_string(i) + ".png</key><dict><key>frame</key><string>{{" +
+                      std::to_string(16 * i) + ",0},{16,16}}</string><key>offset</key><string>{0,0}</string>"
+                      "<key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict>";
+        scratch.write(folder + "/eff.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" +
+                                          frames + "</dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
+                                          "<key>textureFileName</key><string>eff.png</string></dict></dict></plist>");
+        scratch.write(folder + "/eff.json",
+                      R"({"ani_s": {"imgs": ["f0.png", "f1.png", "f2.png", "f3.png"], "fr": 4}, "fps": 10})");
+    }
+    // The index of the colour at (x, y); -1 for none of them.
+    int colourAt(int x, int y) {
+        const Color4B c = pixel(x, y);
+        for (int k = 0; k < 4; ++k)
+            if (near(c, colours[k], 3)) return k;
+        return -1;
+    }
     std::vector<std::string> saved;
 };
 
@@ -215,26 +245,7 @@ TEST_F(EffectsGL, MissingShaderFilesGiveNoSprite) {
 }
 
 TEST_F(EffectsGL, CombinedEffectShowsItsFramesInOrder) {
-    // 4 frames of 16 x 16, each its own colour, one atlas row
-    const Color4B colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-    std::vector<uint8_t> rgba(64 * 16 * 4);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const Color4B& c = colours[x / 16];
-            uint8_t* p = &rgba[size_t(y * 64 + x) * 4];
-            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
-        }
-    writePNG("fx/eff.png", 64, 16, rgba);
-    std::string frames;
-    for (int i = 0; i < 4; ++i)
-        frames += "<key>f" + std::to_string(i) + ".png</key><dict><key>frame</key><string>{{" +
-                  std::to_string(16 * i) + ",0},{16,16}}</string><key>offset</key><string>{0,0}</string>"
-                  "<key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict>";
-    scratch.write("fx/eff.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" +
-                                      frames + "</dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
-                                      "<key>textureFileName</key><string>eff.png</string></dict></dict></plist>");
-    scratch.write("fx/eff.json",
-                  R"({"ani_s": {"imgs": ["f0.png", "f1.png", "f2.png", "f3.png"], "fr": 4}, "fps": 10})");
+    writeColourEffect("fx");
     Node* parent = Node::create();
     scene->addChild(parent);
     an::CComEffNode* effect = an::CComEffNode::create();
@@ -248,13 +259,48 @@ TEST_F(EffectsGL, CombinedEffectShowsItsFramesInOrder) {
     std::vector<int> shown;
     for (int i = 0; i < 60 && effect->isVisible(); ++i) {
         frame(0.025f);
-        const Color4B c = pixel(100, 100);
-        int index = -1;
-        for (int k = 0; k < 4; ++k)
-            if (near(c, colours[k], 3)) index = k;
+        const int index = colourAt(100, 100);
         if (shown.empty() || shown.back() != index) shown.push_back(index);
     }
     EXPECT_EQ(shown, (std::vector<int>{-1, 2, 3, -1, 0, -1}));
+}
+
+TEST_F(EffectsGL, CombinedEffectDrawsWhereItsNodeSaysAndWithItsOtherChildren) {
+    writeColourEffect("fx");
+    Node* parent = Node::create();
+    parent->setPosition(20, 10);
+    scene->addChild(parent);
+    an::CComEffNode* effect = an::CComEffNode::create();
+    an::AniNodeData data;
+    data.x = 80;
+    data.y = 90;
+    data.effectX = 8;
+    data.effectY = 8;
+    effect->InitWithPath(scratch.file("fx"), nullptr, parent, data);
+    ASSERT_TRUE(effect->isInitialised());
+    effect->setScale(2);
+    effect->play({an::tagEffInfo{1, 1 << 20, 0, 0, true}}, 1);
+    frame(0.02f);
+    frame(0.02f);
+    // the sprite's 16 x 16 at (8, 8) in the node, twice the size, the node's
+    // anchor (0, 0) at (80, 90) in a parent at (20, 10): 116 … 148, 116 … 148
+    EXPECT_EQ(colourAt(118, 118), 1);
+    EXPECT_EQ(colourAt(146, 146), 1);
+    EXPECT_EQ(colourAt(112, 132), -1);
+    EXPECT_EQ(colourAt(150, 132), -1);
+    // hidden, it draws nothing
+    effect->setVisible(false);
+    frame(0.02f);
+    EXPECT_EQ(colourAt(130, 130), -1);
+    effect->setVisible(true);
+    // a child of the effect node's own is drawn too, in its place
+    Sprite* extra = Sprite::createWithSpriteFrame(SpriteFrameCache::instance().getSpriteFrameByName("f3.png"));
+    ASSERT_NE(extra, nullptr);
+    extra->setPosition(40, 0);
+    effect->addChild(extra);
+    frame(0.02f);
+    EXPECT_EQ(colourAt(100 + 80, 100), 3);
+    EXPECT_EQ(colourAt(130, 130), 1);
 }
 
 TEST_F(EffectsGL, CombinedEffectTakesItsProgramAndBlendFromTheDescription) {
