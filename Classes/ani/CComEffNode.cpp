@@ -172,7 +172,7 @@ void CComEffNode::InitWithPath(const std::string& folder, engine::Node* /*layer*
     effectSprite->setScheduler(parent->getScheduler());
     effectSprite->setActionManager(parent->getActionManager());
     effectSprite->scheduleUpdateWithPriority(0);
-    addChild(effectSprite);
+    addChild(effectSprite.get());
     effectSprite->setAnchorPoint(engine::Vec2(nodeData.effectAnchorX, nodeData.effectAnchorY));
     effectSprite->setPosition(nodeData.effectX, nodeData.effectY);
     effectSprite->setContentSize(engine::Size(nodeData.effectWidth, nodeData.effectHeight));
@@ -182,7 +182,7 @@ void CComEffNode::InitWithPath(const std::string& folder, engine::Node* /*layer*
     else if (blendName == "overlay") effectSprite->setBlendFunc({kGL_ONE_MINUS_DST_COLOR, kGL_ONE});
     if (!data->vert_file.empty() && !data->frag_file.empty() &&
         engine::FileUtils::instance().isFileExist(data->vert_file))
-        varn::SetShaderProgramByVertFragFile(effectSprite, data->vert_file, data->frag_file);
+        varn::SetShaderProgramByVertFragFile(effectSprite.get(), data->vert_file, data->frag_file);
 
     effectPath = folder;
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile(plistOf(folder));
@@ -244,7 +244,7 @@ void CComEffNode::_play(int mode, int start, int count) {
         segmentSlot = i;
         endingSegment = nullptr;
         static_cast<SegmentAnimate*>(ending.segment)->restartInPlace();
-        ending.action->startWithTarget(effectSprite);
+        ending.action->startWithTarget(effectSprite.get());
         return;
     }
     segmentSlot ^= 1;
@@ -308,7 +308,7 @@ void CComEffNode::AnimationEnded() {
 
 void CComEffNode::visit(engine::Renderer& renderer, const engine::AffineTransform& parentWorld) {
     const std::vector<engine::Node*>& children = getChildren();
-    if (!isVisible() || children.size() != 1 || children[0] != effectSprite || !effectSprite) {
+    if (!isVisible() || children.size() != 1 || children[0] != effectSprite.get() || !effectSprite) {
         ComEffPart::visit(renderer, parentWorld);
         return;
     }
@@ -321,13 +321,13 @@ void CComEffNode::stop() {
 
 void CComEffNode::pause() {
     if (engine::ActionManager* manager = getActionManager()) manager->pauseTarget(this);
-    if (effectSprite && effectSprite->getActionManager()) effectSprite->getActionManager()->pauseTarget(effectSprite);
+    if (effectSprite && effectSprite->getActionManager()) effectSprite->getActionManager()->pauseTarget(effectSprite.get());
 }
 
 void CComEffNode::resume() {
     if (engine::ActionManager* manager = getActionManager()) manager->resumeTarget(this);
     if (effectSprite && effectSprite->getActionManager())
-        effectSprite->getActionManager()->resumeTarget(effectSprite);
+        effectSprite->getActionManager()->resumeTarget(effectSprite.get());
 }
 
 ComEffPart* makeComEffNodePart(const std::string& folder, engine::Node* layer1, engine::Node* layer3,

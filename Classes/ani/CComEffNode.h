@@ -52,7 +52,7 @@ public:
 
     // --- state, as tests and tools read it -------------------------------------
     bool isInitialised() const { return initialised; }
-    CCAniSprite* getEffectSprite() const { return effectSprite; }
+    CCAniSprite* getEffectSprite() const { return effectSprite.get(); }
     int getTotalFrames() const { return totalFrames; }
     int getFps() const { return fps; }
     float getFrameDelay() const { return frameDelay; }
@@ -75,7 +75,9 @@ private:
     float frameDelay = 0;
     std::vector<std::string> frameNames;
     std::string effectPath;
-    CCAniSprite* effectSprite = nullptr;  // child of this node
+    // A child of this node, held by it too: a script that removes it from the
+    // node leaves this pointer valid.
+    engine::RefPtr<CCAniSprite> effectSprite;
     int segmentCount = 0;
     int segmentEnd = 0;
     int segmentStart = 0;
