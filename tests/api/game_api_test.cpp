@@ -158,6 +158,29 @@ TEST_F(GameApiTest, EncipheredRequestBodiesArePaddedAndDecipherWithTheKey) {
     EXPECT_EQ(api::decipherBody(&empty, kKey, mask().data()), api::DecipherStatus::BadPadding);
 }
 
+// Known answers from OpenSSL (des-cbc, key "12345678", initial vector = key
+// XOR the development mask): "hello" with its padding, and blocks whose
+// padding does not check (0, 9, or mixed values).
+TEST_F(GameApiTest, EncipheredBodiesMatchOpenSsl) {
+    auto bytes = [](const char* hexText) {
+        std::string out;
+        for (size_t i = 0; hexText[i] && hexText[i + 1]; i += 2)
+            out += static_cast<char>(std::stoi(std::string(hexText + i, 2), nullptr, 16));
+        return out;
+    };
+    ASSERT_EQ(mask().size(), 8u);
+    std::string body = "hello";
+    api::encipherBody(&body, kKey, mask().data());
+    EXPECT_EQ(body, bytes("b87c145afdeaafc2"));
+    EXPECT_EQ(api::decipherBody(&body, kKey, mask().data()), api::DecipherStatus::Ok);
+    EXPECT_EQ(body, "hello");
+    for (const char* bad : {"d85f038b7f9c1274", "862257eacff14685", "9a7f66066ffd462f"}) {
+        std::string reply = bytes(bad);
+        EXPECT_EQ(api::decipherBody(&reply, kKey, mask().data()), api::DecipherStatus::BadPadding) << bad;
+        EXPECT_EQ(reply, bytes(bad)) << "a refused reply is left as it came";
+    }
+}
+
 TEST_F(GameApiTest, RefusedRequestsReleaseTheirHandler) {
     varn_test::LogCapture logs;
     run("local s = GameAPI:Get()"
