@@ -30,6 +30,7 @@ void registerEngineBindings(lua_State* L) {
     script::bindTexture(L);
     script::bindSpriteFrame(L);
     script::bindSprite(L);
+    script::bindGLProgram(L);
 }
 
 }  // namespace engine

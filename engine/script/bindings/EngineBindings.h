@@ -37,6 +37,7 @@ void bindDirector(lua_State* L);
 void bindTexture(lua_State* L);
 void bindSpriteFrame(lua_State* L);
 void bindSprite(lua_State* L);
+void bindGLProgram(lua_State* L);
 }  // namespace script
 
 }  // namespace engine
