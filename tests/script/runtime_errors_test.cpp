@@ -64,8 +64,11 @@ TEST(ScriptMemory, AllocationsStopAtTheCeilingAndTheStateCarriesOn) {
     EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
     lua_pop(L, 1);
     EXPECT_LE(stack->memoryInUse(), size_t(16) << 20);
+    stack->executeString("function __G__TRACKBACK__(message) handled = message end");
     {
-        LogCapture log;  // through the runtime's call path the error is logged
+        // Through the runtime's call path the error is logged, although a
+        // memory error never reaches the scripts' handler.
+        LogCapture log;
         stack->executeString("hog = nil collectgarbage() local more = {} for i = 1, 1e8 do more[i] = {i} end");
         EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory"));
     }
