@@ -59,12 +59,12 @@ TEST(ScriptMemory, AllocationsStopAtTheCeilingAndTheStateCarriesOn) {
     engine::Settings::instance().set("script_memory_limit_mb", std::to_string(engine::LuaStack::kDefaultMemoryLimitMb));
     EXPECT_EQ(stack->memoryLimit(), size_t(16) << 20);
     lua_State* L = stack->getLuaState();
+    stack->executeString("function __G__TRACKBACK__(message) handled = message end");
     ASSERT_EQ(luaL_loadstring(L, "hog = {} for i = 1, 1e8 do hog[i] = string.rep('x', 64) .. i end"), 0);
     ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRMEM);
     EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
     lua_pop(L, 1);
     EXPECT_LE(stack->memoryInUse(), size_t(16) << 20);
-    stack->executeString("function __G__TRACKBACK__(message) handled = message end");
     {
         // Through the runtime's call path the error is logged, although a
         // memory error never reaches the scripts' handler.
