@@ -18,11 +18,22 @@
 namespace engine {
 
 // What the scripts of one state may allocate: every allocation of the state
-// goes through here, and one that would pass the ceiling fails, which Lua
-// raises as "not enough memory". Shrinking and freeing always succeed.
+// goes through here, and one that would pass the ceiling while the stack
+// runs Lua in protected mode fails, which Lua raises there as "not enough
+// memory". Outside protected calls (the host pushing arguments, a
+// collection step it sets off) nothing is refused: an error there would
+// unwind through the host. Shrinking and freeing always succeed.
 struct LuaStack::MemoryBudget {
     size_t limit = 0;  // bytes; 0 for none
     size_t used = 0;
+    int protectedCalls = 0;  // protected calls of the stack in progress
+
+    // Enforces the ceiling for as long as it lives.
+    struct Enforced {
+        explicit Enforced(MemoryBudget* b) : budget(b) { ++budget->protectedCalls; }
+        ~Enforced() { --budget->protectedCalls; }
+        MemoryBudget* budget;
+    };
 
     static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
         auto* budget = static_cast<MemoryBudget*>(ud);
@@ -32,7 +43,8 @@ struct LuaStack::MemoryBudget {
             budget->used -= oldSize;
             return nullptr;
         }
-        if (newSize > oldSize && budget->limit != 0 && budget->used - oldSize + newSize > budget->limit) {
+        if (newSize > oldSize && budget->limit != 0 && budget->protectedCalls > 0 &&
+            budget->used - oldSize + newSize > budget->limit) {
             return nullptr;
         }
         void* moved = std::realloc(block, newSize);
@@ -293,7 +305,12 @@ void LuaStack::pushLuaValueArray(const LuaValueArray& array) { pushArray(state_,
 void LuaStack::clean() { lua_settop(state_, 0); }
 
 int LuaStack::executeString(const char* code) {
-    if (luaL_loadstring(state_, code) != 0) {
+    int loaded;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        loaded = luaL_loadstring(state_, code);
+    }
+    if (loaded != 0) {
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -309,7 +326,12 @@ int LuaStack::executeScriptFile(const char* filename) {
         log("[LUA ERROR] cannot open script file %s", name.c_str());
         return 0;
     }
-    if (loadScriptChunk(state_, data.get(), size, FileUtils::instance().fullPathForFilename(name), name) != 0) {
+    int loaded;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        loaded = loadScriptChunk(state_, data.get(), size, FileUtils::instance().fullPathForFilename(name), name);
+    }
+    if (loaded != 0) {
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -319,7 +341,12 @@ int LuaStack::executeScriptFile(const char* filename) {
 
 int LuaStack::executeChunk(const char* code, size_t size, const char* name) {
     const std::string chunkName = std::string("@") + (name ? name : "?");
-    if (luaL_loadbuffer(state_, code, size, chunkName.c_str()) != 0) {
+    int loaded;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        loaded = luaL_loadbuffer(state_, code, size, chunkName.c_str());
+    }
+    if (loaded != 0) {
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -356,7 +383,11 @@ int LuaStack::callFunction(int numArgs) {
     // relative to the top: this is the hot path of every handler call.
     lua_rawgeti(L, LUA_REGISTRYINDEX, errorHandlerRef_);
     lua_insert(L, -(numArgs + 2));
-    int error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+    int error;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+    }
     int result = 0;
     if (error) {
         // Only run-time errors pass through the scripts' handler: a memory
@@ -410,6 +441,7 @@ void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_,
 int LuaStack::copyScriptHandler(int handler) { return script::copyHandler(state_, handler); }
 
 int LuaStack::loadChunk(const unsigned char* data, size_t size, const std::string& path) {
+    MemoryBudget::Enforced enforced(budget_.get());
     return loadScriptChunk(state_, data, size, path);
 }
 

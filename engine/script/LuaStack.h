@@ -39,8 +39,10 @@ public:
     lua_State* getLuaState() const { return state_; }
 
     // The scripts' memory ceiling, read when the state is made: the setting
-    // "script_memory_limit_mb" (0 for none). An allocation past it fails as
-    // Lua's "not enough memory" error; the state stays usable.
+    // "script_memory_limit_mb" (0 for none). An allocation past it during
+    // the stack's protected calls (chunks, functions, handlers) fails as
+    // Lua's "not enough memory" error; the state stays usable. The host's
+    // own pushes and collections outside them are never refused.
     static constexpr long kDefaultMemoryLimitMb = 512;
     size_t memoryInUse() const;
     size_t memoryLimit() const;

@@ -59,21 +59,20 @@ TEST(ScriptMemory, AllocationsStopAtTheCeilingAndTheStateCarriesOn) {
     engine::Settings::instance().set("script_memory_limit_mb", std::to_string(engine::LuaStack::kDefaultMemoryLimitMb));
     EXPECT_EQ(stack->memoryLimit(), size_t(16) << 20);
     lua_State* L = stack->getLuaState();
+    // A memory error never reaches the scripts' handler: the runtime logs it.
     stack->executeString("function __G__TRACKBACK__(message) handled = message end");
-    ASSERT_EQ(luaL_loadstring(L, "hog = {} for i = 1, 1e8 do hog[i] = string.rep('x', 64) .. i end"), 0);
-    ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRMEM);
-    EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
-    lua_pop(L, 1);
-    EXPECT_LE(stack->memoryInUse(), size_t(16) << 20);
-    {
-        // Through the runtime's call path the error is logged, although a
-        // memory error never reaches the scripts' handler.
+    for (const char* hog : {"local t = {} for i = 1, 1e8 do t[i] = string.rep('x', 64) .. i end",
+                            "local t = {} for i = 1, 1e8 do t[i] = {i} end"}) {
         LogCapture log;
-        stack->executeString("hog = nil collectgarbage() local more = {} for i = 1, 1e8 do more[i] = {i} end");
-        EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory"));
+        EXPECT_EQ(stack->executeString(hog), 0);
+        EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory")) << hog;
+        EXPECT_LE(stack->memoryInUse(), size_t(16) << 20) << hog;
+        // At the ceiling the host's own calls still work (nothing unwinds
+        // through it), and a collection gives the memory back.
+        lua_pushstring(L, std::string(4096, 'h').c_str());
+        lua_setglobal(L, "fromTheHost");
+        lua_gc(L, LUA_GCCOLLECT, 0);
     }
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    ASSERT_EQ(luaL_loadstring(L, "return #string.rep('y', 1000)"), 0);
-    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << "the state is usable once the memory is given back: " << lua_tostring(L, -1);
-    EXPECT_EQ(lua_tonumber(L, -1), 1000);
+    EXPECT_EQ(stack->executeString("return #string.rep('y', 1000) + #fromTheHost"), 1000 + 4096)
+        << "the state is usable once the memory is given back";
 }
