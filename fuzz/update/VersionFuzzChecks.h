@@ -1,7 +1,7 @@
 #pragma once
 // What the version targets check a parsed record against: the attribute
 // texts of the element it came from, read with the C library rather than
-// with the parser's own conversions.
+// with the parser's own conversions; and the writing of a record back.
 #include <tinyxml2.h>
 
 #include <cstdint>
@@ -10,6 +10,22 @@
 #include <string>
 
 namespace update_fuzz {
+
+// The attributes both records share, set on `e` as the files write them.
+template <class Record>
+void setCommonAttributes(tinyxml2::XMLElement* e, const Record& r) {
+    e->SetAttribute("platform", r.platform.c_str());
+    e->SetAttribute("pub", r.pub.c_str());
+    e->SetAttribute("major", r.major);
+    e->SetAttribute("minor", r.minor);
+    e->SetAttribute("tiny", r.tiny);
+}
+
+inline std::string printed(const tinyxml2::XMLDocument& doc) {
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    return printer.CStr();
+}
 
 // A plain decimal attribute ("-12", "7") reads as strtol reads it; an absent
 // one as 0. Other texts make no claim.

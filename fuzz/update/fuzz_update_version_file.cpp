@@ -26,18 +26,12 @@ std::string written(const VersionConfig& c) {
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* conf = doc.NewElement("conf");
     doc.InsertEndChild(conf);
-    conf->SetAttribute("platform", c.platform.c_str());
-    conf->SetAttribute("pub", c.pub.c_str());
+    update_fuzz::setCommonAttributes(conf, c);
     conf->SetAttribute("sub", c.sub.c_str());
-    conf->SetAttribute("major", c.major);
-    conf->SetAttribute("minor", c.minor);
-    conf->SetAttribute("tiny", c.tiny);
     conf->SetAttribute("anysdk", c.anysdk);
     conf->SetAttribute("third_platform_sdk", c.third_platform_sdk);
     conf->SetAttribute("fbi", c.fbi);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return printer.CStr();
+    return update_fuzz::printed(doc);
 }
 
 }  // namespace

@@ -27,16 +27,10 @@ std::string written(const std::vector<VersionInfo>& list) {
     for (const VersionInfo& v : list) {
         tinyxml2::XMLElement* e = doc.NewElement("pkg");
         all->InsertEndChild(e);
-        e->SetAttribute("platform", v.platform.c_str());
-        e->SetAttribute("pub", v.pub.c_str());
+        update_fuzz::setCommonAttributes(e, v);
         e->SetAttribute("url", v.url.c_str());
-        e->SetAttribute("major", v.major);
-        e->SetAttribute("minor", v.minor);
-        e->SetAttribute("tiny", v.tiny);
     }
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return printer.CStr();
+    return update_fuzz::printed(doc);
 }
 
 // Every entry against the child element of "all" it came from, and one
