@@ -53,11 +53,11 @@ bool sameColor(const AniFrameData& a, const AniFrameData& b) {
            a.alphaOffset == b.alphaOffset && a.alphaPercent == b.alphaPercent;
 }
 
-engine::FiniteTimeAction* colorTween(const AniFrameData& f, float duration) {
+void colorTween(ActionList& list, const AniFrameData& f, float duration) {
     Color4B multiplier;
     Color4F offsets;
     frameColorTarget(f, &multiplier, &offsets);
-    return engine::ColorTransformTo::create(duration, multiplier, offsets);
+    list.colorTo(duration, multiplier, offsets);
 }
 
 }  // namespace
@@ -66,38 +66,38 @@ bool addAction(ActionList& list, uint32_t bit, const AniFrameData& cur, const An
                float /*extra*/) {
     float d = static_cast<float>(cur.frameIndex - prev.frameIndex) * spf;
     if (!cur.tween) {
-        list.push_back(engine::DelayTime::create(d));
+        list.delay(d);
         d = 0;
     }
     if (cur.flags & bit) {
         switch (bit) {
         case FLAG_POSITION:
             if (cur.x != prev.x || cur.y != prev.y) {
-                list.push_back(engine::MoveTo::create(d, engine::Vec2(cur.x, cur.y)));
+                list.moveTo(d, cur.x, cur.y);
                 return true;
             }
             break;
         case FLAG_SCALE:
             if (cur.scaleX != prev.scaleX || cur.scaleY != prev.scaleY) {
-                list.push_back(engine::ScaleTo::create(d, cur.scaleX, cur.scaleY));
+                list.scaleTo(d, cur.scaleX, cur.scaleY);
                 return true;
             }
             break;
         case FLAG_ROTATION:
             if (cur.rotation != prev.rotation) {
-                list.push_back(engine::RotateTo::create(d, cur.rotation));
+                list.rotateTo(d, cur.rotation);
                 return true;
             }
             break;
         case FLAG_SKEW:
             if (cur.rotationX != prev.rotationX || cur.rotationY != prev.rotationY) {
-                list.push_back(engine::RotateTo::create(d, cur.rotationX, cur.rotationY));
+                list.rotateTo(d, cur.rotationX, cur.rotationY);
                 return true;
             }
             break;
         case FLAG_COLOR:
             if (!sameColor(cur, prev)) {
-                list.push_back(colorTween(cur, d));
+                colorTween(list, cur, d);
                 return true;
             }
             break;
@@ -108,25 +108,25 @@ bool addAction(ActionList& list, uint32_t bit, const AniFrameData& cur, const An
             return true;
         }
     }
-    if (d > 0) list.push_back(engine::DelayTime::create(d));
+    if (d > 0) list.delay(d);
     return false;
 }
 
 void addAction2(ActionList& list, uint32_t bit, const AniFrameData& f, float duration, bool tween) {
     if (!tween && (f.flags & FLAG_NO_TWEEN)) {
-        list.push_back(engine::DelayTime::create(duration));
+        list.delay(duration);
         duration = 0;
     }
     if (!(f.flags & bit)) {
-        list.push_back(engine::DelayTime::create(duration));
+        list.delay(duration);
         return;
     }
     switch (bit) {
-    case FLAG_POSITION: list.push_back(engine::MoveTo::create(duration, engine::Vec2(f.x, f.y))); break;
-    case FLAG_SCALE: list.push_back(engine::ScaleTo::create(duration, f.scaleX, f.scaleY)); break;
-    case FLAG_ROTATION: list.push_back(engine::RotateTo::create(duration, f.rotation)); break;
-    case FLAG_SKEW: list.push_back(engine::RotateTo::create(duration, f.rotationX, f.rotationY)); break;
-    case FLAG_COLOR: list.push_back(colorTween(f, duration)); break;
+    case FLAG_POSITION: list.moveTo(duration, f.x, f.y); break;
+    case FLAG_SCALE: list.scaleTo(duration, f.scaleX, f.scaleY); break;
+    case FLAG_ROTATION: list.rotateTo(duration, f.rotation); break;
+    case FLAG_SKEW: list.rotateTo(duration, f.rotationX, f.rotationY); break;
+    case FLAG_COLOR: colorTween(list, f, duration); break;
     default: break;
     }
 }
@@ -147,23 +147,25 @@ engine::Array* callArgs(const char* name, int firstFrame, int frameCount, int pl
 
 void playSubAni(CCAniNode* node, ActionList& list, const char* subName, int firstFrame, int frameCount,
                 int playMode) {
-    node->startedSubActions().insert(subName ? subName : "");
-    list.push_back(engine::CallFunc::create(
-        [node](engine::Node*, engine::Ref* data) { node->playSub(static_cast<engine::Array*>(data)); },
-        callArgs(subName, firstFrame, frameCount, playMode), node));
+    (void)node;
+    list.call(AniStepKind::CallSub, callArgs(subName, firstFrame, frameCount, playMode));
 }
 
 void playEffect(CCAniNode* node, ActionList& list, const char* nodeName, int firstFrame, int frameCount,
                 int playMode) {
-    list.push_back(engine::CallFunc::create(
-        [node](engine::Node*, engine::Ref* data) { node->playEff(static_cast<engine::Array*>(data)); },
-        callArgs(nodeName, firstFrame, frameCount, playMode), node));
+    (void)node;
+    list.call(AniStepKind::CallEff, callArgs(nodeName, firstFrame, frameCount, playMode));
 }
 
 void playDone(engine::Array* speedList, CCAniNode* node, float delay) {
-    engine::Sequence* sequence = engine::Sequence::create(
-        {engine::DelayTime::create(delay), engine::CallFunc::create([node] { node->playDone(); })});
-    engine::Speed* wrapper = engine::Speed::create(sequence, node->speed());
+    AniStepList lists[kChannelCount];
+    lists[kChannelMove].delay(delay);
+    lists[kChannelMove].call(AniStepKind::CallDone, nullptr);
+    engine::Action* wrapper = nullptr;
+    if (node->packedPlayback())
+        wrapper = AniTrackAction::create(AniTrackProgram::make(lists).get(), 1u << kChannelMove, node->speed(), node);
+    else
+        wrapper = engine::Speed::create(toSequence(lists[kChannelMove], node), node->speed());
     if (speedList) speedList->addObject(wrapper);
     node->runAction(wrapper);
 }
@@ -177,6 +179,22 @@ void runSpeedWrapped(engine::Node* part, engine::FiniteTimeAction* sequence, flo
 void runColorOnSpritesBelow(engine::Node* part, engine::FiniteTimeAction* sequence, float factor,
                             engine::Array* speedList) {
     varn::AllSpriteChildrenRunAction(speedList, part, engine::Speed::create(sequence, factor));
+}
+
+void runTrack(CCAniNode* node, engine::Node* part, AniTrackProgram* program, float factor, engine::Array* speedList,
+              bool colour) {
+    if (!program) return;
+    if (colour) {
+        if (program->hasChannel(kChannelColor))
+            varn::AllSpriteChildrenRunAction(speedList, part,
+                                             AniTrackAction::create(program, 1u << kChannelColor, factor, node));
+        return;
+    }
+    constexpr unsigned kPartChannels = (1u << kChannelColor) - 1;
+    if (engine::Action* track = AniTrackAction::create(program, kPartChannels, factor, node)) {
+        speedList->addObject(track);
+        part->runAction(track);
+    }
 }
 
 void stopRecordedActions(engine::Array* wrappers) {
@@ -197,7 +215,6 @@ void hideAllNodes(CCAniNode* node) {
             if (part->isVisible()) part->setVisible(false);
         }
     }
-    node->startedSubActions().clear();
 }
 
 void stopAllSubNodes(CCAniNode* node, const char* subName) {
@@ -212,8 +229,8 @@ void hideSubNodeByFrameInfo(const char* /*name*/, engine::Node* part, const std:
                             int firstFrame, ActionList& list) {
     if (!part || !part->isVisible() || frames.empty()) return;
     if (firstFrame < frames[0].frameIndex && frames[0].visible) {
-        list.push_back(engine::DelayTime::create(0));
-        list.push_back(engine::Hide::create());
+        list.delay(0);
+        list.hide();
     }
 }
 
@@ -257,6 +274,15 @@ void beginTrack(CCAniNode* node, const an::AniActionNode& track, engine::Node* p
     if (!isEffect) node->currNodes()->addObject(part);
 }
 
+// An effect-mode part's play list, stored and (unless only caching) started.
+void playEffectList(engine::Node* part, an::CCAniActionCache& cache, const char* actionName, const char* trackName,
+                    const an::EffInfoList& effects, bool start, float factor) {
+    auto* eff = dynamic_cast<an::ComEffPart*>(part);
+    if (!eff) return;
+    cache.InsertEffAction(actionName, trackName, effects);
+    if (start) eff->play(effects, factor);
+}
+
 void endMainAction(CCAniNode* node, const an::AniActionInfo* action) {
     if (action->length > 0)
         an::playDone(node->speedActions(), node, node->spf() * static_cast<float>(action->length - 1));
@@ -287,8 +313,8 @@ bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOn
 
         const float d = static_cast<float>(first.frameIndex) * spf;
         if (d > 0) {
-            for (ActionList& list : lists) list.push_back(engine::DelayTime::create(d));
-            if (first.visible && !part->isVisible()) lists[kChannelMove].push_back(engine::Show::create());
+            for (ActionList& list : lists) list.delay(d);
+            if (first.visible && !part->isVisible()) lists[kChannelMove].show();
         } else {
             part->setVisible(first.visible);
         }
@@ -313,8 +339,8 @@ bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOn
             addAction(lists[kChannelSkew], FLAG_SKEW, cur, prev, spf);
             if (addAction(lists[kChannelColor], FLAG_COLOR, cur, prev, spf)) colourUsed = true;
             if (cur.visible != prev.visible && !effectMode) {
-                if (cur.visible) lists[kChannelMove].push_back(engine::Show::create());
-                else lists[kChannelMove].push_back(engine::Hide::create());
+                if (cur.visible) lists[kChannelMove].show();
+                else lists[kChannelMove].hide();
             }
             if (cur.flags & FLAG_SUB) {
                 playSubAni(node, lists[kChannelMove], cur.subName, cur.subFirstFrame, cur.subFrameCount,
@@ -329,20 +355,24 @@ bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOn
         }
 
         if (lists[kChannelMove].empty() && effects.empty()) continue;
+        if (!colourUsed) lists[kChannelColor] = ActionList();
+        if (node->packedPlayback()) {
+            const engine::RefPtr<AniTrackProgram> program = AniTrackProgram::make(lists);
+            cache.InsertProgram(actionName, track.name, program.get());
+            if (!cacheOnly) an::runTrack(node, part, program.get(), factor, node->speedActions(), false);
+            if (effectMode) playEffectList(part, cache, actionName, track.name, effects, !cacheOnly, factor);
+            if (!cacheOnly) an::runTrack(node, part, program.get(), factor, node->speedActions(), true);
+            continue;
+        }
         for (int channel = kChannelMove; channel <= kChannelSkew; ++channel) {
             if (lists[channel].empty()) continue;
-            engine::Sequence* sequence = engine::Sequence::create(lists[channel]);
+            engine::FiniteTimeAction* sequence = toSequence(lists[channel], node);
             cache.InsertAction(actionName, track.name, channel, sequence);
             if (!cacheOnly) an::runSpeedWrapped(part, sequence, factor, node->speedActions());
         }
-        if (effectMode) {
-            if (auto* eff = dynamic_cast<ComEffPart*>(part)) {
-                cache.InsertEffAction(actionName, track.name, effects);
-                if (!cacheOnly) eff->play(effects, factor);
-            }
-        }
+        if (effectMode) playEffectList(part, cache, actionName, track.name, effects, !cacheOnly, factor);
         if (colourUsed) {
-            engine::Sequence* sequence = engine::Sequence::create(lists[kChannelColor]);
+            engine::FiniteTimeAction* sequence = toSequence(lists[kChannelColor], node);
             cache.InsertAction(actionName, track.name, kChannelColor, sequence);
             if (!cacheOnly) an::runColorOnSpritesBelow(part, sequence, factor, node->speedActions());
         }
@@ -367,6 +397,17 @@ bool processAniNodeActionsCached(CCAniNode* node, const char* actionName) {
         const AniFrameData& first = track.frames[0];
         InitNodeWithFirstFrame(part, first);
         if (static_cast<float>(first.frameIndex) * spf == 0) part->setVisible(first.visible);
+        if (node->packedPlayback()) {
+            AniTrackProgram* program = cache.GetProgram(actionName, track.name);
+            an::runTrack(node, part, program, factor, node->speedActions(), false);
+            if (node->effectMode()) {
+                auto* eff = dynamic_cast<ComEffPart*>(part);
+                const EffInfoList* effects = cache.GetEffAction(actionName, track.name);
+                if (eff && effects) eff->play(*effects, factor);
+            }
+            an::runTrack(node, part, program, factor, node->speedActions(), true);
+            continue;
+        }
         for (int channel = kChannelMove; channel <= kChannelSkew; ++channel) {
             if (engine::FiniteTimeAction* sequence = cache.GetAction(actionName, track.name, channel))
                 an::runSpeedWrapped(part, sequence, factor, node->speedActions());

@@ -3,12 +3,15 @@
 // parts of an animation node. Per track up to five parallel sequences
 // (channel 0 move, 1 scale, 2 rotate, 3 skew, 4 colour) of "to" actions
 // whose durations come from the frame gaps; visibility switches and the
-// sub-action and effect call-backs go into the move list. Every sequence is
-// run inside a Speed wrapper recorded on the node, so speed changes reach
-// it, and stored in the node's action cache for replays.
+// sub-action and effect call-backs go into the move list. The lists become
+// either the engine's sequences, each run inside a Speed wrapper, or one
+// packed track action per part (AniTrackProgram.h), as the node chooses;
+// either way the wrappers are recorded on the node, so speed changes reach
+// them, and what was built is stored in the node's action cache for replays.
 #include <vector>
 
 #include "ani/AniRecords.h"
+#include "ani/AniTrackProgram.h"
 #include "ani/tagEffInfo.h"
 #include "engine/base/Geometry.h"
 
@@ -22,7 +25,7 @@ namespace an {
 
 class CCAniNode;
 
-using ActionList = std::vector<engine::FiniteTimeAction*>;  // autoreleased actions
+using ActionList = AniStepList;
 
 enum AniChannel { kChannelMove = 0, kChannelScale, kChannelRotate, kChannelSkew, kChannelColor, kChannelCount };
 
@@ -53,6 +56,11 @@ void runSpeedWrapped(engine::Node* part, engine::FiniteTimeAction* sequence, flo
 // The same with one copy per sprite below the part (the colour channel).
 void runColorOnSpritesBelow(engine::Node* part, engine::FiniteTimeAction* sequence, float factor,
                             engine::Array* speedList);
+// The packed form of both: the move … skew channels of the program as one
+// action on the part, or (`colour`) the colour channel as one action per
+// sprite below it. A null program runs nothing.
+void runTrack(CCAniNode* node, engine::Node* part, AniTrackProgram* program, float factor, engine::Array* speedList,
+              bool colour);
 
 // Stops every recorded wrapper still running (the colour copies on the
 // sprites below a part among them), so that a new play replaces all of the

@@ -35,6 +35,9 @@ const an::AniActionInfo* beginSubAction(CCAniNode* node, const char* subName, en
     an::stopRecordedActions(*speeds);
     (*parts)->removeAllObjects();
     (*speeds)->removeAllObjects();
+    // Recorded when the window starts (a replay from the cache builds
+    // nothing), so that pause, speed changes and stop reach its parts.
+    node->startedSubActions().insert(subName);
     return sub;
 }
 
@@ -47,7 +50,7 @@ struct WindowWalk {
     bool colourUsed = false;
 
     void delayAll(float u) {
-        for (int i = 0; i < an::kChannelCount; ++i) lists[i].push_back(engine::DelayTime::create(u));
+        for (int i = 0; i < an::kChannelCount; ++i) lists[i].delay(u);
     }
 
     void run(engine::Node* part) {
@@ -67,8 +70,8 @@ struct WindowWalk {
                 if (playMode != 2) break;
                 l %= L;
                 if (vis) {
-                    move.push_back(engine::DelayTime::create(static_cast<float>(c - h) * spf));
-                    move.push_back(engine::Hide::create());
+                    move.delay(static_cast<float>(c - h) * spf);
+                    move.hide();
                     vis = false;
                     h = c;
                 }
@@ -98,8 +101,8 @@ struct WindowWalk {
                 an::addAction2(lists[an::kChannelColor], an::FLAG_COLOR, fd, u, tw);
                 if (fd.alphaPercent != lastAlpha) colourUsed = true;
                 if (vis != fd.visible) {
-                    if (fd.visible) move.push_back(engine::Show::create());
-                    else if (c < fn) move.push_back(engine::Hide::create());
+                    if (fd.visible) move.show();
+                    else if (c < fn) move.hide();
                     lastAlpha = fd.alphaPercent;
                 }
                 vis = fd.visible;
@@ -136,7 +139,7 @@ struct WindowWalk {
             if (restart) continue;
             ++c;
         }
-        if (move.empty() && part->isVisible()) move.push_back(engine::Hide::create());
+        if (move.empty() && part->isVisible()) move.hide();
     }
 };
 
@@ -161,14 +164,22 @@ bool processSubAniNodeActions(CCAniNode* node, const char* subName, int ff, int 
         WindowWalk walk{track.frames, ff, fn, playMode, sub->length, node->spf(), lists};
         walk.run(part);
 
+        if (!walk.colourUsed) lists[an::kChannelColor] = ActionList();
+        if (node->packedPlayback()) {
+            const engine::RefPtr<an::AniTrackProgram> program = an::AniTrackProgram::make(lists);
+            cache.InsertProgram(key, track.name, program.get());
+            an::runTrack(node, part, program.get(), factor, speeds, false);
+            an::runTrack(node, part, program.get(), factor, speeds, true);
+            continue;
+        }
         for (int channel = an::kChannelMove; channel <= an::kChannelSkew; ++channel) {
             if (lists[channel].empty()) continue;
-            engine::Sequence* sequence = engine::Sequence::create(lists[channel]);
+            engine::FiniteTimeAction* sequence = an::toSequence(lists[channel], node);
             cache.InsertAction(key, track.name, channel, sequence);
             an::runSpeedWrapped(part, sequence, factor, speeds);
         }
         if (walk.colourUsed) {
-            engine::Sequence* sequence = engine::Sequence::create(lists[an::kChannelColor]);
+            engine::FiniteTimeAction* sequence = an::toSequence(lists[an::kChannelColor], node);
             cache.InsertAction(key, track.name, an::kChannelColor, sequence);
             an::runColorOnSpritesBelow(part, sequence, factor, speeds);
         }
@@ -190,6 +201,12 @@ bool processSubAniNodeActionsCached(CCAniNode* node, const char* subName, int ff
         auto* part = static_cast<engine::Node*>(node->nodes()->objectForKey(track.name));
         if (!part) continue;
         parts->addObject(part);
+        if (node->packedPlayback()) {
+            an::AniTrackProgram* program = cache.GetProgram(key, track.name);
+            an::runTrack(node, part, program, factor, speeds, false);
+            an::runTrack(node, part, program, factor, speeds, true);
+            continue;
+        }
         for (int channel = an::kChannelMove; channel <= an::kChannelSkew; ++channel) {
             if (engine::FiniteTimeAction* sequence = cache.GetAction(key, track.name, channel))
                 an::runSpeedWrapped(part, sequence, factor, speeds);

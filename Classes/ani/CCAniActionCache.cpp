@@ -32,14 +32,32 @@ const EffInfoList* CCAniActionCache::GetEffAction(const std::string& actionKey, 
     return part == action->second.end() ? nullptr : &part->second;
 }
 
+void CCAniActionCache::InsertProgram(const std::string& actionKey, const std::string& partName,
+                                     AniTrackProgram* program) {
+    // Like the sequences: a track that runs nothing leaves no entry, so the
+    // key stays unknown until something was stored under it.
+    if (!valid_ || !program || program->channelMask() == 0) return;
+    programs_[actionKey][partName] = program;
+}
+
+AniTrackProgram* CCAniActionCache::GetProgram(const std::string& actionKey, const std::string& partName) const {
+    if (!valid_) return nullptr;
+    auto action = programs_.find(actionKey);
+    if (action == programs_.end()) return nullptr;
+    auto part = action->second.find(partName);
+    return part == action->second.end() ? nullptr : part->second.get();
+}
+
 bool CCAniActionCache::hasCached(const std::string& actionKey, bool effectMode) const {
     if (!valid_) return false;
-    return effectMode ? effects_.count(actionKey) != 0 : actions_.count(actionKey) != 0;
+    if (effectMode) return effects_.count(actionKey) != 0;
+    return actions_.count(actionKey) != 0 || programs_.count(actionKey) != 0;
 }
 
 void CCAniActionCache::Clear() {
     actions_.clear();
     effects_.clear();
+    programs_.clear();
 }
 
 }  // namespace an

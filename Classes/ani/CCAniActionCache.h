@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "ani/AniTrackProgram.h"
 #include "ani/tagEffInfo.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Ref.h"
@@ -31,8 +32,11 @@ public:
     engine::FiniteTimeAction* GetAction(const std::string& actionKey, const std::string& partName, int index) const;
     void InsertEffAction(const std::string& actionKey, const std::string& partName, const EffInfoList& list);
     const EffInfoList* GetEffAction(const std::string& actionKey, const std::string& partName) const;
+    // The packed form: one program per part holding all five channels.
+    void InsertProgram(const std::string& actionKey, const std::string& partName, AniTrackProgram* program);
+    AniTrackProgram* GetProgram(const std::string& actionKey, const std::string& partName) const;
     // Whether the action key is held (effect lists in effect mode, sequences
-    // otherwise); part names are not consulted.
+    // or programs otherwise); part names are not consulted.
     bool hasCached(const std::string& actionKey, bool effectMode) const;
     // Drops everything stored; validity is kept.
     void Clear();
@@ -42,6 +46,7 @@ public:
 private:
     std::map<std::string, std::map<std::string, Slots>> actions_;
     std::map<std::string, std::map<std::string, EffInfoList>> effects_;
+    std::map<std::string, std::map<std::string, engine::RefPtr<AniTrackProgram>>> programs_;
     bool valid_;
 };
 

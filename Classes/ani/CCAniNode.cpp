@@ -1,5 +1,6 @@
 #include "ani/CCAniNode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ani/AniActionBuilder.h"
@@ -26,9 +27,17 @@ namespace {
 constexpr int kLayer1Tag = 1;
 constexpr int kBatchTag = 2;
 constexpr int kLayer3Tag = 3;
-constexpr size_t kBatchCapacity = 500;
+constexpr size_t kBatchCapacity = 500;  // at most, up front
 
 xaniManager* manager() { return varn::Singleton<xaniManager>::Instance(); }
+
+// Through the manager the part runs on (parts may have their own).
+void pausePart(engine::Node* part) {
+    if (engine::ActionManager* actions = part->getActionManager()) actions->pauseTarget(part);
+}
+void resumePart(engine::Node* part) {
+    if (engine::ActionManager* actions = part->getActionManager()) actions->resumeTarget(part);
+}
 
 template <class F>
 void forEachPart(engine::Array* parts, const F& f) {
@@ -38,7 +47,19 @@ void forEachPart(engine::Array* parts, const F& f) {
 
 }  // namespace
 
-CCAniNode::CCAniNode() : stub_(new CCAniNode_Stub()) {}
+namespace {
+bool gDefaultPacked = true;
+}  // namespace
+
+CCAniNode::CCAniNode() : stub_(new CCAniNode_Stub()), packed_(gDefaultPacked) {}
+
+void CCAniNode::setDefaultPackedPlayback(bool packed) { gDefaultPacked = packed; }
+
+void CCAniNode::setPackedPlayback(bool packed) {
+    if (packed == packed_) return;
+    packed_ = packed;
+    cache_.Clear();
+}
 
 CCAniNode::~CCAniNode() { teardown(); }
 
@@ -166,7 +187,11 @@ bool CCAniNode::loadTexture() {
     engine::Texture2D* texture = textures.textureForKey(atlasFile_);
     if (!texture) texture = textures.textureForKey(engine::FileUtils::instance().fullPathForFilename(atlasFile_));
     if (!texture) return false;
-    batchNode_ = engine::SpriteBatchNode::createWithTexture(texture, kBatchCapacity);
+    // Room for every part up front (the buffer grows beyond it when needed):
+    // a fixed large capacity would hold tens of kilobytes per actor.
+    const int32_t parts = stub_->data->NodeCount();
+    const size_t capacity = parts > 0 ? std::min(static_cast<size_t>(parts), kBatchCapacity) : kBatchCapacity;
+    batchNode_ = engine::SpriteBatchNode::createWithTexture(texture, capacity);
     if (!batchNode_) return false;
     addChild(batchNode_, kBatchTag, kBatchTag);
     return true;
@@ -258,6 +283,13 @@ void CCAniNode::stop() {
     stopRecordedActions(stub_->speedActions.get());
     if (stub_->speedActions) stub_->speedActions->removeAllObjects();
     forEachPart(stub_->currNodes.get(), [](engine::Node* part) { part->stopAllActions(); });
+    // The sub-action windows the action started stop with it; their parts
+    // stay where they are, like the action's own.
+    for (const std::string& sub : startedSubs_) {
+        engine::Array* wrappers = stub_->subAniSpeedActions(sub);
+        stopRecordedActions(wrappers);
+        if (wrappers) wrappers->removeAllObjects();
+    }
     stopAllActions();
 }
 
@@ -277,59 +309,52 @@ void CCAniNode::stopEffects() {
 void CCAniNode::clear() { cache_.Clear(); }
 
 void CCAniNode::pauseAllSubNodes() {
-    engine::ActionManager* actions = engine::Director::getInstance()->getActionManager();
-    for (const std::string& sub : startedSubs_)
-        forEachPart(stub_->subNodes(sub), [actions](engine::Node* part) { actions->pauseTarget(part); });
+    for (const std::string& sub : startedSubs_) forEachPart(stub_->subNodes(sub), pausePart);
 }
 
 void CCAniNode::resumeAllSubNodes() {
-    engine::ActionManager* actions = engine::Director::getInstance()->getActionManager();
-    for (const std::string& sub : startedSubs_)
-        forEachPart(stub_->subNodes(sub), [actions](engine::Node* part) { actions->resumeTarget(part); });
+    for (const std::string& sub : startedSubs_) forEachPart(stub_->subNodes(sub), resumePart);
 }
 
 void CCAniNode::pause() {
     if (!stub_ || stub_->paused) return;
     stub_->paused = true;
-    engine::ActionManager* actions = engine::Director::getInstance()->getActionManager();
-    forEachPart(stub_->currNodes.get(), [actions](engine::Node* part) { actions->pauseTarget(part); });
-    forEachPart(stub_->effNodes.get(), [this, actions](engine::Node* part) {
+    forEachPart(stub_->currNodes.get(), pausePart);
+    forEachPart(stub_->effNodes.get(), [this](engine::Node* part) {
         if (effectMode_) {
             if (auto* eff = dynamic_cast<ComEffPart*>(part)) eff->pause();
         } else if (auto* nested = dynamic_cast<CCAniNode*>(part); nested && part->getTag() == kVer11Tag) {
             nested->pause();
         } else {
-            actions->pauseTarget(part);
+            pausePart(part);
         }
     });
     pauseAllSubNodes();
-    actions->pauseTarget(this);
+    pausePart(this);
 }
 
 void CCAniNode::resume() {
     if (!stub_ || !stub_->paused) return;
     stub_->paused = false;
-    engine::ActionManager* actions = engine::Director::getInstance()->getActionManager();
-    forEachPart(stub_->currNodes.get(), [actions](engine::Node* part) { actions->resumeTarget(part); });
-    forEachPart(stub_->effNodes.get(), [this, actions](engine::Node* part) {
+    forEachPart(stub_->currNodes.get(), resumePart);
+    forEachPart(stub_->effNodes.get(), [this](engine::Node* part) {
         if (effectMode_) {
             if (auto* eff = dynamic_cast<ComEffPart*>(part)) eff->resume();
         } else if (auto* nested = dynamic_cast<CCAniNode*>(part); nested && part->getTag() == kVer11Tag) {
             nested->resume();
         } else {
-            actions->resumeTarget(part);
+            resumePart(part);
         }
     });
     resumeAllSubNodes();
-    actions->resumeTarget(this);
+    resumePart(this);
 }
 
 namespace {
 void setRunningRates(engine::Array* wrappers, float factor) {
     if (!wrappers) return;
     for (engine::Ref* object : wrappers->objects()) {
-        auto* wrapper = dynamic_cast<engine::Speed*>(object);
-        if (wrapper && !wrapper->isDone()) wrapper->setSpeed(factor);
+        if (!static_cast<engine::Action*>(object)->isDone()) setRecordedRate(object, factor);
     }
 }
 }  // namespace

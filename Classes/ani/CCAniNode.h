@@ -112,6 +112,13 @@ public:
     CCAniNode_Stub* stub() const { return stub_.get(); }
     CCAniActionCache& actionCache() { return cache_; }
     void setActionCacheValid(bool valid) { cache_.setValid(valid); }
+    // Whether actions play from packed track records (the default) or as the
+    // engine's generic timed actions; both show the same at every frame.
+    // Changing it empties the action cache.
+    bool packedPlayback() const { return packed_; }
+    void setPackedPlayback(bool packed);
+    // What new nodes start with.
+    static void setDefaultPackedPlayback(bool packed);
     bool isActionCacheValid() const { return cache_.isValid(); }
     std::set<std::string>& startedSubActions() { return startedSubs_; }
     bool effectMode() const { return effectMode_; }
@@ -142,6 +149,7 @@ private:
     bool effectMode_ = false;
     bool skillEffectsOff_ = false;
     std::set<std::string> startedSubs_;
+    bool packed_;
     CCAniActionCache cache_;
     std::string plistPath_;
     std::string atlasFile_;

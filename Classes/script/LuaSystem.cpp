@@ -4,13 +4,14 @@
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptEngine.h"
+#include "engine/script/bindings/LayoutBindings.h"
 #include "script/luaVarn.h"
 #include "script/modules/ExtensionModules.h"
 
 namespace varn {
 namespace {
 
-lua_CFunction gLayoutReaderBindings = nullptr;
+lua_CFunction gLayoutReaderBindings = engine::openLayoutBindings;
 lua_CFunction gWebSocketBindings = nullptr;
 
 // Runs an opener in protected mode: a failing opener must not unwind

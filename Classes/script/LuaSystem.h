@@ -71,7 +71,8 @@ public:
 
     // Openers of engine script bindings that live outside the core binding
     // (the layout-file reader extension, the WebSocket client). init opens
-    // them after luaVarn, in this order, when set.
+    // them after luaVarn, in this order, when set (the layout reader's
+    // opener is set from the start).
     static void setLayoutReaderBindings(lua_CFunction opener);
     static void setWebSocketBindings(lua_CFunction opener);
 

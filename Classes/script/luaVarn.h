@@ -25,6 +25,7 @@ void bindGameConstants(engine::script::Module& m);  // script/lua_GameConstants.
 void bindGameAPI(engine::script::Module& m);        // api/lua_GameAPI.cpp
 void bindAudio(engine::script::Module& m);          // audio/lua_audio.cpp
 void bindNodeHelpers(engine::script::Module& m);     // effects/lua_NodeHelpers.cpp
+void bindScrollViewExt(engine::script::Module& m);   // effects/lua_CCScrollViewExt.cpp (with CCBProxyExt, CheckTimeline)
 void bindAniNode(engine::script::Module& m);         // ani/lua_CCAniNode.cpp
 void bindAniNodeLoadAsync(engine::script::Module& m);       // ani/lua_CCAniNodeLoadAsync.cpp
 void bindTextureLoadAsyncNode(engine::script::Module& m);   // ani/lua_CCTextureLoadAsyncNode.cpp

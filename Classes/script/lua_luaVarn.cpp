@@ -17,6 +17,7 @@ const BindingTable kLuaVarnTables[] = {
     bindGameAPI,
     bindAudio,
     bindNodeHelpers,
+    bindScrollViewExt,
     bindAniNode,
     bindAniNodeLoadAsync,
     bindTextureLoadAsyncNode,

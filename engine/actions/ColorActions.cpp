@@ -12,11 +12,23 @@ T* autoreleased(T* action) {
     action->autorelease();
     return action;
 }
+}  // namespace
+
 uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
     return static_cast<uint8_t>(std::lround(from + (static_cast<int>(to) - from) * t));
 }
-float lerp(float from, float to, float t) { return t >= 1 ? to : from + (to - from) * t; }
-}  // namespace
+float lerpOffset(float from, float to, float t) { return t >= 1 ? to : from + (to - from) * t; }
+
+void applyColorTransform(Node* target, const Color4B& startColor, const Color4F& startOffsets,
+                         const Color4B& endColor, const Color4F& endOffsets, float t) {
+    target->setColor(Color3B(lerpByte(startColor.r, endColor.r, t), lerpByte(startColor.g, endColor.g, t),
+                             lerpByte(startColor.b, endColor.b, t)));
+    target->setOpacity(lerpByte(startColor.a, endColor.a, t));
+    target->setAdditiveColor(Color4F(lerpOffset(startOffsets.r, endOffsets.r, t),
+                                     lerpOffset(startOffsets.g, endOffsets.g, t),
+                                     lerpOffset(startOffsets.b, endOffsets.b, t),
+                                     lerpOffset(startOffsets.a, endOffsets.a, t)));
+}
 
 TintTo* TintTo::create(float duration, const Color3B& color) { return autoreleased(new TintTo(duration, color)); }
 TintTo* TintTo::clone() const { return create(duration_, end_); }
@@ -63,12 +75,7 @@ void ColorTransformTo::startWithTarget(Node* target) {
 }
 
 void ColorTransformTo::update(float t) {
-    if (!target_) return;
-    target_->setColor(Color3B(lerpByte(startColor_.r, endColor_.r, t), lerpByte(startColor_.g, endColor_.g, t),
-                              lerpByte(startColor_.b, endColor_.b, t)));
-    target_->setOpacity(lerpByte(startColor_.a, endColor_.a, t));
-    target_->setAdditiveColor(Color4F(lerp(startOffsets_.r, endOffsets_.r, t), lerp(startOffsets_.g, endOffsets_.g, t),
-                                      lerp(startOffsets_.b, endOffsets_.b, t), lerp(startOffsets_.a, endOffsets_.a, t)));
+    if (target_) applyColorTransform(target_, startColor_, startOffsets_, endColor_, endOffsets_, t);
 }
 
 }  // namespace engine

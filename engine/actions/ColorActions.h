@@ -5,6 +5,16 @@
 
 namespace engine {
 
+class Node;
+
+// A byte from `from` to `to` at progress t, rounded.
+uint8_t lerpByte(uint8_t from, uint8_t to, float t);
+// An offset from `from` to `to`, exactly `to` from t = 1 on.
+float lerpOffset(float from, float to, float t);
+// What ColorTransformTo writes at progress t: colour, opacity and offsets.
+void applyColorTransform(Node* target, const Color4B& startColor, const Color4F& startOffsets,
+                         const Color4B& endColor, const Color4F& endOffsets, float t);
+
 class TintTo : public IntervalAction {
 public:
     static TintTo* create(float duration, const Color3B& color);

@@ -12,15 +12,14 @@ T* autoreleased(T* action) {
     action->autorelease();
     return action;
 }
+}  // namespace
 
-// The start angle brought into −360 … 360 and the short way to `end`.
 void shortTurn(float start, float end, float& normalisedStart, float& diff) {
     normalisedStart = start > 0 ? std::fmod(start, 360.0f) : std::fmod(start, -360.0f);
     diff = end - normalisedStart;
     if (diff > 180) diff -= 360;
     if (diff < -180) diff += 360;
 }
-}  // namespace
 
 DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }
 DelayTime* DelayTime::clone() const { return create(duration_); }

@@ -7,6 +7,10 @@
 
 namespace engine {
 
+// The start angle brought into −360 … 360 and the short way from it to
+// `end` (what RotateTo turns by).
+void shortTurn(float start, float end, float& normalisedStart, float& diff);
+
 class DelayTime : public IntervalAction {
 public:
     static DelayTime* create(float duration);

@@ -56,6 +56,7 @@ TEST_F(Builder, FirstKeyFrameAtTenDelaysEveryChannelAndShowsLate) {
     an::CCAniNode* node = actor(20, R"("go": {"name": "go", "fr": 21, "data": {
         "body": [{"fi": 10, "v": 1, "x": 0, "y": 0, "cX": 1, "cY": 1, "a": 100},
                  {"fi": 20, "v": 1, "x": 100, "y": 0, "cX": 3, "cY": 3}]}})");
+    node->setPackedPlayback(false);  // the engine's sequences are looked at below
     ASSERT_TRUE(node->play("go", 0, 0));
     engine::Node* body = part(node, "body");
     EXPECT_FALSE(body->isVisible());
@@ -83,6 +84,7 @@ TEST_F(Builder, EqualPositionsGiveADelayNotAMove) {
         "body": [{"fi": 0, "v": 1, "x": 10, "y": 0, "cX": 1, "cY": 1, "a": 100},
                  {"fi": 10, "v": 1, "x": 10, "y": 0},
                  {"fi": 20, "v": 1, "x": 30, "y": 0}]}})");
+    node->setPackedPlayback(false);  // the engine's sequences are looked at below
     ASSERT_TRUE(node->play("hold", 0, 0));
     auto* seq = dynamic_cast<engine::Sequence*>(node->actionCache().GetAction("hold", "body", 0));
     ASSERT_NE(seq, nullptr);
@@ -251,7 +253,8 @@ TEST_F(Builder, TwoWindowsOfOneSubActionUseTwoKeys) {
     node->playSub(args(5, 10));
     EXPECT_TRUE(node->actionCache().hasCached("swing_0_10", false));
     EXPECT_TRUE(node->actionCache().hasCached("swing_5_10", false));
-    EXPECT_NE(node->actionCache().GetAction("swing_0_10", "arm", 0), node->actionCache().GetAction("swing_5_10", "arm", 0));
+    ASSERT_NE(node->actionCache().GetProgram("swing_0_10", "arm"), nullptr);
+    EXPECT_NE(node->actionCache().GetProgram("swing_0_10", "arm"), node->actionCache().GetProgram("swing_5_10", "arm"));
     EXPECT_FALSE(processSubAniNodeActions(node, "nothing", 0, 1, 0));
 }
 

@@ -126,10 +126,10 @@ TEST_F(Node, SpeedChangeReachesRunningSequencesAndSubActions) {
     EXPECT_FLOAT_EQ(node->speed(), 2);
     ASSERT_GT(node->speedActions()->count(), 0u);
     for (engine::Ref* a : node->speedActions()->objects())
-        EXPECT_FLOAT_EQ(static_cast<engine::Speed*>(a)->getSpeed(), 2);
+        EXPECT_FLOAT_EQ(an::recordedRate(a), 2);
     ASSERT_GT(node->subAniSpeedActions("wave")->count(), 0u);
     for (engine::Ref* a : node->subAniSpeedActions("wave")->objects())
-        EXPECT_FLOAT_EQ(static_cast<engine::Speed*>(a)->getSpeed(), 2);
+        EXPECT_FLOAT_EQ(an::recordedRate(a), 2);
     node->setBaseSpeed(1.5f);
     EXPECT_FLOAT_EQ(node->speed(), 3);
     const float armX = part(node, "arm")->getPositionX();
@@ -194,7 +194,7 @@ TEST_F(Node, InvalidCacheRebuildsAndClearEmptiesIt) {
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(node->play("walk", 0, 0));
     EXPECT_FALSE(node->actionCache().hasCached("walk", false));
-    EXPECT_EQ(node->actionCache().GetAction("walk", "body", 0), nullptr);
+    EXPECT_EQ(node->actionCache().GetProgram("walk", "body"), nullptr);
 
     an::CCAniNode* cached = addNode(folder(), -1, -1, true, true);  // preprocessed
     ASSERT_NE(cached, nullptr);
@@ -202,9 +202,9 @@ TEST_F(Node, InvalidCacheRebuildsAndClearEmptiesIt) {
     EXPECT_EQ(cached->numberOfRunningActions(), 0u);
     cached->clear();
     EXPECT_FALSE(cached->actionCache().hasCached("walk", false));
-    EXPECT_EQ(cached->actionCache().GetAction("walk", "body", 0), nullptr);
+    EXPECT_EQ(cached->actionCache().GetProgram("walk", "body"), nullptr);
     ASSERT_TRUE(cached->play("walk", 0, 0));
-    EXPECT_NE(cached->actionCache().GetAction("walk", "body", 0), nullptr);
+    EXPECT_NE(cached->actionCache().GetProgram("walk", "body"), nullptr);
 }
 
 TEST_F(Node, PartsDrawFromOneBatchBetweenTheTwoLayers) {
@@ -230,4 +230,33 @@ TEST_F(Node, LastUserOfAPlistTakesItsAnimationsAlong) {
     an::CAniNodeCacheManager::remove(plist);
     EXPECT_EQ(engine::AnimationCache::instance().getAnimation("fx_burn"), nullptr);
     EXPECT_EQ(engine::SpriteFrameCache::instance().getSpriteFrameByName("fx1.png"), nullptr);
+}
+
+// A replay from the action cache builds nothing: the sub-action window it
+// starts must still pause, change speed and stop with the actor.
+TEST_F(Node, ReplayedSubActionWindowsPauseSpeedUpAndStopWithTheActor) {
+    an::CCAniNode* node = addNode(folder());
+    ASSERT_NE(node, nullptr);
+    engine::Node* arm = part(node, "arm");
+    for (int replay = 0; replay < 2; ++replay) {
+        SCOPED_TRACE(replay ? "replayed from the cache" : "built");
+        ASSERT_TRUE(node->play("walk", 0, 0));
+        EXPECT_TRUE(node->actionCache().hasCached("walk", false));
+        advance(4, 10);
+        const float armX = arm->getPositionX();
+        EXPECT_GT(armX, 20);
+        node->pause();
+        advance(5, 10);
+        EXPECT_FLOAT_EQ(arm->getPositionX(), armX);
+        node->resume();
+        node->setSpeed(2);
+        advance(1, 10);  // two frames of the window in one
+        EXPECT_NEAR(arm->getPositionX() - armX, 20, 1);
+        node->setSpeed(1);
+        node->stop();
+        const float stoppedX = arm->getPositionX();
+        advance(5, 10);
+        EXPECT_FLOAT_EQ(arm->getPositionX(), stoppedX);
+        advance(30, 10);  // nothing left running
+    }
 }

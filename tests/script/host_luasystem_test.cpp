@@ -24,7 +24,8 @@ TEST_F(HostLuaSystem, InitOpensTheBindingAndTheExtensionModules) {
     EXPECT_EQ(lua()->getStack(), lua()->getEngine()->getLuaStack());
     lua()->executeString(
         "ok = (World ~= nil and kLoginCancel == 6 and type(package.preload['lsqlite3']) == 'function'"
-        " and type(package.preload['socket.http']) == 'function') and 1 or 0");
+        " and type(package.preload['socket.http']) == 'function'"
+        " and LayoutReader ~= nil and CCBProxyExt.readCCBFromFile ~= nil) and 1 or 0");
     EXPECT_EQ(readGlobal("ok"), 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "engine/base/Settings.h"
 #include "script/modules/ExtensionModules.h"
 #include "support/TestSupport.h"
 
@@ -239,3 +240,24 @@ TEST_F(ModulesTest, SqliteFileDatabaseSurvivesReopen) {
 }
 
 }  // namespace
+
+// Native extensions load only when the application's settings allow it.
+TEST_F(ModulesTest, SqliteExtensionsOnlyWhenTheSettingAllows) {
+    const char* load = R"lua(
+        local db = require("lsqlite3").open_memory()
+        result, message = db:load_extension("/nonexistent/libvarn-missing-extension")
+        db:close()
+    )lua";
+    for (bool allowed : {false, true}) {
+        engine::Settings::instance().set("sqlite_load_extension", allowed ? "true" : "false");
+        ASSERT_EQ(run(load), "");
+        lua_getglobal(L, "result");
+        EXPECT_FALSE(lua_toboolean(L, -1));
+        lua_getglobal(L, "message");
+        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        if (allowed) EXPECT_NE(message.find("libvarn-missing-extension"), std::string::npos) << message;
+        else EXPECT_EQ(message, "loading SQLite extensions is turned off (setting sqlite_load_extension)");
+    }
+    engine::Settings::instance().set("sqlite_load_extension", "false");
+}

@@ -31,6 +31,7 @@ void registerEngineBindings(lua_State* L) {
     script::bindSpriteFrame(L);
     script::bindSprite(L);
     script::bindGLProgram(L);
+    script::bindScrollView(L);
 }
 
 }  // namespace engine

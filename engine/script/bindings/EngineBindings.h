@@ -38,6 +38,7 @@ void bindTexture(lua_State* L);
 void bindSpriteFrame(lua_State* L);
 void bindSprite(lua_State* L);
 void bindGLProgram(lua_State* L);
+void bindScrollView(lua_State* L);
 }  // namespace script
 
 }  // namespace engine

@@ -99,6 +99,7 @@ local function buildScene()
     end
 
     addActors(layer)
+    require("quest_panel").add(layer)
     return scene
 end
 

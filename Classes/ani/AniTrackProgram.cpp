@@ -1,0 +1,345 @@
+#include "ani/AniTrackProgram.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+
+#include "ani/CCAniNode.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/actions/Actions.h"
+#include "engine/scene/Node.h"
+
+namespace an {
+
+// --- the builder's lists ---------------------------------------------------------
+
+void AniStepList::colorTo(float d, const engine::Color4B& multiplier, const engine::Color4F& offsets) {
+    push(AniStepKind::Color, d);
+    steps_.back().color = multiplier;
+    steps_.back().offsets = offsets;
+}
+
+void AniStepList::call(AniStepKind kind, engine::Array* args) {
+    push(kind, 0);
+    steps_.back().args = args;
+}
+
+engine::FiniteTimeAction* toSequence(const AniStepList& list, CCAniNode* owner) {
+    std::vector<engine::FiniteTimeAction*> actions;
+    actions.reserve(list.size());
+    for (const AniBuildStep& s : list.steps()) {
+        switch (s.kind) {
+        case AniStepKind::Delay: actions.push_back(engine::DelayTime::create(s.duration)); break;
+        case AniStepKind::Move: actions.push_back(engine::MoveTo::create(s.duration, engine::Vec2(s.a, s.b))); break;
+        case AniStepKind::Scale: actions.push_back(engine::ScaleTo::create(s.duration, s.a, s.b)); break;
+        case AniStepKind::Rotate: actions.push_back(engine::RotateTo::create(s.duration, s.a)); break;
+        case AniStepKind::Skew: actions.push_back(engine::RotateTo::create(s.duration, s.a, s.b)); break;
+        case AniStepKind::Color:
+            actions.push_back(engine::ColorTransformTo::create(s.duration, s.color, s.offsets));
+            break;
+        case AniStepKind::Show: actions.push_back(engine::Show::create()); break;
+        case AniStepKind::Hide: actions.push_back(engine::Hide::create()); break;
+        case AniStepKind::CallSub:
+            actions.push_back(engine::CallFunc::create(
+                [owner](engine::Node*, engine::Ref* data) { owner->playSub(static_cast<engine::Array*>(data)); },
+                s.args.get(), owner));
+            break;
+        case AniStepKind::CallEff:
+            actions.push_back(engine::CallFunc::create(
+                [owner](engine::Node*, engine::Ref* data) { owner->playEff(static_cast<engine::Array*>(data)); },
+                s.args.get(), owner));
+            break;
+        case AniStepKind::CallDone: actions.push_back(engine::CallFunc::create([owner] { owner->playDone(); })); break;
+        }
+    }
+    return engine::Sequence::create(actions);
+}
+
+// --- programs --------------------------------------------------------------------
+
+namespace {
+
+bool isCall(AniStepKind kind) {
+    return kind == AniStepKind::CallSub || kind == AniStepKind::CallEff || kind == AniStepKind::CallDone;
+}
+
+bool sameArgs(engine::Array* a, engine::Array* b) {
+    if (a == b) return true;
+    if (!a || !b || a->count() != b->count()) return false;
+    for (size_t i = 0; i < a->count(); ++i) {
+        engine::Ref* x = a->objectAtIndex(i);
+        engine::Ref* y = b->objectAtIndex(i);
+        auto* sx = dynamic_cast<engine::String*>(x);
+        auto* sy = dynamic_cast<engine::String*>(y);
+        auto* ix = dynamic_cast<engine::Integer*>(x);
+        auto* iy = dynamic_cast<engine::Integer*>(y);
+        if (sx && sy) {
+            if (sx->getValue() != sy->getValue()) return false;
+        } else if (ix && iy) {
+            if (ix->getValue() != iy->getValue()) return false;
+        } else if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+// The programs in use, by content (main thread only, like the builder).
+std::unordered_multimap<size_t, AniTrackProgram*>& sharedPrograms() {
+    static auto* programs = new std::unordered_multimap<size_t, AniTrackProgram*>();
+    return *programs;
+}
+
+}  // namespace
+
+engine::RefPtr<AniTrackProgram> AniTrackProgram::make(const AniStepList* lists) {
+    auto* p = new AniTrackProgram();
+    engine::RefPtr<AniTrackProgram> program(p);
+    p->release();
+    for (int c = 0; c < kChannels; ++c) {
+        Channel& channel = p->channels_[c];
+        channel.first = static_cast<uint32_t>(p->steps_.size());
+        float total = 0;
+        for (const AniBuildStep& s : lists[c].steps()) {
+            // As the engine's timed actions take them: no negative durations,
+            // and the sequence's own running sums for the bounds.
+            const float d = s.duration < 0 ? 0 : s.duration;
+            const float begin = total;
+            total += d;
+            Step step{begin, total, total > begin ? 1.0f / (total - begin) : 0.0f, s.a, s.b, s.kind, 0};
+            if (s.kind == AniStepKind::Color) {
+                step.extra = static_cast<uint16_t>(p->colors_.size());
+                p->colors_.push_back({s.color, s.offsets});
+            } else if (isCall(s.kind)) {
+                step.extra = static_cast<uint16_t>(p->calls_.size());
+                p->calls_.push_back(s.args);
+            }
+            p->steps_.push_back(step);
+        }
+        channel.count = static_cast<uint32_t>(p->steps_.size()) - channel.first;
+        channel.duration = total;
+        if (channel.count) p->mask_ |= 1u << c;
+    }
+    p->steps_.shrink_to_fit();
+    // More than the record's index can name: kept to itself, never shared.
+    if (p->colors_.size() > 0xFFFF || p->calls_.size() > 0xFFFF) return program;
+
+    const size_t key = p->hash();
+    auto& shared = sharedPrograms();
+    auto range = shared.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second->sameAs(*p)) return engine::RefPtr<AniTrackProgram>(it->second);
+    }
+    shared.emplace(key, p);
+    p->shared_ = true;
+    return program;
+}
+
+AniTrackProgram::~AniTrackProgram() {
+    if (!shared_) return;
+    auto& shared = sharedPrograms();
+    auto range = shared.equal_range(hash());
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == this) {
+            shared.erase(it);
+            return;
+        }
+    }
+}
+
+size_t AniTrackProgram::hash() const {
+    size_t h = mask_;
+    for (const Step& s : steps_) {
+        uint32_t bits[5];
+        std::memcpy(bits, &s, sizeof bits);
+        for (uint32_t b : bits) h = mix(h, b);
+        h = mix(h, static_cast<size_t>(s.kind));
+    }
+    return h;
+}
+
+bool AniTrackProgram::sameAs(const AniTrackProgram& o) const {
+    if (mask_ != o.mask_ || steps_.size() != o.steps_.size() || colors_.size() != o.colors_.size() ||
+        calls_.size() != o.calls_.size())
+        return false;
+    for (int c = 0; c < kChannels; ++c) {
+        const Channel &x = channels_[c], &y = o.channels_[c];
+        if (x.first != y.first || x.count != y.count || std::memcmp(&x.duration, &y.duration, sizeof(float)) != 0)
+            return false;
+    }
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        const Step &x = steps_[i], &y = o.steps_[i];
+        if (std::memcmp(&x, &y, offsetof(Step, kind)) != 0 || x.kind != y.kind || x.extra != y.extra) return false;
+    }
+    for (size_t i = 0; i < colors_.size(); ++i) {
+        const ColorTarget &x = colors_[i], &y = o.colors_[i];
+        if (!(x.color == y.color) || std::memcmp(&x.offsets, &y.offsets, sizeof x.offsets) != 0) return false;
+    }
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        if (!sameArgs(calls_[i].get(), o.calls_[i].get())) return false;
+    }
+    return true;
+}
+
+// --- the stepping action ---------------------------------------------------------------
+
+AniTrackAction* AniTrackAction::create(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner) {
+    if (!program || !(mask & program->channelMask())) return nullptr;
+    auto* action = new AniTrackAction(program, mask & program->channelMask(), rate, owner);
+    action->autorelease();
+    return action;
+}
+
+AniTrackAction::AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner)
+    : program_(program), owner_(owner), rate_(rate), mask_(mask), pending_(mask) {}
+
+AniTrackAction* AniTrackAction::clone() const { return create(program_.get(), mask_, rate_, owner_); }
+
+void AniTrackAction::startWithTarget(engine::Node* target) {
+    Action::startWithTarget(target);
+    pending_ = mask_;
+    for (ChannelState& st : state_) st = ChannelState();
+}
+
+void AniTrackAction::stop() { Action::stop(); }
+
+void AniTrackAction::step(float dt) {
+    if (!target_) return;
+    // One rate for every channel, as each channel's own wrapper had.
+    const float scaled = dt * rate_;
+    for (int c = 0; c < AniTrackProgram::kChannels; ++c) {
+        const unsigned bit = 1u << c;
+        if (!(pending_ & bit)) continue;
+        const unsigned run = runId();
+        if (!stepChannel(c, scaled)) return;
+        const ChannelState& st = state_[c];
+        if (st.started && st.elapsed >= program_->channel(c).duration) pending_ &= ~bit;
+        if (run != runId() || !target_) return;
+        // A call-back that paused the part holds its later channels from
+        // this frame on, as the manager holds a paused target's actions.
+        if (calledBack_) {
+            calledBack_ = false;
+            engine::ActionManager* manager = target_->getActionManager();
+            if (manager && manager->isTargetPaused(target_)) return;
+        }
+    }
+}
+
+// One channel as the engine's sequence steps: the common frame stays inside
+// the running step.
+bool AniTrackAction::stepChannel(int c, float dt) {
+    ChannelState& st = state_[c];
+    const AniTrackProgram::Channel& channel = program_->channel(c);
+    st.started = true;
+    const float time = st.elapsed += dt;
+    if (st.stepStarted) {
+        const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
+        if (time < s.end) {
+            apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
+            return true;
+        }
+    }
+    return advance(c, time, time >= channel.duration);
+}
+
+bool AniTrackAction::advance(int c, float time, bool finished) {
+    ChannelState& st = state_[c];
+    const AniTrackProgram::Channel& channel = program_->channel(c);
+    const unsigned run = runId();
+    while (st.current < channel.count) {
+        const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
+        if (!st.stepStarted) {
+            begin(st, s);
+            st.stepStarted = true;
+        }
+        if (finished || time >= s.end) {
+            apply(st, s, 1);
+            if (run != runId() || !target_) return false;  // a call-back stopped or restarted us
+            ++st.current;
+            st.stepStarted = false;
+            continue;
+        }
+        apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
+        return true;
+    }
+    return true;
+}
+
+// The start values a step reads from the part when it starts.
+void AniTrackAction::begin(ChannelState& st, const AniTrackProgram::Step& s) {
+    engine::Node* t = target_;
+    switch (s.kind) {
+    case AniStepKind::Move: {
+        const engine::Vec2 p = t->getPosition();
+        st.start[0] = p.x;
+        st.start[1] = p.y;
+        st.delta[0] = s.a - p.x;
+        st.delta[1] = s.b - p.y;
+        break;
+    }
+    case AniStepKind::Scale:
+        st.start[0] = t->getScaleX();
+        st.start[1] = t->getScaleY();
+        st.delta[0] = s.a - st.start[0];
+        st.delta[1] = s.b - st.start[1];
+        break;
+    case AniStepKind::Rotate:
+    case AniStepKind::Skew:
+        engine::shortTurn(t->getRotationX(), s.a, st.start[0], st.delta[0]);
+        engine::shortTurn(t->getRotationY(), s.b, st.start[1], st.delta[1]);
+        break;
+    case AniStepKind::Color: {
+        const engine::Color3B& rgb = t->getColor();
+        startColor_ = engine::Color4B(rgb.r, rgb.g, rgb.b, t->getOpacity());
+        startOffsets_ = t->getAdditiveColor();
+        break;
+    }
+    default: break;
+    }
+}
+
+void AniTrackAction::apply(const ChannelState& st, const AniTrackProgram::Step& s, float t) {
+    engine::Node* n = target_;
+    switch (s.kind) {
+    case AniStepKind::Delay: break;
+    case AniStepKind::Move:
+        if (t >= 1) n->setPosition(engine::Vec2(s.a, s.b));
+        else n->setPosition(engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
+        break;
+    case AniStepKind::Scale:
+        n->setScaleX(t >= 1 ? s.a : st.start[0] + st.delta[0] * t);
+        n->setScaleY(t >= 1 ? s.b : st.start[1] + st.delta[1] * t);
+        break;
+    case AniStepKind::Rotate: n->setRotation(st.start[0] + st.delta[0] * t); break;
+    case AniStepKind::Skew:
+        n->setRotationX(st.start[0] + st.delta[0] * t);
+        n->setRotationY(st.start[1] + st.delta[1] * t);
+        break;
+    case AniStepKind::Color: {
+        const AniTrackProgram::ColorTarget& to = program_->colorTarget(s.extra);
+        engine::applyColorTransform(n, startColor_, startOffsets_, to.color, to.offsets, t);
+        break;
+    }
+    case AniStepKind::Show: n->setVisible(true); break;
+    case AniStepKind::Hide: n->setVisible(false); break;
+    case AniStepKind::CallSub: calledBack_ = true; owner_->playSub(program_->callArgs(s.extra)); break;
+    case AniStepKind::CallEff: calledBack_ = true; owner_->playEff(program_->callArgs(s.extra)); break;
+    case AniStepKind::CallDone: calledBack_ = true; owner_->playDone(); break;
+    }
+}
+
+float recordedRate(engine::Ref* wrapper) {
+    if (auto* track = dynamic_cast<AniTrackAction*>(wrapper)) return track->getSpeed();
+    if (auto* speed = dynamic_cast<engine::Speed*>(wrapper)) return speed->getSpeed();
+    return 0;
+}
+
+void setRecordedRate(engine::Ref* wrapper, float rate) {
+    if (auto* track = dynamic_cast<AniTrackAction*>(wrapper)) track->setSpeed(rate);
+    else if (auto* speed = dynamic_cast<engine::Speed*>(wrapper)) speed->setSpeed(rate);
+}
+
+}  // namespace an

@@ -1,0 +1,178 @@
+#pragma once
+// Packed playback of what the frame-to-action builder makes of a track.
+//
+// The builder writes each channel of a track (0 move, 1 scale, 2 rotate,
+// 3 skew, 4 colour) as a list of steps: waits, "to" tweens, show and hide
+// switches and the sub-action, effect and end call-backs. Two back-ends take
+// those lists: `toSequence` turns one into the engine's sequence of timed
+// actions, and `AniTrackProgram` packs a track's channels into one array of
+// fixed-size records that one `AniTrackAction` per part steps, with one
+// virtual call per part and frame instead of a chain of speed wrapper,
+// sequence and leaf per channel. Both follow the same timing: a channel's
+// steps start when the one before ends, read their start values from the
+// part then, finish at their end values and hand the rest of a frame to the
+// next step; instant steps fire exactly once.
+//
+// Programs are shared: identical tracks (the same actor played by many
+// nodes) use one program, so a playing part holds only its step state.
+#include <cstdint>
+#include <vector>
+
+#include "engine/actions/Action.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Values.h"
+
+namespace engine {
+class FiniteTimeAction;
+class Node;
+}  // namespace engine
+
+namespace an {
+
+class CCAniNode;
+
+enum class AniStepKind : uint8_t { Delay, Move, Scale, Rotate, Skew, Color, Show, Hide, CallSub, CallEff, CallDone };
+
+// One step as the builder writes it.
+struct AniBuildStep {
+    AniStepKind kind = AniStepKind::Delay;
+    float duration = 0;
+    float a = 0, b = 0;  // target position, scale or angles
+    engine::Color4B color;
+    engine::Color4F offsets;
+    engine::RefPtr<engine::Array> args;  // the call-back's [name, first frame, frame count, play mode]
+};
+
+// The steps of one channel, in order.
+class AniStepList {
+public:
+    bool empty() const { return steps_.empty(); }
+    size_t size() const { return steps_.size(); }
+    const std::vector<AniBuildStep>& steps() const { return steps_; }
+
+    void delay(float d) { push(AniStepKind::Delay, d); }
+    void moveTo(float d, float x, float y) { push(AniStepKind::Move, d, x, y); }
+    void scaleTo(float d, float x, float y) { push(AniStepKind::Scale, d, x, y); }
+    void rotateTo(float d, float degrees) { push(AniStepKind::Rotate, d, degrees, degrees); }
+    void rotateTo(float d, float degreesX, float degreesY) { push(AniStepKind::Skew, d, degreesX, degreesY); }
+    void colorTo(float d, const engine::Color4B& multiplier, const engine::Color4F& offsets);
+    void show() { push(AniStepKind::Show, 0); }
+    void hide() { push(AniStepKind::Hide, 0); }
+    void call(AniStepKind kind, engine::Array* args);
+
+private:
+    void push(AniStepKind kind, float d, float a = 0, float b = 0) {
+        AniBuildStep& s = steps_.emplace_back();
+        s.kind = kind;
+        s.duration = d;
+        s.a = a;
+        s.b = b;
+    }
+    std::vector<AniBuildStep> steps_;
+};
+
+// The engine's sequence for one channel (autoreleased); the call-backs go
+// to `owner`.
+engine::FiniteTimeAction* toSequence(const AniStepList& list, CCAniNode* owner);
+
+// A track's channels packed, immutable once made.
+class AniTrackProgram : public engine::Ref {
+public:
+    static constexpr int kChannels = 5;
+
+    struct Step {
+        float begin, end;  // within the channel
+        float invDuration;  // 1 / (end − begin), 0 for instant steps
+        float a, b;
+        AniStepKind kind;
+        uint16_t extra;  // index of the colour target or the call-back arguments
+    };
+    struct Channel {
+        uint32_t first = 0, count = 0;
+        float duration = 0;
+    };
+    struct ColorTarget {
+        engine::Color4B color;
+        engine::Color4F offsets;
+    };
+
+    // The shared program for these lists (the empty ones left out), with one
+    // reference owned by the caller's RefPtr.
+    static engine::RefPtr<AniTrackProgram> make(const AniStepList* lists);
+
+    bool hasChannel(int channel) const { return channels_[channel].count != 0; }
+    // A bit per channel that has steps.
+    unsigned channelMask() const { return mask_; }
+    const Channel& channel(int c) const { return channels_[c]; }
+    const Step* steps() const { return steps_.data(); }
+    const ColorTarget& colorTarget(uint16_t i) const { return colors_[i]; }
+    engine::Array* callArgs(uint16_t i) const { return calls_[i].get(); }
+
+    ~AniTrackProgram() override;
+
+private:
+    AniTrackProgram() = default;
+    bool sameAs(const AniTrackProgram& other) const;
+    size_t hash() const;
+
+    Channel channels_[kChannels];
+    unsigned mask_ = 0;
+    std::vector<Step> steps_;
+    std::vector<ColorTarget> colors_;
+    std::vector<engine::RefPtr<engine::Array>> calls_;
+    bool shared_ = false;
+};
+
+// Steps the channels of `mask` of a program on its target, at a rate that
+// may change while it runs (the part of a speed wrapper). Done when every
+// channel is.
+class AniTrackAction : public engine::Action {
+public:
+    // Autoreleased; null without a program or channels.
+    static AniTrackAction* create(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
+
+    AniTrackAction* clone() const override;
+    void startWithTarget(engine::Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    bool isDone() const override { return pending_ == 0; }
+
+    float getSpeed() const { return rate_; }
+    void setSpeed(float rate) { rate_ = rate; }
+    AniTrackProgram* program() const { return program_.get(); }
+
+private:
+    AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
+
+    struct ChannelState {
+        float elapsed = 0;
+        uint32_t current = 0;  // index within the channel
+        bool started = false;  // the channel has been stepped
+        bool stepStarted = false;  // the current step has read its start values
+        float start[2] = {0, 0};
+        float delta[2] = {0, 0};
+    };
+    // False when a call-back stopped or restarted this action.
+    bool stepChannel(int c, float dt);
+    bool advance(int c, float time, bool finished);
+    void begin(ChannelState& st, const AniTrackProgram::Step& s);
+    void apply(const ChannelState& st, const AniTrackProgram::Step& s, float t);
+
+    engine::RefPtr<AniTrackProgram> program_;
+    CCAniNode* owner_;  // not retained, like the call-backs of the engine path
+    float rate_;
+    unsigned mask_;
+    unsigned pending_ = 0;  // channels of the mask not done
+    bool calledBack_ = false;
+    ChannelState state_[AniTrackProgram::kChannels];
+    engine::Color4B startColor_;
+    engine::Color4F startOffsets_;
+};
+
+// The rate of a recorded wrapper (an engine Speed or a track action), and a
+// change of it while it runs; anything else reads 0 and is left alone.
+float recordedRate(engine::Ref* wrapper);
+void setRecordedRate(engine::Ref* wrapper, float rate);
+
+}  // namespace an

@@ -1,0 +1,20 @@
+#include "engine/layout/LayoutProxy.h"
+
+#include "engine/layout/LayoutReader.h"
+
+namespace engine {
+
+LayoutProxy* LayoutProxy::create() {
+    auto* proxy = new LayoutProxy();
+    proxy->autorelease();
+    return proxy;
+}
+
+LayoutReader* LayoutProxy::createCCBReader() { return LayoutReader::create(NodeLoaderLibrary::sharedNodeLoaderLibrary()); }
+
+Node* LayoutProxy::readCCBFromFile(const std::string& file, LayoutReader* reader) {
+    if (!reader) reader = createCCBReader();
+    return reader ? reader->readNodeGraphFromFile(file) : nullptr;
+}
+
+}  // namespace engine
