@@ -28,3 +28,6 @@ endif()
 
 # --- renderer: JPEG textures (libjpeg62-turbo) ---
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+
+# --- labels: TrueType glyphs through FreeType ---
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)

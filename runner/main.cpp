@@ -3,12 +3,15 @@
 // the start-up script), then drives the frame loop: headless for a number
 // of frames and a screenshot, or in a window until it is closed, with the
 // mouse as touches.
+#include <SDL2/SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "RunnerOptions.h"
 #include "engine/base/Log.h"
@@ -16,6 +19,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/TextInput.h"
 #include "engine/renderer/gl/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
@@ -71,6 +75,10 @@ void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& e
             break;
         case engine::WindowEvent::TouchMoved: touches->touchMoved(0, world); break;
         case engine::WindowEvent::TouchEnded: touches->touchEnded(0, world); break;
+        // The keyboard types into the text field with focus.
+        case engine::WindowEvent::TextInput: engine::textinput::insertText(event.text.data(), event.text.size()); break;
+        case engine::WindowEvent::DeleteBackward: engine::textinput::deleteBackward(); break;
+        case engine::WindowEvent::Return: engine::textinput::returnPressed(); break;
         case engine::WindowEvent::Quit: break;
     }
 }
@@ -124,6 +132,12 @@ int main(int argc, char** argv) {
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(view->renderer());
+    if (!options.headless) {
+        engine::textinput::setKeyboardVisibilityHandler([](bool visible) {
+            if (visible) SDL_StartTextInput();
+            else SDL_StopTextInput();
+        });
+    }
     float dt = options.fixedDt > 0 ? options.fixedDt : (options.headless ? 1.0f / 60 : 0);
     director->setFixedDeltaTime(dt);
     varn::hostServices().glView = [view]() -> engine::View* { return view; };
@@ -137,15 +151,25 @@ int main(int argc, char** argv) {
 
     int frames = options.frames > 0 ? options.frames : (options.headless ? 60 : -1);
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
+    auto nextFrame = std::chrono::steady_clock::now();
     for (int frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!view->pollEvents([&](const engine::WindowEvent& e) { deliverTouch(&touches, e); })) break;
         // The screenshot is taken from the last frame before it is shown.
         if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
         if (!director->mainLoop()) break;
+        // A window keeps to the director's animation interval (headless runs go flat out).
+        if (!options.headless) {
+            nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(director->getAnimationInterval()));
+            auto now = std::chrono::steady_clock::now();
+            if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
+            else nextFrame = now;
+        }
     }
-    // A loop that ended early (window closed, game ended): draw one more frame
-    // for the screenshot.
-    if (!options.screenshot.empty() && view->capturedFrameResult() == engine::GLView::Capture::None) {
+    // A loop that ended early (window closed, game ended) or stood stopped:
+    // draw one more frame for the screenshot.
+    if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||
+                                        view->capturedFrameResult() == engine::GLView::Capture::Pending)) {
         view->captureNextFrame(options.screenshot);
         director->step(0);
     }

@@ -1,9 +1,12 @@
 #include "ani/ComEffPart.h"
 
+#include "ani/CComEffNode.h"
+
 namespace an {
 namespace {
 ComEffPartFactory& factorySlot() {
-    static ComEffPartFactory factory;
+    // Combined effect nodes unless a caller installs another factory.
+    static ComEffPartFactory factory = makeComEffNodePart;
     return factory;
 }
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // What an animation node needs of a combined-effect part (the parts of
 // version 1.1/1.2 animations): play an effect list, stop, pause, resume and
-// name its folder. The combined-effect node implements it and installs a
-// factory; until one is installed effect-mode parts are not built.
+// name its folder. The combined-effect node (CComEffNode) implements it and
+// is the default factory; with the factory set to null effect-mode parts are
+// not built.
 #include <functional>
 #include <string>
 

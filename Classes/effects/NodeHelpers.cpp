@@ -1,5 +1,9 @@
 #include "effects/NodeHelpers.h"
 
+#include "engine/label/LabelBMFont.h"
+#include "engine/label/LabelTTF.h"
+#include "engine/ui/ControlButton.h"
+
 #include "engine/actions/Action.h"
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
@@ -48,12 +52,17 @@ engine::GLProgram* makeProgram(const std::string& vertexFile, const std::string&
 }  // namespace
 
 std::string CheckObjectType(engine::Ref* object) {
+    if (dynamic_cast<engine::LabelBMFont*>(object)) return "LabelBMFont";
+    if (dynamic_cast<engine::LabelTTF*>(object)) return "LabelTTF";
     if (dynamic_cast<Sprite*>(object)) return "Sprite";
     return "TypeError";
 }
 
 std::string GetClassType(engine::Ref* object) {
+    if (dynamic_cast<engine::LabelBMFont*>(object)) return "LabelBMFont";
+    if (dynamic_cast<engine::LabelTTF*>(object)) return "LabelTTF";
     if (dynamic_cast<Sprite*>(object)) return "Sprite";
+    if (dynamic_cast<engine::ControlButton*>(object)) return "ControlButton";
     return "TypeErrors";
 }
 

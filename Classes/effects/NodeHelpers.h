@@ -20,10 +20,12 @@ class Ref;
 
 namespace varn {
 
-// The engine's class name of the object ("Sprite"), or "TypeError" for
-// anything else and for null.
+// The engine's class name of the first kind the object is, tested in the
+// order bitmap-font label ("LabelBMFont"), TrueType label ("LabelTTF"),
+// sprite ("Sprite"); "TypeError" for anything else and for null.
 std::string CheckObjectType(engine::Ref* object);
-// The same test with "TypeErrors" as the answer for anything else (null too).
+// The same test over bitmap-font label, TrueType label, sprite and control
+// button ("ControlButton"), with "TypeErrors" for anything else (null too).
 std::string GetClassType(engine::Ref* object);
 
 // Reads both shader files, builds a program from them and makes it the

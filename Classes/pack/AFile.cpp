@@ -21,12 +21,12 @@ unsigned char* openContainer(const unsigned char* data, unsigned int n, unsigned
     const std::uint32_t checksum = pack::readLE32(header + 12);
     if (storedSize > n - kHeaderSize) return nullptr;
 
-    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[size_t(storedSize) + 1]);
-    if (!stored) return nullptr;
-    std::memcpy(stored.get(), data + kHeaderSize, storedSize);
-    if (checksum_DW(stored.get(), long(storedSize)) != checksum) return nullptr;
+    const unsigned char* stored = data + kHeaderSize;
+    if (checksum_DW(const_cast<unsigned char*>(stored), long(storedSize)) != checksum) return nullptr;
+    DesDecipherKey prepared;
+    des_prepare_decipher_key(key, &prepared);
     size_t inflated = 0;
-    unsigned char* out = pack::decodeStoredData(stored.get(), storedSize, unpackedSize, key, header + 28, &inflated);
+    unsigned char* out = pack::decodeStoredData(stored, storedSize, unpackedSize, prepared, header + 28, &inflated);
     if (out) size = unsigned(inflated);
     return out;
 }

@@ -20,6 +20,7 @@ std::uint32_t APkg::DecryptHashIndex(const char* name) { return pack::packNameHa
 
 void APkg::SetKey(const unsigned char key[8]) {
     std::memcpy(key_, key, 8);
+    des_prepare_decipher_key(key_, &decipherKey_);
     explicitKey_ = true;
 }
 
@@ -29,39 +30,34 @@ bool APkg::fail(PackStatus status, const std::string& path) {
     return false;
 }
 
-bool APkg::LoadPack(const char* path, const char* mode) {
+bool APkg::LoadPack(const char* path, const char* /*mode*/) {
     UnloadPack();
     const std::string where = path ? path : "";
-    size_t size = 0;
-    unsigned char* data = nullptr;
-    try {
-        data = engine::FileUtils::instance().getFileDataFromDisk(where, mode ? mode : "rb", &size);
-    } catch (const std::bad_alloc&) {
-        return fail(PackStatus::Corrupted, where);
-    }
-    if (!data) return fail(PackStatus::OpenFailed, where);
-    return openLoaded(data, size, where);
+    // Straight from the disk, never through the file-read hook.
+    if (!mapped_.open(engine::FileUtils::instance().fullPathForFilename(where))) return fail(PackStatus::OpenFailed, where);
+    return openLoaded(mapped_.data(), mapped_.size(), where);
 }
 
 bool APkg::LoadPackFromMemory(const unsigned char* bytes, size_t size, const char* name) {
     UnloadPack();
     const std::string where = name ? name : "";
-    unsigned char* copy = new (std::nothrow) unsigned char[size + 1];
-    if (!copy) return fail(PackStatus::Corrupted, where);
-    if (size) std::memcpy(copy, bytes, size);
-    return openLoaded(copy, size, where);
+    copy_.reset(new (std::nothrow) unsigned char[size + 1]);
+    if (!copy_) return fail(PackStatus::Corrupted, where);
+    if (size) std::memcpy(copy_.get(), bytes, size);
+    return openLoaded(copy_.get(), size, where);
 }
 
-bool APkg::openLoaded(unsigned char* data, size_t size, const std::string& where) {
-    data_.reset(data);
+bool APkg::openLoaded(const unsigned char* data, size_t size, const std::string& where) {
+    data_ = data;
     dataSize_ = size;
     if (!explicitKey_ && !pack::keyFromSettings(pack::kPackageKeySetting, key_)) return fail(PackStatus::NoKey, where);
+    des_prepare_decipher_key(key_, &decipherKey_);
     try {
-        PackStatus status = pack::decodePackHeader(data_.get(), dataSize_, key_, header_);
+        PackStatus status = pack::decodePackHeader(data_, dataSize_, key_, header_);
         if (status != PackStatus::Ok) return fail(status, where);
         if (!header_.empty()) {
             status = pack::checkIndexPlacement(header_, dataSize_);
-            if (status == PackStatus::Ok) status = pack::decodePackIndex(data_.get() + header_.indexOffset, header_, index_);
+            if (status == PackStatus::Ok) status = pack::decodePackIndex(data_ + header_.indexOffset, header_, index_);
             if (status != PackStatus::Ok) return fail(status, where);
         }
     } catch (const std::bad_alloc&) {
@@ -73,7 +69,9 @@ bool APkg::openLoaded(unsigned char* data, size_t size, const std::string& where
 }
 
 void APkg::UnloadPack() {
-    data_.reset();
+    mapped_.close();
+    copy_.reset();
+    data_ = nullptr;
     dataSize_ = 0;
     index_.clear();
     header_ = pack::PackHeader();
@@ -117,15 +115,9 @@ unsigned char* APkg::LoadFileToBuffer(FilePakIdxEx* record, size_t* inflatedOut)
         lastError_ = "file data is out of pack range! file : " + record->name;
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[size_t(record->storedSize) + 1]);
-    if (!stored) {
-        lastError_ = "failed uncompress file buffer!";
-        return nullptr;
-    }
-    std::memcpy(stored.get(), data_.get() + record->dataOffset, record->storedSize);
     size_t inflated = 0;
-    unsigned char* out =
-        pack::decodeStoredData(stored.get(), record->storedSize, record->unpackedSize, key_, header_.iv(), &inflated);
+    unsigned char* out = pack::decodeStoredData(data_ + record->dataOffset, record->storedSize, record->unpackedSize,
+                                                decipherKey_, header_.iv(), &inflated);
     if (!out) lastError_ = "failed uncompress file buffer!";
     else if (inflatedOut) *inflatedOut = inflated;
     return out;

@@ -1,12 +1,13 @@
 #pragma once
-// One open APKG archive, held whole in memory from LoadPack to UnloadPack.
-// Files are found by hashed name and handed out as new, deciphered, inflated
-// buffers. Failures return false or null and leave a last-error text. Used
-// from one thread at a time.
+// One open APKG archive, mapped into memory (or, from LoadPackFromMemory,
+// copied) from LoadPack to UnloadPack. Files are found by hashed name and
+// handed out as new, deciphered, inflated buffers. Failures return false or
+// null and leave a last-error text. Used from one thread at a time.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "pack/MappedFile.h"
 #include "pack/PackFormat.h"
 
 class APkg {
@@ -48,14 +49,17 @@ public:
 
 private:
     bool fail(pack::PackStatus status, const std::string& path);
-    // Takes the archive buffer and opens it.
-    bool openLoaded(unsigned char* data, size_t size, const std::string& where);
+    // Opens the archive bytes held in mapped_ or copy_.
+    bool openLoaded(const unsigned char* data, size_t size, const std::string& where);
 
     pack::PackHeader header_;
     pack::PackIndex index_;
     bool loaded_ = false;
-    std::unique_ptr<unsigned char[]> data_;
+    pack::MappedFile mapped_;
+    std::unique_ptr<unsigned char[]> copy_;
+    const unsigned char* data_ = nullptr;  // the archive's bytes, in mapped_ or copy_
     size_t dataSize_ = 0;
+    DesDecipherKey decipherKey_;
     std::string path_;
     std::string lastError_;
     unsigned char key_[8] = {};

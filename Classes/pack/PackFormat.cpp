@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "pack/Inflate.h"
 #include "pack/checksum.h"
@@ -130,9 +131,28 @@ PackStatus decodePackIndex(const unsigned char* block, const PackHeader& header,
         if (rec.nameLength > end - pos - kPackRecordFixedSize) return PackStatus::RecordOutsideIndex;
         rec.name.assign(reinterpret_cast<const char*>(r + kPackRecordFixedSize), rec.nameLength);
         pos += kPackRecordFixedSize + rec.nameLength;
-        index[rec.nameHash].push_back(std::move(rec));
+        index.add(std::move(rec));
     }
+    index.finish();
     return PackStatus::Ok;
+}
+
+void PackIndex::finish() {
+    std::stable_sort(records_.begin(), records_.end(),
+                     [](const FilePakIdxEx& a, const FilePakIdxEx& b) { return a.nameHash < b.nameHash; });
+    records_.shrink_to_fit();
+}
+
+std::pair<const FilePakIdxEx*, const FilePakIdxEx*> PackIndex::withHash(std::uint32_t hash) const {
+    auto range = std::equal_range(records_.begin(), records_.end(), hash,
+                                  [](const auto& a, const auto& b) {
+                                      if constexpr (std::is_same_v<std::decay_t<decltype(a)>, FilePakIdxEx>)
+                                          return a.nameHash < b;
+                                      else
+                                          return a < b.nameHash;
+                                  });
+    const FilePakIdxEx* base = records_.data();
+    return {base + (range.first - records_.begin()), base + (range.second - records_.begin())};
 }
 
 std::uint32_t packNameHash(const char* name) {
@@ -146,11 +166,11 @@ std::uint32_t packNameHash(const char* name) {
 }
 
 const FilePakIdxEx* findPackRecord(const PackIndex& index, const char* name) {
-    auto it = index.find(packNameHash(name));
-    if (it == index.end() || it->second.empty()) return nullptr;
-    if (it->second.size() == 1) return &it->second.front();
-    for (const auto& rec : it->second)
-        if (equalIgnoringAsciiCase(rec.name, name)) return &rec;
+    auto [first, last] = index.withHash(packNameHash(name));
+    if (first == last) return nullptr;
+    if (last - first == 1) return first;
+    for (const FilePakIdxEx* rec = first; rec != last; ++rec)
+        if (equalIgnoringAsciiCase(rec->name, name)) return rec;
     return nullptr;
 }
 
@@ -168,19 +188,33 @@ void encipherWholeBlocks(unsigned char* data, size_t n, const unsigned char key[
     cbc_crypt(k, reinterpret_cast<char*>(data), unsigned(n & ~size_t(7)), 0, v);
 }
 
-unsigned char* decodeStoredData(unsigned char* stored, size_t storedSize, size_t unpackedSize,
-                                const unsigned char key[8], const unsigned char iv[8], size_t* inflated) {
+unsigned char* decodeStoredData(const unsigned char* stored, size_t storedSize, size_t unpackedSize,
+                                const DesDecipherKey& key, const unsigned char iv[8], size_t* inflated) {
     if (!inflatedSizeIsPlausible(unpackedSize, storedSize)) return nullptr;
     if (unpackedSize > SIZE_MAX - 2 * kTrailingZeros) return nullptr;  // 32-bit size_t: the room would wrap
-    decipherWholeBlocks(stored, storedSize, key, iv);
+    // The deciphered stream goes into a buffer the thread keeps for the next
+    // file; one for a file larger than that is only borrowed.
+    constexpr size_t kKeptScratch = 1u << 20;
+    thread_local std::vector<unsigned char> kept;
+    std::vector<unsigned char> borrowed;
+    std::vector<unsigned char>& scratch = storedSize <= kKeptScratch ? kept : borrowed;
+    try {
+        if (scratch.size() < storedSize) scratch.resize(storedSize);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const size_t whole = storedSize & ~size_t(7);
+    des_cbc_decipher(key, stored, scratch.data(), whole, iv);
+    std::memcpy(scratch.data() + whole, stored + whole, storedSize - whole);
     // Inflation is offered unpackedSize + 10 bytes as the format asks; the
     // buffer has 10 more, so that a stream that fills all of that room is
     // still followed by 10 zero bytes.
     const size_t room = unpackedSize + kTrailingZeros;
-    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[room + kTrailingZeros]());
+    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[room + kTrailingZeros]);
     if (!out) return nullptr;
     size_t produced = 0;
-    if (!inflateStream(out.get(), room, stored, storedSize, &produced)) return nullptr;
+    if (!inflateStream(out.get(), room, scratch.data(), storedSize, &produced)) return nullptr;
+    std::memset(out.get() + produced, 0, room + kTrailingZeros - produced);
     *inflated = produced;
     return out.release();
 }

@@ -19,9 +19,11 @@
 // whole 8-byte blocks; the last stored size % 8 bytes are plain.
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
+
+#include "pack/desParallel.h"
 
 // One index record as held in memory.
 struct FilePakIdxEx {
@@ -42,8 +44,28 @@ constexpr size_t kPackRecordFixedSize = 32;
 // after the contents, so that text can be used as a C string.
 constexpr size_t kTrailingZeros = 10;
 
-// Name hash to the records with that hash, in index order.
-using PackIndex = std::map<std::uint32_t, std::vector<FilePakIdxEx>>;
+// The decoded index: every record once, ordered by name hash and, under one
+// hash, in index order; looked up by binary search on the hash.
+class PackIndex {
+public:
+    using const_iterator = std::vector<FilePakIdxEx>::const_iterator;
+    const_iterator begin() const { return records_.begin(); }
+    const_iterator end() const { return records_.end(); }
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    void clear() { records_.clear(); }
+
+    // The records under one hash, in index order: [first, second).
+    std::pair<const FilePakIdxEx*, const FilePakIdxEx*> withHash(std::uint32_t hash) const;
+
+    void reserve(size_t n) { records_.reserve(n); }
+    void add(FilePakIdxEx&& record) { records_.push_back(std::move(record)); }
+    // Orders what was added for look-up; call once after the last add.
+    void finish();
+
+private:
+    std::vector<FilePakIdxEx> records_;
+};
 
 struct PackHeader {
     unsigned char raw[kPackHeaderSize] = {};  // deciphered copy
@@ -89,12 +111,14 @@ std::uint32_t packNameHash(const char* name);
 // name is equal ignoring ASCII case; null when none.
 const FilePakIdxEx* findPackRecord(const PackIndex& index, const char* name);
 
-// Stored data of both container formats: deciphers `stored` in place (its
-// whole 8-byte blocks), then inflates it into a new[] buffer of room for
-// unpackedSize + kTrailingZeros bytes, all zeroed first. Returns null when the
-// stream does not inflate within that room; *inflated = bytes produced.
-unsigned char* decodeStoredData(unsigned char* stored, size_t storedSize, size_t unpackedSize,
-                                const unsigned char key[8], const unsigned char iv[8], size_t* inflated);
+// Stored data of both container formats: deciphers `stored` (its whole
+// 8-byte blocks; the rest is plain) into a scratch buffer of the calling
+// thread, then inflates it into a new[] buffer of room for unpackedSize +
+// kTrailingZeros bytes, followed by kTrailingZeros zero bytes. `stored` is
+// not written. Returns null when the stream does not inflate within that
+// room; *inflated = bytes produced.
+unsigned char* decodeStoredData(const unsigned char* stored, size_t storedSize, size_t unpackedSize,
+                                const DesDecipherKey& key, const unsigned char iv[8], size_t* inflated);
 // The inverse: zlib's compress, then the whole blocks enciphered. False only
 // when zlib fails or the result would not fit a 32-bit size.
 bool encodeStoredData(const unsigned char* data, size_t size, const unsigned char key[8],

@@ -96,9 +96,11 @@ unsigned char* ResPackArchive::LoadFileToBuffer(const char* name, unsigned int& 
         return nullptr;
     }
     f.reset();
+    DesDecipherKey prepared;
+    des_prepare_decipher_key(key_, &prepared);
     size_t inflated = 0;
     unsigned char* out =
-        pack::decodeStoredData(stored.get(), rec->storedSize, rec->unpackedSize, key_, header_.iv(), &inflated);
+        pack::decodeStoredData(stored.get(), rec->storedSize, rec->unpackedSize, prepared, header_.iv(), &inflated);
     if (!out) lastError_ = "failed uncompress file buffer!";
     return out;
 }

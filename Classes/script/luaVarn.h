@@ -36,6 +36,10 @@ void bindKESOLogin(engine::script::Module& m);          // platform/lua_WebView.
 void bindPlatformFunctions(engine::script::Module& m);  // platform/lua_PlatformFunctions.cpp (amazon_get_udid, umeng_*)
 void bindUpdateLayer(engine::script::Module& m);    // update/lua_UpdateLayer.cpp
 void bindPackages(engine::script::Module& m);       // pack/lua_pack.cpp
+void bindSpriteBlur(engine::script::Module& m);     // effects/lua_SpriteBlur.cpp (also the captures)
+void bindArrowBezier(engine::script::Module& m);    // effects/lua_CCArrowBezier.cpp
+void bindSchedulerExt(engine::script::Module& m);   // effects/lua_CCSchedulerExt.cpp
+void bindBlade(engine::script::Module& m);          // effects/lua_CCBlade.cpp
 
 }  // namespace varn
 

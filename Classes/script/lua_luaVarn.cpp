@@ -28,6 +28,10 @@ const BindingTable kLuaVarnTables[] = {
     bindPlatformFunctions,
     bindUpdateLayer,
     bindPackages,
+    bindSpriteBlur,
+    bindArrowBezier,
+    bindSchedulerExt,
+    bindBlade,
 };
 
 }  // namespace

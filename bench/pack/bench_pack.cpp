@@ -11,6 +11,8 @@
 #include <openssl/des.h>
 #include <zlib.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -23,6 +25,7 @@
 #include "engine/base/Settings.h"
 #include "engine/platform/FileUtils.h"
 #include "pack/APkgWriter.h"
+#include "pack/APkg.h"
 #include "pack/CAPackageManager.h"
 #include "pack/Inflate.h"
 #include "pack/PackKeys.h"
@@ -167,6 +170,7 @@ void BM_Decode_ZlibInflate(benchmark::State& state) {
 struct SmallFiles {
     std::string dir;
     std::vector<std::string> names;
+    std::vector<Bytes> plain, zlibStreams;  // the same files in memory, for the inflate-only floor
     size_t total = 0;
     SmallFiles() {
         char pattern[] = "/tmp/varn-bench-pack-XXXXXX";
@@ -182,6 +186,8 @@ struct SmallFiles {
             writer.AddFile(name, data.data(), data.size());
             names.push_back(name);
             total += data.size();
+            zlibStreams.push_back(zlibCompress(data));
+            plain.push_back(std::move(data));
         }
         Bytes archive;
         writer.Finish(archive);
@@ -225,6 +231,64 @@ void BM_SmallFiles_PlainFiles(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.total));
 }
 
+// The floor of a package read without deciphering: inflating the same
+// files' streams from memory into fresh buffers.
+void BM_SmallFiles_InflateOnly(benchmark::State& state) {
+    auto& f = smallFiles();
+    for (auto _ : state) {
+        for (size_t i = 0; i < f.plain.size(); ++i) {
+            std::unique_ptr<unsigned char[]> out(new unsigned char[f.plain[i].size() + 20]);
+            size_t produced = 0;
+            if (!pack::inflateStream(out.get(), f.plain[i].size() + 10, f.zlibStreams[i].data(),
+                                     f.zlibStreams[i].size(), &produced))
+                state.SkipWithError("inflate failed");
+            benchmark::DoNotOptimize(out.get());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.total));
+}
+
+// Opening an archive of 10,000 entries; the heap it holds while open, per
+// entry (the archive's own bytes count when they are held on the heap).
+struct LargeArchive {
+    std::string path;
+    static constexpr int kEntries = 10000;
+    LargeArchive() {
+        char pattern[] = "/tmp/varn-bench-pack-large-XXXXXX";
+        std::string dir = std::string(mkdtemp(pattern)) + "/";
+        unsigned char key[8];
+        pack::keyFromSettings(pack::kPackageKeySetting, key);
+        APkgWriter writer(key);
+        for (int i = 0; i < kEntries; ++i) {
+            std::string name = "res/ui/panel_" + std::to_string(i / 100) + "/item_" + std::to_string(i) + ".png";
+            Bytes data = packageLikeData(64 + size_t(i % 200), unsigned(i));
+            writer.AddFile(name, data.data(), data.size());
+        }
+        Bytes archive;
+        writer.Finish(archive);
+        path = dir + "large.pkg";
+        engine::FileUtils::writeFileAtomically(path, archive.data(), archive.size());
+    }
+};
+LargeArchive& largeArchive() {
+    static LargeArchive a;
+    return a;
+}
+
+void BM_OpenLargeArchive(benchmark::State& state) {
+    auto& a = largeArchive();
+    size_t heapHeld = 0;
+    for (auto _ : state) {
+        size_t before = mallinfo2().uordblks;
+        auto pkg = std::make_unique<APkg>();
+        if (!pkg->LoadPack(a.path.c_str(), "rb") || pkg->GetIndex().size() != size_t(LargeArchive::kEntries))
+            state.SkipWithError("open failed");
+        heapHeld = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize(pkg.get());
+    }
+    state.counters["heap_bytes_per_entry"] = double(heapHeld) / LargeArchive::kEntries;
+}
+
 BENCHMARK(BM_DesCbcDecrypt_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesCbcDecrypt_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_Libdeflate)->Unit(benchmark::kMicrosecond);
@@ -233,6 +297,8 @@ BENCHMARK(BM_Decode_DeLZW)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Decode_ZlibInflate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallFiles_PackageManager)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallFiles_PlainFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallFiles_InflateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLargeArchive)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's processor time per iteration for the ratios (less
 // disturbed than wall time on a busy machine).
@@ -251,6 +317,8 @@ int main(int argc, char** argv) {
     ratio("inflate package files, libdeflate vs zlib", "BM_Inflate_Libdeflate", "BM_Inflate_Zlib");
     ratio("deLZW vs zlib inflate, same data", "BM_Decode_DeLZW", "BM_Decode_ZlibInflate");
     ratio("1,000 small files, data.pkg vs plain files", "BM_SmallFiles_PackageManager", "BM_SmallFiles_PlainFiles");
+    ratio("1,000 small files, inflating alone vs plain files (the floor without deciphering)",
+          "BM_SmallFiles_InflateOnly", "BM_SmallFiles_PlainFiles");
     CAPackageManager::Release();
     return 0;
 }

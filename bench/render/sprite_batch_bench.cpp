@@ -19,6 +19,7 @@
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/TextureCache.h"
+#include "support/HeadlessView.h"
 
 namespace {
 
@@ -62,17 +63,8 @@ struct Stage {
     std::string dir;
 
     bool open(benchmark::State& state) {
-        std::string error;
-        view = GLView::createHeadless(1136, 640, &error);
-        if (!view) {
-            state.SkipWithError(("headless GL cannot be made: " + error).c_str());
-            return false;
-        }
-        Director* director = Director::getInstance();
-        director->setView(view);
-        director->setRenderer(view->renderer());
-        view->setDesignResolutionSize(1136, 640, ResolutionPolicy::FixedWidth);
-        director->setProjection2D();
+        view = varn_bench::openHeadlessView(state);
+        if (!view) return false;
         dir = writeAtlas();
         SpriteFrameCache::instance().addSpriteFramesWithFile(dir + "atlas.plist");
         return true;

@@ -31,17 +31,47 @@ void applyColorTransform(Node* target, const Color4B& startColor, const Color4F&
 }
 
 TintTo* TintTo::create(float duration, const Color3B& color) { return autoreleased(new TintTo(duration, color)); }
-TintTo* TintTo::clone() const { return create(duration_, end_); }
+
+TintTo* TintTo::create(float duration, const Color4B& from, const Color4F& to) {
+    return autoreleased(new TintTo(duration, from, to));
+}
+
+namespace {
+uint8_t unitToByte(float v) {
+    if (!(v > 0)) return 0;
+    return v >= 1 ? 255 : static_cast<uint8_t>(std::lround(v * 255));
+}
+}  // namespace
+
+TintTo::TintTo(float duration, const Color4B& from, const Color4F& to)
+    : IntervalAction(duration),
+      end_(unitToByte(to.r), unitToByte(to.g), unitToByte(to.b)),
+      withStart_(true),
+      from_(from),
+      endOpacity_(unitToByte(to.a)) {}
+
+TintTo* TintTo::clone() const {
+    if (!withStart_) return create(duration_, end_);
+    return create(duration_, from_, Color4F(end_.r / 255.f, end_.g / 255.f, end_.b / 255.f, endOpacity_ / 255.f));
+}
 
 void TintTo::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
-    start_ = target->getColor();
+    if (withStart_) {
+        start_ = Color3B(from_.r, from_.g, from_.b);
+        startOpacity_ = from_.a;
+        target->setColor(start_);
+        target->setOpacity(startOpacity_);
+    } else {
+        start_ = target->getColor();
+    }
 }
 
 void TintTo::update(float t) {
     if (!target_) return;
     target_->setColor(Color3B(lerpByte(start_.r, end_.r, t), lerpByte(start_.g, end_.g, t),
                               lerpByte(start_.b, end_.b, t)));
+    if (withStart_) target_->setOpacity(lerpByte(startOpacity_, endOpacity_, t));
 }
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) { return autoreleased(new FadeTo(duration, opacity)); }

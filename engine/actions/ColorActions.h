@@ -18,7 +18,12 @@ void applyColorTransform(Node* target, const Color4B& startColor, const Color4F&
 class TintTo : public IntervalAction {
 public:
     static TintTo* create(float duration, const Color3B& color);
+    // The variant with a start: colour and opacity go from `from` (set on
+    // the target when the action starts) to `to`, whose channels are 0 … 1
+    // (alpha is the opacity).
+    static TintTo* create(float duration, const Color4B& from, const Color4F& to);
     TintTo(float duration, const Color3B& color) : IntervalAction(duration), end_(color) {}
+    TintTo(float duration, const Color4B& from, const Color4F& to);
     TintTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -26,6 +31,9 @@ public:
 private:
     Color3B end_;
     Color3B start_;
+    bool withStart_ = false;
+    Color4B from_;
+    uint8_t startOpacity_ = 255, endOpacity_ = 255;
 };
 
 class FadeTo : public IntervalAction {

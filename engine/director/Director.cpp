@@ -185,6 +185,7 @@ bool Director::mainLoop() {
         ended_ = true;
         return false;
     }
+    if (!animating_) return true;
     float dt = fixedDelta_;
     auto now = std::chrono::steady_clock::now();
     if (dt <= 0) {
@@ -195,6 +196,13 @@ bool Director::mainLoop() {
     haveLastTime_ = true;
     step(dt);
     return true;
+}
+
+void Director::startAnimation() {
+    if (animating_) return;
+    animating_ = true;
+    // The time spent stopped does not count as a frame's dt.
+    haveLastTime_ = false;
 }
 
 void Director::resume() {

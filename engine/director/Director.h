@@ -69,6 +69,17 @@ public:
     bool isPaused() const { return paused_; }
     uint64_t getTotalFrames() const { return totalFrames_; }
 
+    // Main-loop control. A stopped loop (stopAnimation) neither ticks nor
+    // draws: mainLoop() only answers whether the loop goes on, until
+    // startAnimation (whose first frame gets dt 0). The animation interval
+    // is the frame time the host paces its window loop to (default 1/60 s;
+    // values <= 0 are ignored).
+    void stopAnimation() { animating_ = false; }
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+    void setAnimationInterval(double seconds) { if (seconds > 0) animationInterval_ = seconds; }
+    double getAnimationInterval() const { return animationInterval_; }
+
     using Hook = std::function<void()>;
     // Returns an id for removePostDrawHook (> 0).
     int addPostDrawHook(Hook hook);
@@ -141,6 +152,8 @@ private:
     std::chrono::steady_clock::time_point lastTime_;
     bool haveLastTime_ = false;
     bool paused_ = false;
+    bool animating_ = true;
+    double animationInterval_ = 1.0 / 60;
     bool endRequested_ = false;
     bool ended_ = false;
     bool displayStats_ = false;

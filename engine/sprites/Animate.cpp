@@ -31,6 +31,7 @@ Animate* Animate::clone() const {
 void Animate::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
+    sprite_ = sprite;
     originalFrame_ = RefPtr<SpriteFrame>(sprite && animation_->getRestoreOriginalFrame() ? sprite->getSpriteFrame()
                                                                                          : nullptr);
     nextFrame_ = 0;
@@ -45,7 +46,9 @@ void Animate::stop() {
 }
 
 void Animate::update(float t) {
-    auto* sprite = dynamic_cast<Sprite*>(target_);
+    // The target's sprite as found at the start (a cast per step costs more
+    // than the step itself on sprites of derived classes).
+    Sprite* sprite = target_ == sprite_ ? sprite_ : dynamic_cast<Sprite*>(target_);
     const auto& frames = animation_->getFrames();
     if (!sprite || frames.empty()) return;
     unsigned loops = animation_->getLoops() ? animation_->getLoops() : 1;

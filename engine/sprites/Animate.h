@@ -29,6 +29,7 @@ private:
     RefPtr<Animation> animation_;
     std::vector<float> splitTimes_;  // start of each frame, 0 … 1 of one loop
     RefPtr<SpriteFrame> originalFrame_;
+    Sprite* sprite_ = nullptr;  // the target as a sprite, from startWithTarget
     int nextFrame_ = 0;
     unsigned executedLoops_ = 0;
 };

@@ -31,11 +31,10 @@ inline void apkg(const std::uint8_t* data, size_t size) {
     APkg pkg;
     if (!pkg.LoadPackFromMemory(data, size, "fuzz.pkg")) return;
     std::vector<std::string> names;
-    for (const auto& entry : pkg.GetIndex())
-        for (const auto& rec : entry.second) {
-            names.push_back(rec.name);
-            std::unique_ptr<unsigned char[]> out(pkg.LoadFileToBuffer(const_cast<FilePakIdxEx*>(&rec)));
-        }
+    for (const auto& rec : pkg.GetIndex()) {
+        names.push_back(rec.name);
+        std::unique_ptr<unsigned char[]> out(pkg.LoadFileToBuffer(const_cast<FilePakIdxEx*>(&rec)));
+    }
     for (const auto& n : names) {
         unsigned got = 0;
         std::unique_ptr<unsigned char[]> out(pkg.LoadFileToBuffer(n.c_str(), got));

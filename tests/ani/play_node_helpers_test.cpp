@@ -4,6 +4,11 @@
 #include "effects/NodeHelpers.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Ref.h"
+#include "engine/image/Image.h"
+#include "engine/label/LabelBMFont.h"
+#include "engine/label/LabelTTF.h"
+#include "engine/ui/ControlButton.h"
+#include "support/TestSupport.h"
 #include "engine/base/Values.h"
 #include "engine/scene/Node.h"
 #include "engine/sprites/Sprite.h"
@@ -100,6 +105,27 @@ TEST_F(NodeHelpers, TypeNamesDifferInTheirFallback) {
     EXPECT_EQ(varn::GetClassType(t.root), "TypeErrors");
     EXPECT_EQ(varn::CheckObjectType(nullptr), "TypeError");
     EXPECT_EQ(varn::GetClassType(nullptr), "TypeErrors");
+}
+
+TEST_F(NodeHelpers, TypeNamesKnowTheLabelsAndOnlyGetClassTypeTheButton) {
+    varn_test::ScratchDir dir;
+    const uint8_t white[4 * 4 * 4] = {255};
+    ASSERT_TRUE(engine::savePNG(dir.file("p.png"), white, 4, 4, 4, false));
+    dir.write("f.fnt", "common lineHeight=4 base=4 scaleW=4 scaleH=4 pages=1\npage id=0 file=\"p.png\"\n");
+    engine::LabelBMFont* bitmap = engine::LabelBMFont::create("x", dir.file("f.fnt"));
+    engine::LabelTTF* ttf = engine::LabelTTF::create("x", "", 12);
+    engine::ControlButton* button = engine::ControlButton::create("x", "", 12);
+    ASSERT_TRUE(bitmap && ttf && button);
+    struct Case { engine::Ref* object; const char* check; const char* classType; };
+    const Case cases[] = {
+        {bitmap, "LabelBMFont", "LabelBMFont"},
+        {ttf, "LabelTTF", "LabelTTF"},
+        {button, "TypeError", "ControlButton"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(varn::CheckObjectType(c.object), c.check);
+        EXPECT_EQ(varn::GetClassType(c.object), c.classType);
+    }
 }
 
 TEST_F(NodeHelpers, ShaderHelpersWithoutFilesOrSpritesChangeNothing) {

@@ -94,6 +94,23 @@ TEST_F(Actions, HalfPlusHalfSecondReachesTheEndAndIntermediateValuesInterpolate)
     move->release();
 }
 
+TEST_F(Actions, TintToWithAStartColourSetsItThenTweensColourAndOpacity) {
+    Node* n = node();
+    n->setColor(Color3B(1, 2, 3));
+    n->setOpacity(7);
+    n->runAction(TintTo::create(1, Color4B(0, 200, 100, 255), Color4F(1, 0, 0.5f, 0.2f)));
+    advance({0});
+    EXPECT_EQ(n->getColor(), Color3B(0, 200, 100));  // the start colour, not the node's
+    EXPECT_EQ(n->getOpacity(), 255);
+    advance({0.5f});
+    EXPECT_EQ(n->getColor(), Color3B(128, 100, 114));
+    EXPECT_EQ(n->getOpacity(), 153);
+    advance({0.6f});
+    EXPECT_EQ(n->getColor(), Color3B(255, 0, 128));
+    EXPECT_EQ(n->getOpacity(), 51);
+    EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
 TEST_F(Actions, RotateToTurnsTheShortWay) {
     Node* n = node();
     n->setRotation(350);

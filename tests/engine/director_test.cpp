@@ -128,6 +128,36 @@ TEST_F(DirectorTest, MainLoopUsesTheFixedDeltaAndStopsAfterEnd) {
     EXPECT_EQ(director->getRunningScene(), nullptr);
 }
 
+TEST_F(DirectorTest, AStoppedLoopNeitherTicksNorDrawsUntilStarted) {
+    director->replaceScene(sceneWith("A"));
+    director->step(0);
+    log.clear();
+    int ticks = 0;
+    director->getScheduler()->scheduleUpdate(this, 0, false, [&](float) { ++ticks; });
+    director->setFixedDeltaTime(0.1f);
+    director->stopAnimation();
+    EXPECT_FALSE(director->isAnimating());
+    uint64_t frames = director->getTotalFrames();
+    EXPECT_TRUE(director->mainLoop());
+    EXPECT_TRUE(director->mainLoop());
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(director->getTotalFrames(), frames);
+    director->startAnimation();
+    EXPECT_TRUE(director->mainLoop());
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"draw A"}));
+    // The interval keeps positive values only.
+    director->setAnimationInterval(1.0 / 30);
+    director->setAnimationInterval(0);
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
+    // A stopped loop still ends.
+    director->stopAnimation();
+    director->getScheduler()->unscheduleUpdate(this);
+    director->end();
+    EXPECT_FALSE(director->mainLoop());
+}
+
 TEST_F(DirectorTest, AProjectionSetBeforeTheDesignResolutionIsRenewedBeforeDrawing) {
     View* view = director->getView();
     view->setFrameSize(1920, 1080);

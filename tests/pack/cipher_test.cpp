@@ -12,6 +12,7 @@
 
 #include "PackTestSupport.h"
 #include "pack/des.h"
+#include "pack/desParallel.h"
 
 using namespace pack_test;
 
@@ -171,4 +172,74 @@ TEST(Des, AgreesWithOpenSslOnRandomData) {
         ecb_crypt(reinterpret_cast<char*>(key.data()), reinterpret_cast<char*>(ecbOurs.data()), 8, 0);
         ASSERT_EQ(ecbOurs, ecbExpected);
     }
+}
+
+// Every deciphering variant this machine can run, against OpenSSL, across
+// the sizes where the sliced widths hand over to one another; in place and
+// into another buffer; the chain continues from the last ciphertext block.
+TEST(DesParallel, EveryVariantAgreesWithOpenSsl) {
+    std::mt19937 rng(99);
+    const size_t blockCounts[] = {0, 1, 63, 64, 65, 127, 128, 129, 255, 256, 257, 600};
+    int variantsRun = 0;
+    for (DesVariant variant : {DesVariant::Serial, DesVariant::Sliced64, DesVariant::Sliced128, DesVariant::Sliced256,
+                                DesVariant::Sliced256Ternary}) {
+        if (!des_variant_available(variant)) continue;
+        ++variantsRun;
+        for (size_t blocks : blockCounts) {
+            Bytes key(8), iv(8), cipher(8 * blocks);
+            for (auto& b : key) b = static_cast<unsigned char>(rng());
+            for (auto& b : iv) b = static_cast<unsigned char>(rng());
+            for (auto& b : cipher) b = static_cast<unsigned char>(rng());
+            DES_key_schedule ks;
+            DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key.data()), &ks);
+            Bytes expected(cipher.size());
+            DES_cblock chain;
+            std::memcpy(chain, iv.data(), 8);
+            if (blocks) DES_ncbc_encrypt(cipher.data(), expected.data(), long(cipher.size()), &ks, &chain, DES_DECRYPT);
+
+            DesDecipherKey prepared;
+            des_prepare_decipher_key(key.data(), &prepared);
+            Bytes apart(cipher.size()), inPlace = cipher;
+            Bytes chainApart = iv, chainInPlace = iv;
+            des_cbc_decipher_blocks(variant, prepared.schedule, prepared.sliced, cipher.data(), apart.data(), blocks,
+                                    chainApart.data());
+            des_cbc_decipher_blocks(variant, prepared.schedule, prepared.sliced, inPlace.data(), inPlace.data(), blocks,
+                                    chainInPlace.data());
+            const char* name = des_variant_name(variant);
+            ASSERT_EQ(apart, expected) << name << ", " << blocks << " blocks";
+            ASSERT_EQ(inPlace, expected) << name << ", " << blocks << " blocks in place";
+            Bytes last = blocks ? Bytes(cipher.end() - 8, cipher.end()) : iv;
+            EXPECT_EQ(chainApart, last) << name;
+            EXPECT_EQ(chainInPlace, last) << name;
+        }
+    }
+    EXPECT_GE(variantsRun, 2);
+    EXPECT_TRUE(des_variant_available(des_best_variant()));
+}
+
+// The published CBC example (FIPS 81: key 0123456789abcdef, vector
+// 1234567890abcdef, "Now is the time for all ") deciphered by every variant:
+// its three blocks end a run long enough for the sliced widths, chained from
+// the example's vector placed just before them.
+TEST(DesParallel, EveryVariantDeciphersThePublishedExample) {
+    const Bytes key = fromHex("0123456789abcdef");
+    const Bytes example = fromHex("1234567890abcdef e5c7cdde872bf27c 43e934008c389c0f 683788499a7c05f6");
+    int variantsRun = 0;
+    for (DesVariant variant : {DesVariant::Serial, DesVariant::Sliced64, DesVariant::Sliced128, DesVariant::Sliced256,
+                                DesVariant::Sliced256Ternary}) {
+        if (!des_variant_available(variant)) continue;
+        ++variantsRun;
+        for (size_t blocks : {size_t(64), size_t(256), size_t(300)}) {
+            Bytes data(8 * blocks, 0xA5);
+            std::copy(example.begin(), example.end(), data.end() - 32);
+            DesDecipherKey prepared;
+            des_prepare_decipher_key(key.data(), &prepared);
+            Bytes chain(8, 0);
+            des_cbc_decipher_blocks(variant, prepared.schedule, prepared.sliced, data.data(), data.data(), blocks,
+                                    chain.data());
+            EXPECT_EQ(std::string(data.end() - 24, data.end()), "Now is the time for all ")
+                << des_variant_name(variant) << ", " << blocks << " blocks";
+        }
+    }
+    EXPECT_GE(variantsRun, 2);
 }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/image/Image.h"
+#include "engine/label/BMFontConfiguration.h"
+#include "engine/label/LabelBMFont.h"
 #include "support/TestSupport.h"
 
 namespace render_test {
@@ -69,6 +71,31 @@ TEST(Runner, RunsTheDemoHeadlessAndWritesTheScreenshot) {
     EXPECT_LT(left[1], 120);
     EXPECT_GT(right[1], 200);
     EXPECT_GT(right[2], 200);
+    // The button (design 70, 505) is blue; the stripes of the clipped panel
+    // (a disc of radius 46 around design 62, 300) show inside it only.
+    const uint8_t* button = at(35, 67);
+    EXPECT_GT(button[2], 120);
+    EXPECT_LT(button[0], 100);
+    auto orange = [&](int designX0, int designX1) {
+        int count = 0;
+        for (int dx = designX0; dx < designX1; dx += 2)
+            for (int dy = 310; dy < 330; dy += 2) {
+                const uint8_t* p = at(dx / 2, (640 - dy) / 2);
+                count += p[0] > 200 && p[2] < 100;
+            }
+        return count;
+    };
+    EXPECT_GT(orange(30, 94), 10);
+    EXPECT_EQ(orange(112, 126), 0);
+    // The bitmap counter (a font baked by varn-font, read from data.pkg) is
+    // green at the top left.
+    int green = 0;
+    for (int dx = 24; dx < 140; dx += 2)
+        for (int dy = 594; dy < 620; dy += 2) {
+            const uint8_t* p = at(dx / 2, (640 - dy) / 2);
+            green += p[1] > 200 && p[0] < 170;
+        }
+    EXPECT_GT(green, 10);
 }
 
 TEST(Runner, ReportsWhatIsMissingWithANonZeroExit) {
@@ -94,6 +121,49 @@ TEST(Runner, ReportsWhatIsMissingWithANonZeroExit) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
+}
+
+TEST(ContentTools, TheFontBakerWritesAFontTheBitmapLabelReads) {
+    const std::string tool = buildDir() + "/tools/varn-font";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "build varn-font first: " << tool;
+    varn_test::ScratchDir scratch;
+    scratch.write("chars.txt", "0123\n\xe4\xb8\xad" "0");  // repeats and line breaks do not count
+    RunResult r = runCommand(tool + " /usr/share/fonts/truetype/wqy/wqy-microhei.ttc --chars " +
+                             scratch.file("chars.txt") + " --size 24 -o " + scratch.file("out/digits.fnt"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    engine::BMFontConfiguration config;
+    std::string error;
+    ASSERT_TRUE(config.parse(varn_test::readFile(scratch.file("out/digits.fnt")), &error)) << error;
+    EXPECT_EQ(config.chars.size(), 6u);  // 0 1 2 3, the ideograph and the space
+    ASSERT_EQ(config.pages, std::vector<std::string>{"digits_0.png"});
+    EXPECT_GT(config.lineHeight, 20);
+    // The glyph rectangles hold ink in the page image, and the space none.
+    engine::Image page;
+    ASSERT_TRUE(engine::loadImageFile(scratch.file("out/digits_0.png"), &page, nullptr));
+    for (char32_t cp : {char32_t('0'), char32_t(0x4E2D)}) {
+        const engine::BMFontChar& c = config.chars.at(cp);
+        int ink = 0;
+        for (int y = c.y; y < c.y + c.height; ++y)
+            for (int x = c.x; x < c.x + c.width; ++x) ink += page.pixels[size_t(y * page.width + x) * 4 + 3] > 128;
+        EXPECT_GT(ink, 20) << uint32_t(cp);
+    }
+    EXPECT_EQ(config.chars.at(' ').width, 0);
+    engine::LabelBMFont* label = engine::LabelBMFont::create("3210\xe4\xb8\xad", scratch.file("out/digits.fnt"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->glyphCount(), 5u);
+    engine::BMFont::purgeUnused();
+    // Bad input: a file that is no font, a missing character file, no arguments.
+    scratch.write("not-a-font.ttf", "hello");
+    r = runCommand(tool + " " + scratch.file("not-a-font.ttf") + " --chars " + scratch.file("chars.txt") +
+                   " --size 24 -o " + scratch.file("bad.fnt"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("not a TrueType or OpenType font"), std::string::npos) << r.output;
+    r = runCommand(tool + " /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --chars " + scratch.file("none.txt") +
+                   " --size 24 -o " + scratch.file("bad.fnt"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("none.txt"), std::string::npos) << r.output;
+    EXPECT_EQ(runCommand(tool).exitCode, 2);
+    EXPECT_EQ(runCommand(tool + " --help").exitCode, 0);
 }
 
 TEST(Runner, AWindowWithoutADisplayIsAClearError) {

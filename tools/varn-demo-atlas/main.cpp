@@ -3,6 +3,11 @@
 // ("star.png", "ball.png", "ring.png", "tile.png") and "gem.png", 64 x 32,
 // packed turned 90 degrees clockwise as texture packers do. Frames keep two
 // empty pixels between them so that filtering never reaches a neighbour.
+//
+// varn-demo-atlas --effect-content FRAMES_DIR BLADE_PNG: draws the frames of
+// the demo's combined effect, "burst_00.png" … "burst_07.png" (64 x 64 each,
+// a ring of sparks widening and fading, for varn-atlas --effect to pack), and
+// the blade trail's texture (64 x 32, a glow brightest along its middle).
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -78,6 +83,59 @@ uint32_t gem(float u, float v) {
     return u < 0.5f ? rgba(1, 0.25f, 0.25f, 1) : rgba(1, 1, 1, 1);
 }
 
+// Frame `i` of 8 of the burst: a ring of radius growing with i, with eight
+// sparks on it, fading out towards the last frame.
+Shade burst(int i) {
+    return [i](float u, float v) -> uint32_t {
+        float x = u * 2 - 1, y = v * 2 - 1, d = std::sqrt(x * x + y * y);
+        float t = float(i) / 7, radius = 0.25f + 0.6f * t, width = 0.16f - 0.06f * t;
+        float angle = std::atan2(y, x);
+        float spark = std::pow(std::fabs(std::cos(4 * angle + t * 2)), 8.f);
+        float ring = 1 - std::fabs(d - radius) / (width + 0.1f * spark);
+        if (ring <= 0 || d > 0.98f) return 0;
+        float fade = 1 - 0.45f * t;
+        return rgba(1, 0.9f - 0.5f * t + 0.1f * spark, 0.3f * (1 - t), ring * fade);
+    };
+}
+
+// Across the strip (v) a glow brightest in the middle; along it (u) white
+// at the tip turning light blue towards the tail.
+uint32_t bladeGlow(float u, float v) {
+    float across = 1 - std::fabs(v * 2 - 1);
+    float a = std::pow(across, 0.6f);
+    return rgba(a * (1 - 0.5f * u), a * (1 - 0.2f * u), a, a);  // premultiplied
+}
+
+int drawEffectContent(const std::string& out, const std::string& bladeFile) {
+    {
+        Canvas canvas;
+        drawFrame(&canvas, 0, 0, 64, 32, false, bladeGlow);
+        std::vector<uint8_t> rgba;
+        for (int y = 0; y < 32; ++y)
+            rgba.insert(rgba.end(), canvas.rgba.begin() + y * kWidth * 4, canvas.rgba.begin() + (y * kWidth + 64) * 4);
+        if (!engine::savePNG(bladeFile, rgba.data(), 64, 32, 4, false)) {
+            std::fprintf(stderr, "varn-demo-atlas: cannot write %s\n", bladeFile.c_str());
+            return 1;
+        }
+    }
+    engine::FileUtils::createDirectory(out);
+    for (int i = 0; i < 8; ++i) {
+        Canvas canvas;
+        drawFrame(&canvas, 0, 0, 64, 64, false, burst(i));
+        // the frame alone: the top-left 64 x 64 of the canvas
+        std::vector<uint8_t> rgba;
+        for (int y = 0; y < 64; ++y)
+            rgba.insert(rgba.end(), canvas.rgba.begin() + y * kWidth * 4, canvas.rgba.begin() + (y * kWidth + 64) * 4);
+        char name[32];
+        std::snprintf(name, sizeof name, "burst_%02d.png", i);
+        if (!engine::savePNG(out + "/" + name, rgba.data(), 64, 64, 4, false)) {
+            std::fprintf(stderr, "varn-demo-atlas: cannot write %s/%s\n", out.c_str(), name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotated) {
     char buf[512];
     snprintf(buf, sizeof buf,
@@ -94,8 +152,16 @@ std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotate
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("usage: varn-demo-atlas OUT_DIR                 the demo's atlas.png and atlas.plist\n"
+                    "       varn-demo-atlas --effect-content FRAMES_DIR BLADE_PNG\n"
+                    "                                               the frames of the demo's combined effect\n"
+                    "                                               and its blade trail's texture\n");
+        return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--effect-content") return drawEffectContent(argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: varn-demo-atlas OUT_DIR\n");
+        std::fprintf(stderr, "usage: varn-demo-atlas OUT_DIR | --effect-content FRAMES_DIR BLADE_PNG\n");
         return 2;
     }
     std::string out = std::string(argv[1]) + "/";

@@ -78,8 +78,7 @@ bool collectFiles(const std::string& root, const std::string& prefix, std::vecto
 // Records in index order (their data lies in that order).
 std::vector<const FilePakIdxEx*> recordsOf(const APkg& pkg) {
     std::vector<const FilePakIdxEx*> out;
-    for (const auto& entry : pkg.GetIndex())
-        for (const auto& r : entry.second) out.push_back(&r);
+    for (const auto& r : pkg.GetIndex()) out.push_back(&r);
     std::sort(out.begin(), out.end(), [](const FilePakIdxEx* a, const FilePakIdxEx* b) { return a->dataOffset < b->dataOffset; });
     return out;
 }

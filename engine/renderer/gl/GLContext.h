@@ -48,8 +48,11 @@ std::unique_ptr<GLContext> createHeadlessGLContext(int width, int height, std::s
 
 // Input delivered by a window during `pollWindowEvents`.
 struct WindowEvent {
-    enum Kind { TouchBegan, TouchMoved, TouchEnded, Quit } kind;
+    // TextInput carries typed UTF-8 in `text`; DeleteBackward and Return are
+    // the keyboard's backspace and return keys.
+    enum Kind { TouchBegan, TouchMoved, TouchEnded, Quit, TextInput, DeleteBackward, Return } kind;
     float x = 0, y = 0;  // window pixels, origin at the top left
+    std::string text;
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 

@@ -10,6 +10,8 @@ const char* const kProgramPositionTextureColor = "ShaderPositionTextureColor";
 const char* const kProgramPositionTextureColorAdditive = "ShaderPositionTextureColorAdditive";
 const char* const kProgramPositionTextureA8Color = "ShaderPositionTextureA8Color";
 const char* const kProgramPositionColor = "ShaderPositionColor";
+const char* const kProgramGlyphA8 = "ShaderGlyphA8";
+const char* const kProgramPositionTextureColorAlphaTest = "ShaderPositionTextureColorAlphaTest";
 
 GLProgramCache& GLProgramCache::instance() {
     static GLProgramCache cache;
@@ -29,6 +31,8 @@ void GLProgramCache::loadDefaultPrograms() {
          kShaderPositionTextureColorAdditiveFrag},
         {kProgramPositionTextureA8Color, kShaderPositionTextureColorVert, kShaderPositionTextureA8ColorFrag},
         {kProgramPositionColor, kShaderPositionColorVert, kShaderPositionColorFrag},
+        {kProgramGlyphA8, kShaderPositionTextureColorVert, kShaderGlyphA8Frag},
+        {kProgramPositionTextureColorAlphaTest, kShaderPositionTextureColorVert, kShaderPositionTextureColorAlphaTestFrag},
     };
     for (const Builtin& b : builtins) {
         GLProgram* existing = programForKey(b.name);

@@ -15,6 +15,9 @@ extern const char* const kProgramPositionTextureColor;          // "ShaderPositi
 extern const char* const kProgramPositionTextureColorAdditive;  // sprites: tint plus additive colour
 extern const char* const kProgramPositionTextureA8Color;        // "ShaderPositionTextureA8Color"
 extern const char* const kProgramPositionColor;                 // "ShaderPositionColor"
+extern const char* const kProgramGlyphA8;  // labels: alpha-only glyph pages, premultiplied colour
+// Drops fragments whose alpha is at most the uniform u_alpha_value (clipping stencils).
+extern const char* const kProgramPositionTextureColorAlphaTest;
 
 class GLProgramCache {
 public:

@@ -34,6 +34,7 @@ public:
             *error = std::string("window GL: SDL_CreateWindow failed: ") + SDL_GetError();
             return false;
         }
+        SDL_StopTextInput();  // on when a text field has the focus
         return createContext(error);
     }
 
@@ -94,7 +95,7 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
     if (!sdl) return true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        WindowEvent out{WindowEvent::Quit};
+        WindowEvent out{WindowEvent::Quit, 0, 0, {}};
         switch (event.type) {
             case SDL_QUIT:
                 sdl->closeRequested = true;
@@ -102,16 +103,25 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button != SDL_BUTTON_LEFT) continue;
                 sdl->mouseDown = true;
-                out = {WindowEvent::TouchBegan, float(event.button.x), float(event.button.y)};
+                out = {WindowEvent::TouchBegan, float(event.button.x), float(event.button.y), {}};
                 break;
             case SDL_MOUSEMOTION:
                 if (!sdl->mouseDown) continue;
-                out = {WindowEvent::TouchMoved, float(event.motion.x), float(event.motion.y)};
+                out = {WindowEvent::TouchMoved, float(event.motion.x), float(event.motion.y), {}};
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button != SDL_BUTTON_LEFT || !sdl->mouseDown) continue;
                 sdl->mouseDown = false;
-                out = {WindowEvent::TouchEnded, float(event.button.x), float(event.button.y)};
+                out = {WindowEvent::TouchEnded, float(event.button.x), float(event.button.y), {}};
+                break;
+            case SDL_TEXTINPUT:
+                out = {WindowEvent::TextInput, 0, 0, event.text.text};
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_BACKSPACE) out = {WindowEvent::DeleteBackward, 0, 0, {}};
+                else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                    out = {WindowEvent::Return, 0, 0, {}};
+                else continue;
                 break;
             default:
                 continue;

@@ -111,4 +111,28 @@ void main() {
 }
 )";
 
+// Alpha-only glyph pages: the coverage scales the premultiplied vertex colour.
+const char* const kShaderGlyphA8Frag = R"(#version 100
+precision mediump float;
+varying lowp vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = v_fragmentColor * texture2D(u_texture, v_texCoord).a;
+}
+)";
+
+const char* const kShaderPositionTextureColorAlphaTestFrag = R"(#version 100
+precision mediump float;
+varying lowp vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform sampler2D u_texture;
+uniform float u_alpha_value;
+void main() {
+    vec4 c = v_fragmentColor * texture2D(u_texture, v_texCoord);
+    if (c.a <= u_alpha_value) discard;
+    gl_FragColor = c;
+}
+)";
+
 }  // namespace engine

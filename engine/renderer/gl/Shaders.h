@@ -13,5 +13,7 @@ extern const char* const kShaderPositionTextureColorAdditiveFrag;
 extern const char* const kShaderPositionTextureA8ColorFrag;
 extern const char* const kShaderPositionColorVert;
 extern const char* const kShaderPositionColorFrag;
+extern const char* const kShaderGlyphA8Frag;
+extern const char* const kShaderPositionTextureColorAlphaTestFrag;
 
 }  // namespace engine

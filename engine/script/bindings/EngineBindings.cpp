@@ -32,6 +32,9 @@ void registerEngineBindings(lua_State* L) {
     script::bindSprite(L);
     script::bindGLProgram(L);
     script::bindScrollView(L);
+    script::bindLabels(L);
+    script::bindDrawNodes(L);
+    script::bindControls(L);
 }
 
 }  // namespace engine

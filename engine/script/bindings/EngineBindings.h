@@ -39,6 +39,9 @@ void bindSpriteFrame(lua_State* L);
 void bindSprite(lua_State* L);
 void bindGLProgram(lua_State* L);
 void bindScrollView(lua_State* L);
+void bindLabels(lua_State* L);
+void bindDrawNodes(lua_State* L);
+void bindControls(lua_State* L);
 }  // namespace script
 
 }  // namespace engine

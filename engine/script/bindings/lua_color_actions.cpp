@@ -7,7 +7,9 @@ namespace engine::script {
 
 void bindColorActions(lua_State* L) {
     Module m(L);
-    m.klass<TintTo>("TintTo").base<IntervalAction>().fn("create", &TintTo::create);
+    m.klass<TintTo>("TintTo").base<IntervalAction>()
+        .fn("create", [](float duration, const Color3B& color) { return TintTo::create(duration, color); })
+        .fn("create", [](float duration, const Color4B& from, const Color4F& to) { return TintTo::create(duration, from, to); });
     m.klass<FadeTo>("FadeTo").base<IntervalAction>().fn("create", &FadeTo::create);
     m.klass<FadeIn>("FadeIn").base<FadeTo>().fn("create", &FadeIn::create);
     m.klass<FadeOut>("FadeOut").base<FadeTo>().fn("create", &FadeOut::create);

@@ -65,7 +65,7 @@ local function buildScene()
     -- Stars turning in a row, each tinted in turn.
     for i = 0, 7 do
         local star = Sprite:createWithSpriteFrameName("star.png")
-        star:setPosition(100 + i * 133, size.height - 110)
+        star:setPosition(330 + i * 110, size.height - 130)
         star:runAction(RepeatForever:create(RotateBy:create(2 + i * 0.25, 360)))
         star:runAction(forever(TintTo:create(1, Color3B(255, 120, 60)), TintTo:create(1, Color3B(255, 255, 255))))
         layer:addChild(star)
@@ -74,7 +74,7 @@ local function buildScene()
     -- Balls moving back and forth and pulsing.
     for i = 0, 5 do
         local ball = Sprite:createWithSpriteFrameName("ball.png")
-        ball:setPosition(150 + i * 160, size.height / 2)
+        ball:setPosition(330 + i * 150, size.height / 2)
         ball:runAction(forever(MoveBy:create(1 + i * 0.2, Point(0, 120)), MoveBy:create(1 + i * 0.2, Point(0, -120))))
         ball:runAction(forever(ScaleTo:create(0.5, 1.3), ScaleTo:create(0.5, 1)))
         layer:addChild(ball)
@@ -83,7 +83,7 @@ local function buildScene()
     -- Rings glowing through the additive colour and fading.
     for i = 0, 3 do
         local ring = Sprite:createWithSpriteFrameName("ring.png")
-        ring:setPosition(250 + i * 210, 140)
+        ring:setPosition(400 + i * 200, 140)
         ring:setScale(1.5)
         ring:runAction(forever(ColorTransformTo:create(1, Color4B(255, 255, 255, 255), Color4F(120, 0, 160, 0)),
                                ColorTransformTo:create(1, Color4B(255, 255, 255, 160), Color4F(0, 0, 0, 0))))
@@ -99,7 +99,9 @@ local function buildScene()
     end
 
     addActors(layer)
+    require("fx_demo").add(layer)  -- the visual effects, in the right column
     require("quest_panel").add(layer)
+    require("ui_demo").add(layer)
     return scene
 end
 

@@ -1,0 +1,15 @@
+// Script surface of the custom actions.
+#include "effects/CCArrowBezier.h"
+#include "engine/script/LuaBinding.h"
+#include "script/luaVarn.h"
+
+namespace varn {
+
+void bindArrowBezier(engine::script::Module& m) {
+    m.klass<CCArrowBezier>("CCArrowBezier").base<engine::BezierBy>()
+        .fn("create", [](float duration, const engine::BezierConfig& config, std::optional<bool> faceMotion) {
+            return CCArrowBezier::create(duration, config, faceMotion.value_or(true));
+        });
+}
+
+}  // namespace varn

@@ -1,0 +1,67 @@
+// Script surface of the per-node scheduler. A clock a script creates is
+// ended by CCSchedulerExt:remove; one still alive when its Lua state closes
+// (a script reload, the shutdown) is removed then, so none outlives its state.
+#include <set>
+
+#include "effects/CCSchedulerExt.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/script/LuaBinding.h"
+#include "script/luaVarn.h"
+
+namespace varn {
+
+namespace {
+
+// Clocks created by scripts and not removed yet (one Lua state runs at a time).
+std::set<CCSchedulerExt*>& scriptClocks() {
+    static std::set<CCSchedulerExt*> clocks;
+    return clocks;
+}
+
+CCSchedulerExt* createForScript() {
+    CCSchedulerExt* clock = CCSchedulerExt::create();
+    scriptClocks().insert(clock);
+    return clock;
+}
+
+void removeForScript(CCSchedulerExt* clock) {
+    if (clock) scriptClocks().erase(clock);
+    CCSchedulerExt::remove(clock);
+}
+
+int removeLeftClocks(lua_State*) {
+    std::set<CCSchedulerExt*> left;
+    left.swap(scriptClocks());
+    for (CCSchedulerExt* clock : left) CCSchedulerExt::remove(clock);
+    return 0;
+}
+
+const char kOwnerKey[] = "varn.CCSchedulerExt.owner";
+
+// A value in the state's registry whose collector, run when the state
+// closes, removes the clocks left behind.
+void installOwner(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kOwnerKey);
+    const bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (present) return;
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, &removeLeftClocks);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, kOwnerKey);
+}
+
+}  // namespace
+
+void bindSchedulerExt(engine::script::Module& m) {
+    installOwner(m.state());
+    m.klass<CCSchedulerExt>("CCSchedulerExt").base<engine::Scheduler>()
+        .fn("create", &createForScript)
+        .fn("remove", &removeForScript)
+        .fn("onCallUpdate", &CCSchedulerExt::onCallUpdate)
+        .fn("getActionManager", &CCSchedulerExt::getActionManager);
+}
+
+}  // namespace varn

@@ -1,0 +1,272 @@
+#include "engine/draw/PrimitiveBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/renderer/gl/GLProgramCache.h"
+#include "engine/renderer/gl/GLRenderer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kMaxVerticesPerDraw = 65535;
+constexpr int kMaxSegments = 4096;
+constexpr size_t kMaxEarClipped = 512;
+constexpr size_t kMaxStippleRunsPerLine = 65536;
+
+Color4B premultiplied(const Color4F& c) {
+    auto ch = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    float a = std::clamp(c.a, 0.f, 1.f);
+    return Color4B(ch(c.r * a), ch(c.g * a), ch(c.b * a), ch(a));
+}
+
+int clampSegments(int segments) { return std::clamp(segments, 1, kMaxSegments); }
+
+}  // namespace
+
+void PrimitiveBuffer::clear() {
+    vertices_.clear();
+    indices_.clear();
+}
+
+void PrimitiveBuffer::vertex(Vec2 p, Color4B c) { vertices_.push_back({p, Vec2(), c}); }
+
+void PrimitiveBuffer::addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color) {
+    Color4B k = premultiplied(color);
+    uint32_t base = uint32_t(vertices_.size());
+    vertex(a, k);
+    vertex(b, k);
+    vertex(c, k);
+    indices_.insert(indices_.end(), {base, base + 1, base + 2});
+}
+
+void PrimitiveBuffer::addFilledPolygon(const std::vector<Vec2>& points, const Color4F& color) {
+    const size_t n = points.size();
+    if (n < 3) return;
+    Color4B k = premultiplied(color);
+    uint32_t base = uint32_t(vertices_.size());
+    for (const Vec2& p : points) vertex(p, k);
+    // Ear clipping, counter-clockwise; very large outlines (whose clipping
+    // would take too long) fan out from the first corner.
+    if (n > kMaxEarClipped) {
+        for (size_t i = 1; i + 1 < n; ++i)
+            indices_.insert(indices_.end(), {base, base + uint32_t(i), base + uint32_t(i + 1)});
+        return;
+    }
+    float area = 0;
+    for (size_t i = 0; i < n; ++i) area += points[i].cross(points[(i + 1) % n]);
+    std::vector<uint32_t> ring(n);
+    for (size_t i = 0; i < n; ++i) ring[i] = uint32_t(area >= 0 ? i : n - 1 - i);
+    auto at = [&](uint32_t i) { return points[i]; };
+    size_t guard = 0;
+    while (ring.size() > 3 && guard++ < n * n) {
+        bool clipped = false;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            uint32_t ia = ring[(i + ring.size() - 1) % ring.size()], ib = ring[i], ic = ring[(i + 1) % ring.size()];
+            Vec2 a = at(ia), b = at(ib), c = at(ic);
+            if ((b - a).cross(c - b) <= 0) continue;  // reflex (or flat) corner
+            bool inside = false;
+            for (uint32_t j : ring) {
+                if (j == ia || j == ib || j == ic) continue;
+                Vec2 p = at(j);
+                if ((b - a).cross(p - a) >= 0 && (c - b).cross(p - b) >= 0 && (a - c).cross(p - c) >= 0) {
+                    inside = true;
+                    break;
+                }
+            }
+            if (inside) continue;
+            indices_.insert(indices_.end(), {base + ia, base + ib, base + ic});
+            ring.erase(ring.begin() + std::ptrdiff_t(i));
+            clipped = true;
+            break;
+        }
+        if (!clipped) break;  // not simple: fan out the rest
+    }
+    for (size_t i = 1; i + 1 < ring.size(); ++i)
+        indices_.insert(indices_.end(), {base + ring[0], base + ring[i], base + ring[i + 1]});
+}
+
+void PrimitiveBuffer::addLine(Vec2 from, Vec2 to, float width, const Color4F& color) {
+    Vec2 d = to - from;
+    if (d.length() <= 0 || !(width > 0)) return;
+    Vec2 n = Vec2(-d.y, d.x).normalized() * (width / 2);
+    Vec2 e = d.normalized() * (width / 2);
+    addBand(from - e, to + e, n, premultiplied(color));
+}
+
+void PrimitiveBuffer::addBand(Vec2 a, Vec2 b, Vec2 halfWidth, Color4B color) {
+    uint32_t base = uint32_t(vertices_.size());
+    vertex(a - halfWidth, color);
+    vertex(b - halfWidth, color);
+    vertex(a + halfWidth, color);
+    vertex(b + halfWidth, color);
+    indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 3, base + 2, base + 1});
+}
+
+void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, float width, const Color4F& color,
+                                  uint16_t stipple, float factor) {
+    if (points.size() < 2) {
+        if (points.size() == 1) addPoint(points[0], width, color);
+        return;
+    }
+    if (!(factor >= 0.25f)) factor = 0.25f;
+    const size_t segments = closed ? points.size() : points.size() - 1;
+    float along = 0;  // distance walked, for the stipple
+    for (size_t s = 0; s < segments; ++s) {
+        Vec2 a = points[s], b = points[(s + 1) % points.size()];
+        float length = a.distance(b);
+        if (stipple == 0xFFFF) {
+            addLine(a, b, width, color);
+        } else if (length > 0) {
+            // Each set bit becomes a piece of line (at most kMaxStippleRunsPerLine a line).
+            float t = 0;
+            size_t steps = 0;
+            while (t < length && steps++ < kMaxStippleRunsPerLine) {
+                int bit = int(std::fmod(std::floor((along + t) / factor), 16.f));
+                float next = std::min(length, (std::floor((along + t) / factor) + 1) * factor - along);
+                if (next <= t) next = std::min(length, t + factor);
+                if (stipple & (1u << bit)) {
+                    Vec2 p = Vec2::lerp(a, b, t / length), q = Vec2::lerp(a, b, next / length);
+                    Vec2 dir = (b - a).normalized();
+                    // Square ends would overlap the next run: butt ends here.
+                    addBand(p, q, Vec2(-dir.y, dir.x) * (width / 2), premultiplied(color));
+                }
+                t = next;
+            }
+        }
+        along += length;
+    }
+}
+
+void PrimitiveBuffer::addDisc(Vec2 center, float radius, const Color4F& color, int segments, float scaleX,
+                              float scaleY, float angle) {
+    if (!(radius > 0)) return;
+    std::vector<Vec2> ring = circlePoints(center, radius, angle, std::max(3, clampSegments(segments)), scaleX, scaleY);
+    Color4B k = premultiplied(color);
+    uint32_t base = uint32_t(vertices_.size());
+    vertex(center, k);
+    for (const Vec2& p : ring) vertex(p, k);
+    uint32_t count = uint32_t(ring.size());
+    for (uint32_t i = 0; i < count; ++i)
+        indices_.insert(indices_.end(), {base, base + 1 + i, base + 1 + (i + 1) % count});
+}
+
+void PrimitiveBuffer::addPoint(Vec2 c, float size, const Color4F& color) {
+    float h = std::max(size, 1.f) / 2;
+    addFilledPolygon({c + Vec2(-h, -h), c + Vec2(h, -h), c + Vec2(h, h), c + Vec2(-h, h)}, color);
+}
+
+void PrimitiveBuffer::submit(Renderer& renderer, const AffineTransform& world, BlendFunc blend, uint8_t opacity) {
+    if (indices_.empty()) return;
+    worldVertices_.resize(vertices_.size());
+    for (size_t i = 0; i < vertices_.size(); ++i) {
+        RenderVertex v = vertices_[i];
+        v.position = world.apply(v.position);
+        if (opacity != 255) {
+            v.color = Color4B(uint8_t(v.color.r * opacity / 255), uint8_t(v.color.g * opacity / 255),
+                              uint8_t(v.color.b * opacity / 255), uint8_t(v.color.a * opacity / 255));
+        }
+        worldVertices_[i] = v;
+    }
+    TriangleCommand command;
+    command.program = GLRenderer::handleOf(GLProgramCache::instance().programForKey(kProgramPositionColor));
+    command.blend = blend;
+    if (vertices_.size() <= kMaxVerticesPerDraw) {
+        chunkIndices_.assign(indices_.begin(), indices_.end());
+        command.vertices = worldVertices_.data();
+        command.vertexCount = worldVertices_.size();
+        command.indices = chunkIndices_.data();
+        command.triangleCount = chunkIndices_.size() / 3;
+        renderer.submitTriangles(command);
+        return;
+    }
+    // Past the 16-bit index range: triangles re-indexed into chunks.
+    std::vector<RenderVertex> chunk;
+    for (size_t t = 0; t < indices_.size(); t += 3) {
+        if (chunk.size() + 3 > kMaxVerticesPerDraw) {
+            command.vertices = chunk.data();
+            command.vertexCount = chunk.size();
+            command.indices = chunkIndices_.data();
+            command.triangleCount = chunkIndices_.size() / 3;
+            renderer.submitTriangles(command);
+            chunk.clear();
+        }
+        if (chunk.empty()) chunkIndices_.clear();
+        for (int k = 0; k < 3; ++k) {
+            chunkIndices_.push_back(uint16_t(chunk.size()));
+            chunk.push_back(worldVertices_[indices_[t + size_t(k)]]);
+        }
+    }
+    if (!chunk.empty()) {
+        command.vertices = chunk.data();
+        command.vertexCount = chunk.size();
+        command.indices = chunkIndices_.data();
+        command.triangleCount = chunkIndices_.size() / 3;
+        renderer.submitTriangles(command);
+    }
+}
+
+std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY) {
+    segments = clampSegments(segments);
+    std::vector<Vec2> out;
+    out.reserve(size_t(segments));
+    const float step = 2 * float(M_PI) / float(segments);
+    for (int i = 0; i < segments; ++i) {
+        float r = step * float(i) + angle;
+        out.emplace_back(center.x + radius * std::cos(r) * scaleX, center.y + radius * std::sin(r) * scaleY);
+    }
+    return out;
+}
+
+std::vector<Vec2> quadBezierPoints(Vec2 o, Vec2 c, Vec2 d, int segments) {
+    segments = clampSegments(segments);
+    std::vector<Vec2> out;
+    for (int i = 0; i <= segments; ++i) {
+        float t = float(i) / float(segments), u = 1 - t;
+        out.push_back(o * (u * u) + c * (2 * u * t) + d * (t * t));
+    }
+    return out;
+}
+
+std::vector<Vec2> cubicBezierPoints(Vec2 o, Vec2 c1, Vec2 c2, Vec2 d, int segments) {
+    segments = clampSegments(segments);
+    std::vector<Vec2> out;
+    for (int i = 0; i <= segments; ++i) {
+        float t = float(i) / float(segments), u = 1 - t;
+        out.push_back(o * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + d * (t * t * t));
+    }
+    return out;
+}
+
+std::vector<Vec2> cardinalSplinePoints(const std::vector<Vec2>& points, float tension, int segments) {
+    std::vector<Vec2> out;
+    if (points.empty()) return out;
+    if (points.size() == 1) return points;
+    segments = clampSegments(segments);
+    const size_t last = points.size() - 1;
+    const float deltaT = 1.0f / float(last);
+    auto at = [&](long i) { return points[size_t(std::clamp<long>(i, 0, long(last)))]; };
+    for (int i = 0; i <= segments; ++i) {
+        float dt = float(i) / float(segments);
+        long p;
+        float lt;
+        if (i == segments) {
+            p = long(last) - 1;
+            lt = 1;
+        } else {
+            p = long(dt / deltaT);
+            lt = (dt - deltaT * float(p)) / deltaT;
+        }
+        Vec2 p0 = at(p - 1), p1 = at(p), p2 = at(p + 1), p3 = at(p + 2);
+        float t2 = lt * lt, t3 = t2 * lt, s = (1 - tension) / 2;
+        float b1 = s * ((-t3 + (2 * t2)) - lt);
+        float b2 = s * (-t3 + t2) + (2 * t3 - 3 * t2 + 1);
+        float b3 = s * (t3 - 2 * t2 + lt) + (-2 * t3 + 3 * t2);
+        float b4 = s * (t3 - t2);
+        out.push_back(p0 * b1 + p1 * b2 + p2 * b3 + p3 * b4);
+    }
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,293 @@
+// Effects drawn by the GL renderer and read back: the blade's strip, the
+// blur's spread against an unblurred copy, captures equal to the frame they
+// captured, a combined effect's frames in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ani/CAniNodeCacheManager.h"
+#include "ani/CCAniSprite.h"
+#include "ani/CComEffNode.h"
+#include "ani/ComEffectParserJson.h"
+#include "ani/AniRecords.h"
+#include "effects/CCBlade.h"
+#include "effects/SpriteBlur.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/gl/GLProgram.h"
+#include "engine/renderer/gl/Shaders.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "engine/textures/TextureCache.h"
+#include "support/GLTestSupport.h"
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+const Color4B kBlack(0, 0, 0, 255), kWhite(255, 255, 255, 255);
+
+class EffectsGL : public GLSession {
+protected:
+    void SetUp() override {
+        GLSession::SetUp();
+        FileUtils& files = FileUtils::instance();
+        saved = files.getSearchPaths();
+        files.addSearchPath(std::string(VARN_SOURCE_DIR) + "/samples/demo/assets");
+        files.addSearchPath(scratch.path());
+    }
+    void TearDown() override {
+        FileUtils::instance().setSearchPaths(saved);
+        GLSession::TearDown();
+        an::ComEffectParserJson::eff_datas().clear();
+        SpriteFrameCache::instance().removeSpriteFrames();
+        TextureCache::instance().removeAllTextures();
+    }
+    // 64 x 64, black with a white band of columns 30 … 33.
+    Texture2D* bandTexture() {
+        std::vector<uint8_t> rgba(64 * 64 * 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t v = x >= 30 && x <= 33 ? 255 : 0;
+                uint8_t* p = &rgba[size_t(y * 64 + x) * 4];
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+        return TextureCache::instance().addImage(writePNG("band.png", 64, 64, rgba));
+    }
+    std::vector<std::string> saved;
+};
+
+TEST_F(EffectsGL, BladeDrawsOneStripFromTipToTail) {
+    Texture2D* white = TextureCache::instance().addImage(solidPNG("white.png", 8, 8, kWhite));
+    RefPtr<varn::CCBlade> blade(varn::CCBlade::bladeWithMaximumPoint(40));
+    blade->release();  // the RefPtr holds it
+    blade->setTexture(white);
+    blade->set_width(10);
+    scene->addChild(blade.get());
+    for (float x = 40; x <= 200; x += 8) blade->push(Vec2(x, 128));
+    frame();
+    EXPECT_EQ(drawCalls(), 1u);
+    // widest just behind the tip (the newest point, x 200), narrowing to the tail
+    EXPECT_TRUE(near(pixel(190, 128), kWhite, 8));
+    EXPECT_TRUE(near(pixel(190, 135), kWhite, 8));
+    EXPECT_TRUE(near(pixel(190, 142), kBlack, 8));
+    EXPECT_TRUE(near(pixel(60, 128), kWhite, 8));
+    EXPECT_TRUE(near(pixel(60, 134), kBlack, 8));
+    EXPECT_TRUE(near(pixel(210, 128), kBlack, 8));  // past the tip
+    EXPECT_TRUE(near(pixel(30, 128), kBlack, 8));   // past the tail
+}
+
+TEST_F(EffectsGL, GaussianWeightsForRadiusTen) {
+    varn::SpriteBlur2* pass = varn::SpriteBlur2::createWithTexture(bandTexture(), Vec2(1, 0), 10, 1);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_EQ(pass->getRadius(), 10);
+    const float* w = pass->getWeights();
+    // exp(-4.4999995 (i/9)^2) / 8.355428, centre 1 - 2 (w1 + ... + w9)
+    EXPECT_NEAR(w[1], 0.113215, 1e-6);
+    EXPECT_NEAR(w[9], 0.00132956, 1e-7);
+    EXPECT_NEAR(w[0], 0.221002, 1e-5);
+    double sum = w[0];
+    for (int i = 1; i < 10; ++i) sum += 2.0 * w[i];
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    EXPECT_EQ(w[10], 0.0f);
+    EXPECT_FLOAT_EQ(pass->getPixelSize()[0], 1.0f / 64);
+
+    const struct {
+        int range, step, radius;
+        float pixelSize;
+    } cases[] = {{12, 2, 6, 2.0f / 64}, {1, 2, 0, 2.0f / 64}, {1000, 1, 64, 1.0f / 64}, {10, 0, 10, 1.0f / 64},
+                 {-5, 1, 0, 1.0f / 64}};
+    for (const auto& c : cases) {
+        pass->calculateGaussianWeights(Size(64, 64), Vec2(0, 1), c.range, c.step);
+        EXPECT_EQ(pass->getRadius(), c.radius) << c.range << "/" << c.step;
+        EXPECT_FLOAT_EQ(pass->getPixelSize()[1], c.pixelSize) << c.range << "/" << c.step;
+        EXPECT_FLOAT_EQ(pass->getWeights()[0], c.radius <= 1 ? 1.0f : pass->getWeights()[0]);
+    }
+}
+
+TEST_F(EffectsGL, TextureBlurSpreadsTheBandAndKeepsItUpright) {
+    Texture2D* band = bandTexture();
+    Sprite* sharp = Sprite::createWithTexture(band);
+    sharp->setPosition(64, 128);
+    scene->addChild(sharp);
+    Sprite* blurred = varn::TextureBlur::create(band, 10);
+    ASSERT_NE(blurred, nullptr);
+    blurred->setPosition(192, 128);
+    scene->addChild(blurred);
+    frame();
+    // column 30 + 32 = 62 is the band's left edge in the sharp copy
+    EXPECT_TRUE(near(pixel(32 + 31, 128), kWhite, 4));
+    EXPECT_TRUE(near(pixel(32 + 26, 128), kBlack, 4));
+    const Color4B centre = pixel(160 + 31, 128), side = pixel(160 + 26, 128), far = pixel(160 + 5, 128);
+    EXPECT_LT(centre.r, 230);  // the band's light went sideways
+    EXPECT_GT(centre.r, side.r);
+    EXPECT_GT(side.r, 20);
+    EXPECT_LT(far.r, 4);
+    // spread only across the band: along it every row is alike
+    EXPECT_TRUE(near(pixel(160 + 26, 110), side, 3));
+
+    // An image with a red top half comes out with its red on top.
+    std::vector<uint8_t> rgba(32 * 32 * 4, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) rgba[size_t(y * 32 + x) * 4 + 1] = rgba[size_t(y * 32 + x) * 4 + 2] = 0;
+    Sprite* redTop = varn::TextureBlur::create(TextureCache::instance().addImage(writePNG("red.png", 32, 32, rgba)), 4);
+    ASSERT_NE(redTop, nullptr);
+    scene->removeAllChildren();
+    redTop->setPosition(128, 128);
+    scene->addChild(redTop);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 140), Color4B(255, 0, 0, 255), 6));
+    EXPECT_TRUE(near(pixel(128, 116), kWhite, 6));
+}
+
+TEST_F(EffectsGL, CapturesEqualTheFrameTheyCaptured) {
+    RefPtr<Sprite> red(Sprite::create(solidPNG("r.png", 40, 30, Color4B(255, 0, 0, 255))));
+    red->setPosition(60, 70);
+    RefPtr<Sprite> blue(Sprite::create(solidPNG("b.png", 50, 20, Color4B(0, 0, 255, 255))));
+    blue->setPosition(180, 200);
+    scene->addChild(red.get());
+    scene->addChild(blue.get());
+    frame();
+    std::vector<Color4B> before;
+    const int points[][2] = {{60, 70}, {180, 200}, {10, 10}, {45, 58}, {200, 205}, {128, 128}};
+    for (const auto& p : points) before.push_back(pixel(p[0], p[1]));
+    ASSERT_TRUE(near(before[0], Color4B(255, 0, 0, 255)));
+
+    for (int kind = 0; kind < 2; ++kind) {
+        Sprite* capture = kind == 0 ? varn::captureScreen(0) : varn::captureScreen2(0);
+        ASSERT_NE(capture, nullptr) << kind;
+        RefPtr<Sprite> keep(capture);
+        scene->removeAllChildren();
+        capture->setPosition(128, 128);
+        scene->addChild(capture);
+        frame();
+        size_t i = 0;
+        for (const auto& p : points) EXPECT_TRUE(near(pixel(p[0], p[1]), before[i++])) << kind << ": " << p[0] << "," << p[1];
+        EXPECT_EQ(i, 6u);
+        scene->removeAllChildren();
+        scene->addChild(red.get());
+        scene->addChild(blue.get());
+        frame();
+    }
+
+    Sprite* frosted = varn::captureScreenBlur(12, 2);
+    ASSERT_NE(frosted, nullptr);
+    scene->addChild(frosted);
+    frosted->setPosition(128, 128);
+    scene->removeChild(red.get());
+    scene->removeChild(blue.get());
+    frame();
+    EXPECT_FLOAT_EQ(frosted->getScaleX(), 1);
+    const Color4B inside = pixel(60, 70), edge = pixel(60, 52);
+    EXPECT_GT(inside.r, 150);
+    EXPECT_GT(edge.r, 10);   // spread past the red rectangle's edge (y 55)
+    EXPECT_LT(edge.r, 200);
+}
+
+TEST_F(EffectsGL, BlurProgramsAreRebuiltOnComingToForeground) {
+    varn::SpriteBlur* blur = varn::SpriteBlur::createWithTexture(bandTexture());
+    ASSERT_NE(blur, nullptr);
+    blur->setBlurSize(2);
+    EXPECT_FLOAT_EQ(blur->getBlurSize()[0], 2.0f / 64);
+    blur->setPosition(128, 128);
+    scene->addChild(blur);
+    frame();
+    const Color4B edge = pixel(128 + 30 - 32 - 3, 128), centre = pixel(128 + 31 - 32, 128);
+    EXPECT_GT(edge.r, 20);  // 5 x 5 taps, 2 texels apart, reach 3 columns out
+    EXPECT_LT(centre.r, 200);
+    RefPtr<GLProgram> old(blur->getShaderProgram());
+    NotificationCenter::instance().postNotification("event_come_to_foreground");
+    EXPECT_NE(blur->getShaderProgram(), old.get());
+    frame();
+    EXPECT_TRUE(near(pixel(128 + 30 - 32 - 3, 128), edge, 1));
+    EXPECT_TRUE(near(pixel(128 + 31 - 32, 128), centre, 1));
+}
+
+TEST_F(EffectsGL, MissingShaderFilesGiveNoSprite) {
+    FileUtils::instance().setSearchPaths({scratch.path()});
+    EXPECT_EQ(varn::SpriteBlur::createWithTexture(bandTexture()), nullptr);
+    EXPECT_EQ(varn::SpriteBlur2::createWithTexture(bandTexture(), Vec2(1, 0), 4, 1), nullptr);
+    EXPECT_EQ(varn::TextureBlur::create(bandTexture(), 4), nullptr);
+    EXPECT_EQ(varn::SpriteBlur::create("nothing.png"), nullptr);
+}
+
+TEST_F(EffectsGL, CombinedEffectShowsItsFramesInOrder) {
+    // 4 frames of 16 x 16, each its own colour, one atlas row
+    const Color4B colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    std::vector<uint8_t> rgba(64 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Color4B& c = colours[x / 16];
+            uint8_t* p = &rgba[size_t(y * 64 + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    writePNG("fx/eff.png", 64, 16, rgba);
+    std::string frames;
+    for (int i = 0; i < 4; ++i)
+        frames += "<key>f" + std::to_string(i) + ".png</key><dict><key>frame</key><string>{{" +
+                  std::to_string(16 * i) + ",0},{16,16}}</string><key>offset</key><string>{0,0}</string>"
+                  "<key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict>";
+    scratch.write("fx/eff.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" +
+                                      frames + "</dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
+                                      "<key>textureFileName</key><string>eff.png</string></dict></dict></plist>");
+    scratch.write("fx/eff.json",
+                  R"({"ani_s": {"imgs": ["f0.png", "f1.png", "f2.png", "f3.png"], "fr": 4}, "fps": 10})");
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    an::CComEffNode* effect = an::CComEffNode::create();
+    an::AniNodeData data;
+    data.x = 100;
+    data.y = 100;
+    data.effectAnchorX = data.effectAnchorY = 0.5f;
+    effect->InitWithPath(scratch.file("fx"), nullptr, parent, data);
+    ASSERT_TRUE(effect->isInitialised());
+    effect->play({an::tagEffInfo{2, 3, 0, 0, true}}, 1);  // frames 2, 3, then 0
+    std::vector<int> shown;
+    for (int i = 0; i < 60 && effect->isVisible(); ++i) {
+        frame(0.025f);
+        const Color4B c = pixel(100, 100);
+        int index = -1;
+        for (int k = 0; k < 4; ++k)
+            if (near(c, colours[k], 3)) index = k;
+        if (shown.empty() || shown.back() != index) shown.push_back(index);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{-1, 2, 3, -1, 0, -1}));
+}
+
+TEST_F(EffectsGL, CombinedEffectTakesItsProgramAndBlendFromTheDescription) {
+    writePNG("fx2/eff.png", 16, 16, std::vector<uint8_t>(16 * 16 * 4, 255));
+    scratch.write("fx2/eff.plist",
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>frames</key><dict><key>f0.png</key>"
+                  "<dict><key>frame</key><string>{{0,0},{16,16}}</string><key>offset</key><string>{0,0}</string>"
+                  "<key>rotated</key><false/><key>sourceSize</key><string>{16,16}</string></dict></dict>"
+                  "<key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key>"
+                  "<string>eff.png</string></dict></dict></plist>");
+    scratch.write("fx2/tint.vsh", kShaderPositionTextureColorVert);
+    scratch.write("fx2/tint.fsh",
+                  "#version 100\nprecision mediump float;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n"
+                  "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0) * texture2D(u_texture, v_texCoord).a; }\n");
+    scratch.write("fx2/eff.json", "{\"ani_s\": {\"imgs\": [\"f0.png\"], \"fr\": 1, \"vert_file\": \"" +
+                                      scratch.file("fx2/tint.vsh") + "\", \"frag_file\": \"" +
+                                      scratch.file("fx2/tint.fsh") + "\"}, \"fps\": 10, \"blend\": \"overlay\"}");
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    an::CComEffNode* effect = an::CComEffNode::create();
+    an::AniNodeData data;
+    data.x = data.y = 64;
+    data.effectAnchorX = data.effectAnchorY = 0.5f;
+    effect->InitWithPath(scratch.file("fx2"), nullptr, parent, data);
+    ASSERT_TRUE(effect->isInitialised());
+    ASSERT_NE(effect->getEffectSprite()->getShaderProgram(), nullptr);
+    EXPECT_EQ(effect->getEffectSprite()->getBlendFunc(), (BlendFunc{0x0307, 1}));  // ONE_MINUS_DST_COLOR, ONE
+    effect->play({an::tagEffInfo{0, 1, 0, 0, true}}, 1);
+    frame(0.02f);
+    frame(0.02f);
+    // over black, (1 - dst) x src + dst: the program's magenta
+    EXPECT_TRUE(near(pixel(64, 64), Color4B(255, 0, 255, 255), 3));
+}
+
+}  // namespace
+}  // namespace render_test

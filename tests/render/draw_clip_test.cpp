@@ -1,0 +1,245 @@
+// Draw nodes, shape nodes and clipping nodes drawn headless and read back.
+#include <gtest/gtest.h>
+
+#include "support/GLTestSupport.h"
+#include "engine/draw/ClippingNode.h"
+#include "engine/draw/DrawNode.h"
+#include "engine/draw/ShapeNode.h"
+#include "engine/renderer/gl/GL.h"
+#include "engine/sprites/Sprite.h"
+
+namespace render_test {
+namespace {
+
+using namespace engine;
+
+const Color4B kBlack(0, 0, 0, 255), kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255);
+const Color4F kRedF(1, 0, 0, 1), kGreenF(0, 1, 0, 1), kBlueF(0, 0, 1, 1);
+
+class DrawNodes : public GLSession {};
+
+TEST_F(DrawNodes, ShapesAndFillsLandOnTheExpectedPixelsInOneDrawCall) {
+    DrawNode* draw = DrawNode::create();
+    scene->addChild(draw);
+    draw->drawSolidRect(Vec2(10, 10), Vec2(50, 40), kRedF);
+    // A concave L: its notch stays empty.
+    draw->drawSolidPoly({Vec2(60, 10), Vec2(120, 10), Vec2(120, 30), Vec2(80, 30), Vec2(80, 60), Vec2(60, 60)}, kGreenF);
+    draw->drawDot(Vec2(180, 40), 15, kBlueF);
+    draw->drawPolygon({Vec2(10, 100), Vec2(70, 100), Vec2(70, 160), Vec2(10, 160)}, Color4F(1, 1, 1, 1), 4, kRedF);
+    draw->setLineWidth(3);
+    draw->drawLine(Vec2(100, 120), Vec2(200, 120), kGreenF);
+    draw->drawSegment(Vec2(100, 200), Vec2(200, 200), 5, kBlueF);
+    draw->drawTriangle(Vec2(210, 100), Vec2(250, 100), Vec2(230, 140), kRedF);
+    draw->drawQuadBezier(Vec2(100, 230), Vec2(150, 250), Vec2(200, 230), 16, kRedF);
+    draw->drawSolidCircle(Vec2(230, 200), 10, 0, 32, 1, 1, Color4F(1, 0, 0, 0.5f));
+    frame();
+    struct Probe { int x, y; Color4B expected; };
+    const Probe probes[] = {
+        {30, 25, kRed}, {9, 25, kBlack}, {51, 25, kBlack},            // rect and its edges
+        {100, 20, kGreen}, {70, 50, kGreen}, {100, 45, kBlack},       // the L and its notch
+        {180, 40, kBlue}, {180, 53, kBlue}, {180, 57, kBlack}, {167, 27, kBlack},  // dot: inside, rim, outside
+        {40, 130, Color4B(255, 255, 255, 255)}, {11, 130, kRed}, {40, 158, kRed}, {40, 165, kBlack},  // fill, border
+        {150, 120, kGreen}, {150, 123, kBlack},                        // 3-wide line
+        {150, 200, kBlue}, {150, 204, kBlue}, {150, 207, kBlack}, {204, 200, kBlue},  // segment and round end
+        {230, 110, kRed}, {215, 130, kBlack},                          // triangle
+        {150, 240, kRed}, {150, 232, kBlack},                          // curve apex at y 240
+        {230, 200, Color4B(128, 0, 0, 255)},                           // half-transparent disc
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(pixel(p.x, p.y), p.expected, 4)) << p.x << "," << p.y;
+    EXPECT_EQ(drawCalls(), 1u);
+    // Opacity cascades into the primitives; clear removes them.
+    draw->setOpacity(128);
+    frame();
+    EXPECT_TRUE(near(pixel(30, 25), Color4B(128, 0, 0, 255), 3));
+    draw->clear();
+    frame();
+    EXPECT_TRUE(near(pixel(30, 25), kBlack));
+    EXPECT_EQ(drawCalls(), 0u);
+    // A large outline (3,000 corners) fills too, without taking long.
+    draw->setOpacity(255);
+    draw->drawSolidPoly(circlePoints(Vec2(128, 128), 60, 0, 3000, 1, 1), kBlueF);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 128), kBlue, 4));
+    EXPECT_TRUE(near(pixel(128, 185), kBlue, 4));
+    EXPECT_TRUE(near(pixel(128, 192), kBlack, 4));
+}
+
+TEST_F(DrawNodes, SplinesPassThroughTheirControlPoints) {
+    RefPtr<PointArray> kept(PointArray::create());  // outlives the frames' autorelease drains
+    PointArray* points = kept.get();
+    for (Vec2 p : {Vec2(20, 50), Vec2(80, 150), Vec2(140, 50), Vec2(200, 150)}) points->addControlPoint(p);
+    EXPECT_EQ(points->count(), 4u);
+    std::vector<Vec2> spline = cardinalSplinePoints(points->points(), 0.5f, 60);
+    ASSERT_EQ(spline.size(), 61u);
+    EXPECT_TRUE(spline.front().fuzzyEquals(Vec2(20, 50), 0.01f));
+    EXPECT_TRUE(spline[20].fuzzyEquals(Vec2(80, 150), 0.01f));
+    EXPECT_TRUE(spline[40].fuzzyEquals(Vec2(140, 50), 0.01f));
+    EXPECT_TRUE(spline.back().fuzzyEquals(Vec2(200, 150), 0.01f));
+    // Catmull-Rom midpoint of the middle span: (-p0 + 9 p1 + 9 p2 - p3) / 16.
+    EXPECT_TRUE(spline[30].fuzzyEquals(Vec2(110, 100), 0.01f)) << spline[30].x << "," << spline[30].y;
+    DrawNode* draw = DrawNode::create();
+    draw->setLineWidth(3);
+    draw->drawCatmullRom(points, 60, kGreenF);
+    scene->addChild(draw);
+    frame();
+    EXPECT_TRUE(near(pixel(80, 150), kGreen, 4));
+    EXPECT_TRUE(near(pixel(140, 50), kGreen, 4));
+    EXPECT_TRUE(near(pixel(110, 150), kBlack, 4));
+    // The point list: insert, replace, remove, get out of range, clear.
+    points->insertControlPoint(Vec2(1, 1), 0);
+    points->replaceControlPoint(Vec2(2, 2), 1);
+    points->removeControlPointAtIndex(4);
+    EXPECT_EQ(points->count(), 4u);
+    EXPECT_EQ(*points->getControlPointAtIndex(0), Vec2(1, 1));
+    EXPECT_EQ(*points->getControlPointAtIndex(1), Vec2(2, 2));
+    EXPECT_FALSE(points->getControlPointAtIndex(4).has_value());
+    points->clear();
+    EXPECT_EQ(points->count(), 0u);
+}
+
+TEST_F(DrawNodes, ShapeNodesDrawOutlinesFillsAndStipples) {
+    RectShape* rect = RectShape::create(Size(60, 40));
+    rect->setPosition(60, 60);
+    rect->setLineColor(kRedF);
+    rect->setLineWidth(2);
+    scene->addChild(rect);
+    CircleShape* disc = CircleShape::create(20, true);
+    disc->setPosition(180, 60);
+    disc->setLineColor(kBlueF);
+    scene->addChild(disc);
+    PolygonShape* dashed = PolygonShape::create(std::vector<Vec2>{Vec2(20, 180), Vec2(236, 180)}, false, false);
+    dashed->setLineColor(kGreenF);
+    dashed->setLineWidth(2);
+    dashed->setLineStipple(0x00FF);  // 8 on, 8 off
+    dashed->setLineStippleEnabled(true);
+    scene->addChild(dashed);
+    PointShape* point = PointShape::create();
+    point->setLineWidth(6);
+    point->setPosition(128, 128);
+    scene->addChild(point);
+    frame();
+    EXPECT_TRUE(near(pixel(60, 40), kRed, 4));   // bottom edge
+    EXPECT_TRUE(near(pixel(60, 60), kBlack, 4));  // not filled
+    EXPECT_TRUE(near(pixel(180, 60), kBlue, 4));
+    EXPECT_TRUE(near(pixel(180, 85), kBlack, 4));
+    EXPECT_TRUE(near(pixel(24, 180), kGreen, 4));  // first dash 20..28
+    EXPECT_TRUE(near(pixel(32, 180), kBlack, 4));  // gap 28..36
+    EXPECT_TRUE(near(pixel(40, 180), kGreen, 4));
+    EXPECT_TRUE(near(pixel(128, 128), Color4B(255, 255, 255, 255), 4));
+    EXPECT_TRUE(near(pixel(128, 134), kBlack, 4));
+    rect->setFill(true);
+    dashed->setLineStippleEnabled(false);
+    frame();
+    EXPECT_TRUE(near(pixel(60, 60), kRed, 4));
+    EXPECT_TRUE(near(pixel(32, 180), kGreen, 4));
+}
+
+// --- clipping ------------------------------------------------------------------
+
+class Clipping : public GLSession {
+protected:
+    // A full-frame green square inside the clipping node.
+    Sprite* content(Node* parent, const char* name = "green.png") {
+        Sprite* sprite = Sprite::create(solidPNG(name, 256, 256, Color4B(0, 255, 0, 255)));
+        sprite->setPosition(128, 128);
+        parent->addChild(sprite);
+        return sprite;
+    }
+    DrawNode* rectStencil(Vec2 from, Vec2 to) {
+        DrawNode* stencil = DrawNode::create();
+        stencil->drawSolidRect(from, to, Color4F(1, 1, 1, 1));
+        return stencil;
+    }
+    void expectStencilStateRestored() {
+        EXPECT_EQ(ClippingNode::activeLayers(), 0);
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+        GLint mask = 0, func = 0, clear = -1;
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &mask);
+        glGetIntegerv(GL_STENCIL_FUNC, &func);
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &clear);
+        EXPECT_EQ(GLuint(mask) & 0xFF, 0xFFu);
+        EXPECT_EQ(func, GL_ALWAYS);
+        EXPECT_EQ(clear, 0);
+    }
+};
+
+TEST_F(Clipping, NormalAndInvertedCutExactlyAtTheStencil) {
+    ClippingNode* clip = ClippingNode::create(rectStencil(Vec2(64, 64), Vec2(192, 192)));
+    scene->addChild(clip);
+    content(clip);
+    frame();
+    EXPECT_TRUE(near(pixel(64, 64), kGreen));
+    EXPECT_TRUE(near(pixel(191, 191), kGreen));
+    EXPECT_TRUE(near(pixel(63, 128), kBlack));
+    EXPECT_TRUE(near(pixel(192, 128), kBlack));
+    EXPECT_TRUE(near(pixel(128, 10), kBlack));
+    expectStencilStateRestored();
+    clip->setInverted(true);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 128), kBlack));
+    EXPECT_TRUE(near(pixel(63, 128), kGreen));
+    EXPECT_TRUE(near(pixel(10, 10), kGreen));
+    expectStencilStateRestored();
+    // Without a stencil: nothing shows, or everything when inverted.
+    clip->setStencil(nullptr);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 128), kGreen));
+    clip->setInverted(false);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 128), kBlack));
+}
+
+TEST_F(Clipping, AlphaThresholdDropsTheStencilsTransparentPixels) {
+    // The stencil image: left half alpha 255, right half alpha 64.
+    std::vector<uint8_t> rgba(128 * 128 * 4);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            uint8_t* p = &rgba[size_t(y * 128 + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = x < 64 ? 255 : 64;
+        }
+    Sprite* stencil = Sprite::create(writePNG("stencil.png", 128, 128, rgba));
+    stencil->setPosition(128, 128);  // covers 64..192
+    ClippingNode* clip = ClippingNode::create(stencil);
+    scene->addChild(clip);
+    content(clip);
+    frame();  // threshold 1: every stencil pixel counts
+    EXPECT_TRUE(near(pixel(100, 128), kGreen));
+    EXPECT_TRUE(near(pixel(160, 128), kGreen));
+    clip->setAlphaThreshold(0.5f);
+    frame();
+    EXPECT_TRUE(near(pixel(100, 128), kGreen));
+    EXPECT_TRUE(near(pixel(160, 128), kBlack));
+    EXPECT_TRUE(near(pixel(40, 128), kBlack));
+    expectStencilStateRestored();
+}
+
+TEST_F(Clipping, NestedClippingNodesIntersectAndTheOuterStateComesBack) {
+    ClippingNode* outer = ClippingNode::create(rectStencil(Vec2(0, 0), Vec2(160, 256)));
+    scene->addChild(outer);
+    ClippingNode* inner = ClippingNode::create(rectStencil(Vec2(96, 0), Vec2(256, 256)));
+    outer->addChild(inner);
+    content(inner);
+    // Drawn after the inner node, still inside the outer one: clipped by it alone.
+    DrawNode* after = DrawNode::create();
+    after->drawSolidRect(Vec2(0, 0), Vec2(256, 32), kBlueF);
+    outer->addChild(after);
+    frame();
+    EXPECT_TRUE(near(pixel(128, 128), kGreen));  // 96..160: both
+    EXPECT_TRUE(near(pixel(90, 128), kBlack));   // outer only
+    EXPECT_TRUE(near(pixel(170, 128), kBlack));  // inner only
+    EXPECT_TRUE(near(pixel(50, 16), kBlue));
+    EXPECT_TRUE(near(pixel(200, 16), kBlack));
+    EXPECT_EQ(drawCalls(), 4u);  // two stencils, the content, the blue band
+    expectStencilStateRestored();
+    // An inverted inner node: the outer area less the inner stencil.
+    inner->setInverted(true);
+    frame();
+    EXPECT_TRUE(near(pixel(90, 128), kGreen));
+    EXPECT_TRUE(near(pixel(128, 128), kBlack));
+    EXPECT_TRUE(near(pixel(170, 128), kBlack));
+    expectStencilStateRestored();
+}
+
+}  // namespace
+}  // namespace render_test
