@@ -396,7 +396,14 @@ private:
             case PropKind::Opacity:
                 return arity(1, 1) && numbers(1, true) && byteRange(1);
             case PropKind::Blend:
-                return arity(2, 2) && numbers(2, true);
+                if (!arity(2, 2) || !numbers(2, true)) return false;
+                for (size_t i = 0; i < 2; ++i) {
+                    if (v->numbers[i] < 0) {
+                        *error = "'" + a[i] + "' is not a blend factor (0 or more)";
+                        return false;
+                    }
+                }
+                return true;
             case PropKind::SpriteFrame:
                 if (!arity(2, 2)) return false;
                 v->text[0] = a[0];

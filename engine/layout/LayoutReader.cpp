@@ -1,6 +1,7 @@
 #include "engine/layout/LayoutReader.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "engine/base/Log.h"
@@ -231,6 +232,19 @@ SpriteFrame* LayoutReader::resolveFrame(const std::string& sheet, const std::str
     return nullptr;
 }
 
+namespace {
+// A number of the file as a whole value of T: saturated at T's range (NaN
+// gives 0), so that no out-of-range value reaches a conversion.
+template <class T>
+T saturated(float f) {
+    using Lim = std::numeric_limits<T>;
+    if (!(f == f)) return T(0);
+    if (f <= static_cast<float>(Lim::lowest())) return Lim::lowest();
+    if (f >= static_cast<float>(Lim::max())) return Lim::max();
+    return static_cast<T>(f);
+}
+}  // namespace
+
 void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, const Size& parentSize,
                                  const layout::PropDecl& prop, const std::string& className, Frame& frame) {
     using layout::PropKind;
@@ -241,9 +255,9 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
     auto scaled = [&](float f) { return v.unit == Unit::Scaled ? f * resolutionScale_ : f; };
     bool handled = false;
     switch (v.kind) {
-        case PropKind::Integer: handled = loader->onHandlePropTypeInteger(node, parent, n, int(x[0]), this); break;
+        case PropKind::Integer: handled = loader->onHandlePropTypeInteger(node, parent, n, saturated<int>(x[0]), this); break;
         case PropKind::IntegerLabeled:
-            handled = loader->onHandlePropTypeIntegerLabeled(node, parent, n, int(x[0]), this);
+            handled = loader->onHandlePropTypeIntegerLabeled(node, parent, n, saturated<int>(x[0]), this);
             break;
         case PropKind::Float: handled = loader->onHandlePropTypeFloat(node, parent, n, x[0], this); break;
         case PropKind::FloatScale: handled = loader->onHandlePropTypeFloatScale(node, parent, n, scaled(x[0]), this); break;
@@ -267,11 +281,11 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
         case PropKind::Degrees: handled = loader->onHandlePropTypeDegrees(node, parent, n, x[0], this); break;
         case PropKind::Color:
             handled = loader->onHandlePropTypeColor3(
-                node, parent, n, Color3B((unsigned char)x[0], (unsigned char)x[1], (unsigned char)x[2]), this);
+                node, parent, n, Color3B(saturated<unsigned char>(x[0]), saturated<unsigned char>(x[1]), saturated<unsigned char>(x[2])), this);
             break;
-        case PropKind::Opacity: handled = loader->onHandlePropTypeOpacity(node, parent, n, (unsigned char)x[0], this); break;
+        case PropKind::Opacity: handled = loader->onHandlePropTypeOpacity(node, parent, n, saturated<unsigned char>(x[0]), this); break;
         case PropKind::Blend:
-            handled = loader->onHandlePropTypeBlendFunc(node, parent, n, BlendFunc{unsigned(x[0]), unsigned(x[1])}, this);
+            handled = loader->onHandlePropTypeBlendFunc(node, parent, n, BlendFunc{saturated<unsigned>(x[0]), saturated<unsigned>(x[1])}, this);
             break;
         case PropKind::SpriteFrame: {
             SpriteFrame* frameValue = resolveFrame(v.text[0], v.text[1], prop.line);
