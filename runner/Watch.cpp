@@ -92,14 +92,8 @@ void ReloadReport::begin() {
         if (previous_) previous_(line);
         static const char kTag[] = "[LUA ERROR] ";
         if (line.compare(0, sizeof kTag - 1, kTag) != 0) return;
-        std::string message = line.substr(sizeof kTag - 1);
-        // A chunk run from its text is named after its first line; the only
-        // one a reload runs that way is the start-up script.
-        if (message.compare(0, 9, "[string \"") == 0) {
-            const size_t close = message.find("\"]");
-            if (close != std::string::npos) message = startupScript_ + message.substr(close + 2);
-        }
-        errors_.push_back(message);
+        // Chunks are named after their files ("su:3:", "mod.lua:2:").
+        errors_.push_back(line.substr(sizeof kTag - 1));
     });
 }
 

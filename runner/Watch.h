@@ -33,17 +33,14 @@ private:
 };
 
 // Collects the script errors that the log reports during one reload and
-// prints them with their file and line: the start-up script, run as a
-// chunk, is named by its path instead of its text.
+// prints them, each with its file and line.
 class ReloadReport {
 public:
-    explicit ReloadReport(std::string startupScript) : startupScript_(std::move(startupScript)) {}
     void begin();
     // Prints "varn-run: scripts reloaded" or each error; returns the errors.
     std::vector<std::string> end();
 
 private:
-    std::string startupScript_;
     std::vector<std::string> errors_;
     engine::LogSink previous_;
 };

@@ -226,10 +226,7 @@ int main(int argc, char** argv) {
     int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);
     if (frames > 0)
         for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
-    const std::string gamePrefix = options.gameDir + "/";
-    varn_runner::ReloadReport reloadReport(startupScript.compare(0, gamePrefix.size(), gamePrefix) == 0
-                                               ? startupScript.substr(gamePrefix.size())
-                                               : startupScript);
+    varn_runner::ReloadReport reloadReport;
     varn_runner::LifeCycle lifeCycle;
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     auto nextFrame = std::chrono::steady_clock::now();

@@ -17,7 +17,9 @@ bool asDouble(const rapidjson::Value& value, double& out) {
         out = std::strtod(value.GetString(), nullptr);
         return true;
     }
-    if (value.IsDouble()) {
+    // Any number: integers beyond 32 bits (which the JSON writer produces
+    // for large whole floats) included.
+    if (value.IsNumber()) {
         out = value.GetDouble();
         return true;
     }

@@ -107,7 +107,7 @@ bool World::initLuaEngine() const {
         // the chunk into a string of its exact size.
         const std::string code(reinterpret_cast<const char*>(chunk), size);
         delete[] chunk;
-        system->executeString(code.c_str());
+        system->executeChunk(code, kStartupScript);
     }
     return true;
 }

@@ -12,6 +12,7 @@ World* getWorldInstance() { return World::mInstance; }
 
 void bindWorld(engine::script::Module& m) {
     m.klass<World>("World")
+        .instance(&getWorldInstance)
         .fn("getInstance", &getWorldInstance)
         .fn("reloadScriptSystem", &World::reloadScriptSystem)
         .fn("getAppVersion", &World::getAppVersion)

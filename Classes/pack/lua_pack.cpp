@@ -1,7 +1,9 @@
 // Script surface of the package manager and the archive registry. File
 // contents come back as a string cut at its first NUL byte (the binding
 // convention) followed by the full size in bytes; the second argument of
-// GetFileData is only a placeholder for that size.
+// GetFileData is only a placeholder for that size. Both are singletons that
+// scripts may Release() while keeping their handles: a handle's methods act
+// on the instance of the moment.
 #include <utility>
 
 #include "engine/script/LuaBinding.h"
@@ -14,6 +16,7 @@ namespace varn {
 void bindPackages(engine::script::Module& m) {
     using P = CAPackageManager;
     m.klass<P>("CAPackageManager")
+        .instance(&P::sharedAPackageManager)
         .fn("sharedAPackageManager", &P::sharedAPackageManager)
         .fn("Release", &P::Release)
         .method("GetFileData",
@@ -26,6 +29,7 @@ void bindPackages(engine::script::Module& m) {
 
     using R = CResPackManager;
     m.klass<R>("CResPackManager")
+        .instance(&R::sharedResPackManager)
         .fn("sharedResPackManager", &R::sharedResPackManager)
         .fn("Release", &R::Release)
         .method("RegisterResPackage", [](R* r, const char* name) { return r->RegisterResPackage(name); })

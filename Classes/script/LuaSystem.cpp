@@ -71,6 +71,10 @@ void LuaSystem::executeString(const char* code) {
     if (engine_ && code) engine_->executeString(code);
 }
 
+void LuaSystem::executeChunk(const std::string& code, const char* name) {
+    if (stack_) stack_->executeChunk(code.data(), code.size(), name);
+}
+
 int LuaSystem::executeGlobalFunction(const char* name) {
     if (!engine_ || !name) return 0;
     return engine_->executeGlobalFunction(name);

@@ -43,6 +43,8 @@ public:
     // chunk. Errors are reported by the engine.
     void executeScriptFile(const char* path);
     void executeString(const char* code);
+    // Runs source read from the file `name`; errors read "name:line:".
+    void executeChunk(const std::string& code, const char* name);
 
     // Calls the Lua global `name` with no arguments; 0 when it is missing.
     int executeGlobalFunction(const char* name);

@@ -31,6 +31,9 @@ public:
     // Script bridge bookkeeping: the registry id of the userdata that stands
     // for this object in Lua, 0 when none.
     int scriptRef = 0;
+    // References taken by scripts through retain() and not yet given back: a
+    // script may release (or autorelease) only these.
+    unsigned scriptRetains = 0;
 
     static void setDestroyedHook(RefDestroyedHook hook);
     static uint64_t liveObjects();

@@ -1,6 +1,7 @@
 #include "engine/layout/LayoutReader.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "engine/base/Log.h"
@@ -17,12 +18,15 @@
 namespace engine {
 
 namespace {
-// Integers are kept as floats, and the largest the file may write rounds up
-// to 2^31: the conversion clamps instead of overflowing.
-int toInt(float v) {
-    if (v >= 2147483647.0f) return 2147483647;
-    if (v <= -2147483648.0f) return -2147483647 - 1;
-    return v == v ? int(v) : 0;
+// A number of the file as a whole value of T: saturated at T's range (NaN
+// gives 0), so that no out-of-range value reaches a conversion.
+template <class T>
+T saturated(float f) {
+    using Lim = std::numeric_limits<T>;
+    if (!(f == f)) return T(0);
+    if (f <= static_cast<float>(Lim::lowest())) return Lim::lowest();
+    if (f >= static_cast<float>(Lim::max())) return Lim::max();
+    return static_cast<T>(f);
 }
 }  // namespace
 
@@ -176,7 +180,7 @@ Node* LayoutReader::buildNode(const layout::NodeDecl& decl, Node* parent, const 
         RefPtr<Dictionary> values(Dictionary::create());
         for (const layout::CustomDecl& c : decl.customs) {
             const layout::PropValue& v = c.value;
-            LayoutValue* value = v.kind == layout::PropKind::Integer ? LayoutValue::createInt(toInt(v.numbers[0]))
+            LayoutValue* value = v.kind == layout::PropKind::Integer ? LayoutValue::createInt(saturated<int>(v.numbers[0]))
                                  : v.kind == layout::PropKind::Float ? LayoutValue::createFloat(v.numbers[0])
                                  : v.kind == layout::PropKind::Check ? LayoutValue::createBool(v.check)
                                                                      : LayoutValue::createString(v.text[0]);
@@ -241,6 +245,7 @@ SpriteFrame* LayoutReader::resolveFrame(const std::string& sheet, const std::str
     return nullptr;
 }
 
+
 void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, const Size& parentSize,
                                  const layout::PropDecl& prop, const std::string& className, Frame& frame) {
     using layout::PropKind;
@@ -252,9 +257,9 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
     auto scaled = [&](float f) { return v.unit == Unit::Scaled ? f * resolutionScale_ : f; };
     bool handled = false;
     switch (v.kind) {
-        case PropKind::Integer: handled = loader->onHandlePropTypeInteger(node, parent, n, toInt(x[0]), this); break;
+        case PropKind::Integer: handled = loader->onHandlePropTypeInteger(node, parent, n, saturated<int>(x[0]), this); break;
         case PropKind::IntegerLabeled:
-            handled = loader->onHandlePropTypeIntegerLabeled(node, parent, n, toInt(x[0]), this);
+            handled = loader->onHandlePropTypeIntegerLabeled(node, parent, n, saturated<int>(x[0]), this);
             break;
         case PropKind::Float: handled = loader->onHandlePropTypeFloat(node, parent, n, x[0], this); break;
         case PropKind::FloatScale: handled = loader->onHandlePropTypeFloatScale(node, parent, n, scaled(x[0]), this); break;
@@ -278,11 +283,11 @@ void LayoutReader::applyProperty(NodeLoader* loader, Node* node, Node* parent, c
         case PropKind::Degrees: handled = loader->onHandlePropTypeDegrees(node, parent, n, x[0], this); break;
         case PropKind::Color:
             handled = loader->onHandlePropTypeColor3(
-                node, parent, n, Color3B((unsigned char)x[0], (unsigned char)x[1], (unsigned char)x[2]), this);
+                node, parent, n, Color3B(saturated<unsigned char>(x[0]), saturated<unsigned char>(x[1]), saturated<unsigned char>(x[2])), this);
             break;
-        case PropKind::Opacity: handled = loader->onHandlePropTypeOpacity(node, parent, n, (unsigned char)x[0], this); break;
+        case PropKind::Opacity: handled = loader->onHandlePropTypeOpacity(node, parent, n, saturated<unsigned char>(x[0]), this); break;
         case PropKind::Blend:
-            handled = loader->onHandlePropTypeBlendFunc(node, parent, n, BlendFunc{unsigned(x[0]), unsigned(x[1])}, this);
+            handled = loader->onHandlePropTypeBlendFunc(node, parent, n, BlendFunc{saturated<unsigned>(x[0]), saturated<unsigned>(x[1])}, this);
             break;
         case PropKind::SpriteFrame: {
             SpriteFrame* frameValue = resolveFrame(v.text[0], v.text[1], prop.line);

@@ -65,6 +65,14 @@ void Node::addChild(Node* child, int zOrder, int tag) {
         VARN_ASSERT(false, "child already has a parent");
         return;
     }
+    // A node's own ancestor as its child would close a loop that every walk
+    // up the parents (transforms, running state, removal) follows forever.
+    for (const Node* up = parent_; up; up = up->parent_) {
+        if (up == child) {
+            log("addChild refused: the child is an ancestor of this node");
+            return;
+        }
+    }
     child->retain();
     child->tag_ = tag;
     insertChild(child, zOrder);

@@ -157,6 +157,15 @@ int overloadGc(lua_State* L) {
     return 0;
 }
 
+const char* typeNameAt(lua_State* L, int index) {
+    if (ObjectBox* box = toBox(L, index)) return box->cls->name.c_str();
+    if (const ClassInfo* cls = toClassTable(L, index)) {
+        lua_pushfstring(L, "class %s", cls->name.c_str());
+        return lua_tostring(L, -1);  // stays on the stack until the error is raised
+    }
+    return lua_typename(L, lua_type(L, index));
+}
+
 // Only trivially destructible locals live in this frame when it raises a
 // Lua error (the error unwinds it).
 int dispatch(lua_State* L) {
@@ -174,18 +183,28 @@ int dispatch(lua_State* L) {
         }
         if (i == 0) firstFailure = f;
     }
+    // A nil too many most likely stands for a value that was meant to be
+    // there: the earliest overload that expects one at that place reports.
+    if (firstFailure.extra && lua_isnil(L, firstFailure.narg)) {
+        for (size_t i = 0; i < set->variants.size(); ++i) {
+            Failure f;
+            if (!set->variants[i]->check(L, &f) && !f.extra && f.narg == firstFailure.narg) {
+                firstFailure = f;
+                break;
+            }
+        }
+    }
     char message[160];
     std::snprintf(message, sizeof message, "#ferror in function '%s'.", set->name.c_str());
-    raiseArgumentError(L, message, firstFailure);
-}
-
-const char* typeNameAt(lua_State* L, int index) {
-    if (ObjectBox* box = toBox(L, index)) return box->cls->name.c_str();
-    if (const ClassInfo* cls = toClassTable(L, index)) {
-        lua_pushfstring(L, "class %s", cls->name.c_str());
-        return lua_tostring(L, -1);  // stays on the stack until the error is raised
+    if (firstFailure.instanceForClass) {
+        const char* cls = typeNameAt(L, 1);
+        lua_pushfstring(L,
+                        "%s\n     argument #1 is a '%s' object, but '%s' is a function of the class: "
+                        "call it as %s:%s(...).\n",
+                        message + 2, cls, set->name.c_str(), firstFailure.expected, set->name.c_str());
+        return lua_error(L);
     }
-    return lua_typename(L, lua_type(L, index));
+    raiseArgumentError(L, message, firstFailure);
 }
 
 bool classDeclared(ScriptState* st, const ClassInfo* cls) { return st->metatables.count(cls) != 0; }
@@ -381,7 +400,8 @@ void* castBox(const ObjectBox* box, const ClassInfo* target) {
     if (!box->ptr) return nullptr;
     if (box->cls->isValue) return box->cls == target ? box->ptr : nullptr;
     if (box->cls->isRef) return box->cls->derivesFrom(target) ? box->ptr : nullptr;
-    void* p = box->ptr;
+    void* p = box->cls->current ? box->cls->current() : box->ptr;
+    if (!p) return nullptr;
     for (const ClassInfo* c = box->cls; c != target; c = c->base) {
         if (!c || !c->base || !c->upcast) return nullptr;
         p = c->upcast(p);
@@ -585,8 +605,13 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
 void raiseArgumentError(lua_State* L, const char* message, const Failure& failure) {
     if (message[0] == '#' && message[1] == 'f') {
         const char* provided = typeNameAt(L, failure.narg);
-        lua_pushfstring(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, failure.narg, provided,
-                        failure.expected);
+        if (failure.extra) {
+            lua_pushfstring(L, "%s\n     argument #%d is '%s'; no further argument expected.\n", message + 2,
+                            failure.narg, provided);
+        } else {
+            lua_pushfstring(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, failure.narg, provided,
+                            failure.expected);
+        }
     } else {
         lua_pushstring(L, message);
     }

@@ -36,7 +36,12 @@
 // registered last is tried first, then the ones before it; when none
 // accepts the arguments the error of the first-registered one is raised:
 //   "error in function 'play'.\n     argument #4 is 'string'; 'number' expected.\n"
-// A member function whose instance is nil or a destroyed object raises
+// An argument beyond the last one the function takes reads
+//   "argument #5 is 'number'; no further argument expected."
+// (a nil there gives way to an overload that expects a value at that place:
+// Sprite:create(nil) reports the 'string' a path needs); a class function
+// called on an instance says so and how to call it. A member function whose
+// instance is nil or a destroyed object raises
 // "invalid 'self' in function 'play'".
 #include <cmath>
 #include <cstdint>
@@ -71,6 +76,7 @@ struct ClassInfo {
     void* (*upcast)(void* p) = nullptr;      // plain classes: this-class pointer → base-class pointer
     bool (*isInstance)(Ref* object) = nullptr;  // Ref classes: dynamic type test
     void (*destroyValue)(void* p) = nullptr;    // value classes: destructor of the copy
+    void* (*current)() = nullptr;               // singletons: the instance of the moment
 
     bool derivesFrom(const ClassInfo* other) const;
     // The expected-type text for error reports.
@@ -116,7 +122,9 @@ const ClassInfo* toClassTable(lua_State* L, int index);
 // neither retains nor releases. `cls` is the static class; the object's most
 // derived registered class is used when more specific. Null pushes nil.
 void pushRef(lua_State* L, Ref* object, const ClassInfo* cls);
-// Pushes a non-tracked userdata of `cls` (singletons and other plain objects).
+// Pushes a non-tracked userdata of `cls` (singletons and other plain
+// objects; a singleton's methods reach its current instance, see
+// ClassBuilder::instance).
 void pushPlain(lua_State* L, void* object, const ClassInfo* cls);
 // Pushes a new value userdata of `cls`; returns its storage, where the
 // caller constructs the copy.
@@ -413,6 +421,8 @@ int pushResult(lua_State* L, R&& value) {
 struct Failure {
     int narg = 0;
     const char* expected = "";
+    bool extra = false;            // an argument beyond the last one the function takes
+    bool instanceForClass = false; // a class function called on an instance (obj:f() for Class:f())
 };
 
 class Variant {
@@ -475,6 +485,7 @@ inline bool checkNoMore(lua_State* L, int firstFree, Failure* f) {
     if (lua_gettop(L) < firstFree) return true;
     f->narg = firstFree;
     f->expected = "no value";
+    f->extra = true;
     return false;
 }
 
@@ -522,6 +533,7 @@ public:
             if (!cls || !cls->derivesFrom(&classInfo<T>())) {
                 failure->narg = 1;
                 failure->expected = classInfo<T>().displayName();
+                failure->instanceForClass = Arg<T*>::check(L, 1) && !lua_isnil(L, 1);
                 return false;
             }
         } else if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
@@ -630,6 +642,17 @@ public:
             info.upcast = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
         }
         setClassBase(L_, &info, &classInfo<B>());
+        return *this;
+    }
+
+    // A plain singleton: every method acts on what `instance` answers at the
+    // time of the call, never on the object a script's userdata was made
+    // for (which may have been released and replaced since). A null answer
+    // makes the call an "invalid 'self'" error.
+    ClassBuilder& instance(T* (*getter)()) {
+        static T* (*stored)() = nullptr;
+        stored = getter;
+        classInfo<T>().current = []() -> void* { return stored(); };
         return *this;
     }
 

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
 
 #include "engine/base/Log.h"
+#include "engine/base/Settings.h"
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaBinding.h"
@@ -15,6 +17,42 @@
 #include "engine/script/bindings/EngineBindings.h"
 
 namespace engine {
+
+// What the scripts of one state may allocate: every allocation of the state
+// goes through here, and one that would pass the ceiling while the stack
+// runs Lua in protected mode fails, which Lua raises there as "not enough
+// memory". Outside protected calls (the host pushing arguments, a
+// collection step it sets off) nothing is refused: an error there would
+// unwind through the host. Shrinking and freeing always succeed.
+struct LuaStack::MemoryBudget {
+    size_t limit = 0;  // bytes; 0 for none
+    size_t used = 0;
+    int protectedCalls = 0;  // protected calls of the stack in progress
+
+    // Enforces the ceiling for as long as it lives.
+    struct Enforced {
+        explicit Enforced(MemoryBudget* b) : budget(b) { ++budget->protectedCalls; }
+        ~Enforced() { --budget->protectedCalls; }
+        MemoryBudget* budget;
+    };
+
+    static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize) {
+        auto* budget = static_cast<MemoryBudget*>(ud);
+        if (!block) oldSize = 0;
+        if (newSize == 0) {
+            std::free(block);
+            budget->used -= oldSize;
+            return nullptr;
+        }
+        if (newSize > oldSize && budget->limit != 0 && budget->protectedCalls > 0 &&
+            budget->used - oldSize + newSize > budget->limit) {
+            return nullptr;
+        }
+        void* moved = std::realloc(block, newSize);
+        if (moved) budget->used = budget->used - oldSize + newSize;
+        return moved;
+    }
+};
 
 namespace {
 
@@ -35,8 +73,10 @@ std::unique_ptr<unsigned char[]> readScript(const std::string& name, size_t* siz
 }
 
 // Protected ".luac" chunks go through the decryptor when one is installed;
-// a UTF-8 byte-order mark is skipped.
-int loadScriptChunk(lua_State* L, const unsigned char* data, size_t size, const std::string& path) {
+// a UTF-8 byte-order mark is skipped. The chunk is named "@" + `name` (the
+// path when no name is given), so that errors read "name:line:".
+int loadScriptChunk(lua_State* L, const unsigned char* data, size_t size, const std::string& path,
+                    const std::string& name = std::string()) {
     std::string plain;
     const char* bytes = reinterpret_cast<const char*>(data);
     size_t length = size;
@@ -52,7 +92,7 @@ int loadScriptChunk(lua_State* L, const unsigned char* data, size_t size, const 
         bytes += 3;
         length -= 3;
     }
-    std::string chunkName = "@" + path;
+    std::string chunkName = "@" + (name.empty() ? path : name);
     return luaL_loadbuffer(L, bytes, length, chunkName.c_str());
 }
 
@@ -135,9 +175,16 @@ bool hasScriptErrorHandler(lua_State* L) {
     return defined;
 }
 
+const char* errorText(lua_State* L, int index) {
+    return lua_isstring(L, index) ? lua_tostring(L, index) : "(error object)";
+}
+
 // The error function of every protected call: passes the message to
 // "__G__TRACKBACK__" when the scripts define it (while the failing stack
-// is still there, so it can take a traceback) and returns its answer.
+// is still there, so it can take a traceback) and returns its answer. When
+// the handler itself fails, both the original error and the handler's are
+// logged here (the caller then stays quiet, as it does for a handler that
+// ran).
 int callScriptErrorHandler(lua_State* L) {
     lua_getglobal(L, "__G__TRACKBACK__");
     if (!lua_isfunction(L, -1)) {
@@ -145,7 +192,11 @@ int callScriptErrorHandler(lua_State* L) {
         return 1;
     }
     lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        log("[LUA ERROR] %s", errorText(L, 1));
+        log("[LUA ERROR] __G__TRACKBACK__ failed: %s", errorText(L, -1));
+        lua_settop(L, 1);
+    }
     return 1;
 }
 
@@ -218,8 +269,10 @@ int luaResultToInt(lua_State* L, int index) {
 LuaStack* LuaStack::create() { return new LuaStack(true); }
 LuaStack* LuaStack::createBare() { return new LuaStack(false); }
 
-LuaStack::LuaStack(bool withEngineBindings) {
-    state_ = luaL_newstate();
+LuaStack::LuaStack(bool withEngineBindings) : budget_(new MemoryBudget()) {
+    const long limitMb = Settings::instance().getInt("script_memory_limit_mb", kDefaultMemoryLimitMb);
+    budget_->limit = limitMb > 0 ? static_cast<size_t>(limitMb) << 20 : 0;
+    state_ = lua_newstate(&MemoryBudget::allocate, budget_.get());
     luaL_openlibs(state_);
     script::attachState(state_);
     lua_pushcfunction(state_, &callScriptErrorHandler);
@@ -233,6 +286,9 @@ LuaStack::~LuaStack() {
     if (state_) lua_close(state_);
     state_ = nullptr;
 }
+
+size_t LuaStack::memoryInUse() const { return budget_->used; }
+size_t LuaStack::memoryLimit() const { return budget_->limit; }
 
 void LuaStack::addSearchPath(const char* path) {
     lua_getglobal(state_, "package");
@@ -256,7 +312,12 @@ std::atomic<unsigned> gScriptErrors{0};
 unsigned LuaStack::errorCount() { return gScriptErrors; }
 
 int LuaStack::executeString(const char* code) {
-    if (luaL_loadstring(state_, code) != 0) {
+    int loaded;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        loaded = luaL_loadstring(state_, code);
+    }
+    if (loaded != 0) {
         ++gScriptErrors;
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
@@ -274,7 +335,28 @@ int LuaStack::executeScriptFile(const char* filename) {
         log("[LUA ERROR] cannot open script file %s", name.c_str());
         return 0;
     }
-    if (loadChunk(data.get(), size, FileUtils::instance().fullPathForFilename(name)) != 0) {
+    int loaded;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        loaded = loadScriptChunk(state_, data.get(), size, FileUtils::instance().fullPathForFilename(name), name);
+    }
+    if (loaded != 0) {
+        ++gScriptErrors;
+        log("[LUA ERROR] %s", lua_tostring(state_, -1));
+        lua_pop(state_, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeChunk(const char* code, size_t size, const char* name) {
+    const std::string chunkName = std::string("@") + (name ? name : "?");
+    int loaded;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        loaded = luaL_loadbuffer(state_, code, size, chunkName.c_str());
+    }
+    if (loaded != 0) {
         ++gScriptErrors;
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
@@ -318,13 +400,17 @@ int LuaStack::callFunction(int numArgs) {
 // call.
 int LuaStack::callPrepared(int numArgs) {
     lua_State* L = state_;
-    int error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+    int error;
+    {
+        MemoryBudget::Enforced enforced(budget_.get());
+        error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+    }
     int result = 0;
     if (error) {
         ++gScriptErrors;
-        if (!hasScriptErrorHandler(L)) {
-            log("[LUA ERROR] %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
-        }
+        // Only run-time errors pass through the scripts' handler: a memory
+        // error, or one raised while handling an error, is logged here.
+        if (error != LUA_ERRRUN || !hasScriptErrorHandler(L)) log("[LUA ERROR] %s", errorText(L, -1));
     } else {
         result = luaResultToInt(L, -1);
     }
@@ -381,6 +467,7 @@ void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_,
 int LuaStack::copyScriptHandler(int handler) { return script::copyHandler(state_, handler); }
 
 int LuaStack::loadChunk(const unsigned char* data, size_t size, const std::string& path) {
+    MemoryBudget::Enforced enforced(budget_.get());
     return loadScriptChunk(state_, data, size, path);
 }
 

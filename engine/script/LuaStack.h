@@ -8,6 +8,7 @@
 // global function "__G__TRACKBACK__" it is the error handler and receives
 // the error message. Results follow the call-result rule (ScriptEngine.h).
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <lua.hpp>
@@ -37,6 +38,15 @@ public:
 
     lua_State* getLuaState() const { return state_; }
 
+    // The scripts' memory ceiling, read when the state is made: the setting
+    // "script_memory_limit_mb" (0 for none). An allocation past it during
+    // the stack's protected calls (chunks, functions, handlers) fails as
+    // Lua's "not enough memory" error; the state stays usable. The host's
+    // own pushes and collections outside them are never refused.
+    static constexpr long kDefaultMemoryLimitMb = 512;
+    size_t memoryInUse() const;
+    size_t memoryLimit() const;
+
     // Appends path + "/?.lua" to package.path.
     void addSearchPath(const char* path);
 
@@ -62,6 +72,9 @@ public:
     // Runs a chunk; compile and run errors are logged. Returns the chunk's
     // result by the call-result rule.
     int executeString(const char* code);
+    // Runs `size` bytes of source named `name` (errors read "name:line:");
+    // compile and run errors are logged.
+    int executeChunk(const char* code, size_t size, const char* name);
     // Finds the file through the engine's file utilities (search paths and
     // the read hook), protected ".luac" chunks through the decryptor.
     int executeScriptFile(const char* filename);
@@ -116,6 +129,8 @@ private:
     // Calls with the error handler and the function already below the
     // `numArgs` arguments; pops all of them and the result.
     int callPrepared(int numArgs);
+    struct MemoryBudget;
+    std::unique_ptr<MemoryBudget> budget_;
     lua_State* state_ = nullptr;
     int errorHandlerRef_ = LUA_NOREF;  // registry: the error function of protected calls
 };

@@ -1,6 +1,7 @@
 // Any bytes as a server reply: the enciphered and compressed reply paths
 // and the push stream's hand-over must neither crash nor read out of bounds,
-// and the hand-over must lose or invent no byte.
+// and the hand-over must lose or invent no byte; a reply that deciphers
+// enciphers back to itself.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
 
     std::string body = bytes;
-    api::decipherBody(&body, "fuzzkey!", mask);
+    if (api::decipherBody(&body, "fuzzkey!", mask) == api::DecipherStatus::Ok) {
+        // What deciphers enciphers back to the very bytes.
+        std::string again = body;
+        api::encipherBody(&again, "fuzzkey!", mask);
+        if (again != bytes) std::abort();
+    }
     if (api::isCompressedPayload(body)) {
         std::string out;
         api::inflatePayload(body, &out);

@@ -1,11 +1,20 @@
 // The system: creation, init and close, the registry that channel handles
 // are resolved through, and starting plays.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "system_core.h"
 
 namespace fmodex {
+
+namespace {
+std::atomic<uint64_t> gUpdates{0};
+}  // namespace
+
+void countUpdate() { ++gUpdates; }
+uint64_t updateCount() { return gUpdates.load(); }
+
 namespace {
 
 std::mutex registryMutex;
@@ -193,7 +202,9 @@ FMOD_RESULT System::release() {
 
 FMOD_RESULT System::update() {
     std::lock_guard<std::mutex> lock(core_->mutex);
-    return core_->initialized ? FMOD_OK : FMOD_ERR_UNINITIALIZED;
+    if (!core_->initialized) return FMOD_ERR_UNINITIALIZED;
+    fmodex::countUpdate();
+    return FMOD_OK;
 }
 
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel) {

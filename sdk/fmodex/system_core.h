@@ -16,6 +16,8 @@ namespace fmodex {
 
 class SystemCore;
 
+void countUpdate();  // one successful System::update
+
 class SoundData final : public FMOD::Sound {
 public:
     SystemCore* owner = nullptr;

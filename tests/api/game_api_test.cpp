@@ -6,11 +6,14 @@
 #include <cstring>
 #include <map>
 
+#include "api/CCPushClient.h"
 #include "api/gameAPI/GameAPI.h"
 #include "api/gameAPI/ReplyCodec.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Settings.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
+#include "engine/scheduler/Scheduler.h"
 #include "engine/script/ScriptHandlers.h"
 #include "pack/des.h"
 #include "script/host_fixture.h"
@@ -156,6 +159,58 @@ TEST_F(GameApiTest, EncipheredRequestBodiesArePaddedAndDecipherWithTheKey) {
     std::string empty;
     api::encipherBody(&empty, kKey, mask().data());
     EXPECT_EQ(api::decipherBody(&empty, kKey, mask().data()), api::DecipherStatus::BadPadding);
+}
+
+// Known answers from OpenSSL (des-cbc, key "12345678", initial vector = key
+// XOR the development mask): "hello" with its padding, and blocks whose
+// padding does not check (0, 9, or mixed values).
+TEST_F(GameApiTest, EncipheredBodiesMatchOpenSsl) {
+    auto bytes = [](const char* hexText) {
+        std::string out;
+        for (size_t i = 0; hexText[i] && hexText[i + 1]; i += 2)
+            out += static_cast<char>(std::stoi(std::string(hexText + i, 2), nullptr, 16));
+        return out;
+    };
+    ASSERT_EQ(mask().size(), 8u);
+    std::string body = "hello";
+    api::encipherBody(&body, kKey, mask().data());
+    EXPECT_EQ(body, bytes("b87c145afdeaafc2"));
+    EXPECT_EQ(api::decipherBody(&body, kKey, mask().data()), api::DecipherStatus::Ok);
+    EXPECT_EQ(body, "hello");
+    for (const char* bad : {"d85f038b7f9c1274", "862257eacff14685", "9a7f66066ffd462f"}) {
+        std::string reply = bytes(bad);
+        EXPECT_EQ(api::decipherBody(&reply, kKey, mask().data()), api::DecipherStatus::BadPadding) << bad;
+        EXPECT_EQ(reply, bytes(bad)) << "a refused reply is left as it came";
+    }
+}
+
+// The push channel as scripts use it: every batch of complete objects, then
+// the rest with the status and the end's error text, reach the one handler,
+// which is released after the last call only.
+TEST_F(GameApiTest, PushRepliesReachTheScriptBatchByBatchUntilTheEnd) {
+    run("GameAPI:Get():scriptPushHttpRequest('feed', '" +
+        url("/stream/300/" "{\"a\":1}{\"b\":2}{\"c\"" "/" ":3}") + "', record)");
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
+        scheduler->tick(1.0f / 60);
+        return calls() > 0 && field(calls(), "err") != "" && CCPushClient::getInstance()->pendingCount() == 0;
+    }));
+    ASSERT_GE(calls(), 2) << "a batch while the stream runs, the rest at its end";
+    std::string all;
+    for (int i = 1; i <= calls(); ++i) {
+        EXPECT_EQ(field(i, "tag"), "feed");
+        all += field(i, "body");
+        if (i < calls()) {
+            EXPECT_EQ(field(i, "code"), "0") << i;
+            EXPECT_EQ(field(i, "err"), "") << i;
+        }
+    }
+    EXPECT_EQ(field(1, "body"), "{\"a\":1}{\"b\":2}");
+    EXPECT_EQ(all, "{\"a\":1}{\"b\":2}{\"c\":3}") << "no byte lost or repeated";
+    EXPECT_EQ(field(calls(), "code"), "200");
+    EXPECT_EQ(field(calls(), "err"), "pushclient disconnected!");
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers) << "released after the end";
+    CCPushClient::destroyInstance();
 }
 
 TEST_F(GameApiTest, RefusedRequestsReleaseTheirHandler) {

@@ -130,6 +130,20 @@ TEST_F(AudioEngine, MusicPausesResumesAndPauseWithoutMusicChangesNothing) {
     EXPECT_FALSE(engine->willPlayBackgroundMusic());
 }
 
+TEST_F(AudioEngine, PauseAndResumeAllEffectsLeaveTheMusicAlone) {
+    put("theme.wav", constant(50000, 0.5f));
+    put("ping.wav", constant(50000, 0.25f));
+    put("pong.wav", constant(50000, 0.125f));
+    engine->playBackgroundMusic("theme.wav");
+    engine->playEffect("ping.wav");
+    engine->playEffect("pong.wav");
+    EXPECT_FLOAT_EQ(right(ear.listen(1)), 0.875f);
+    engine->pauseAllEffects();
+    EXPECT_FLOAT_EQ(right(ear.listen(100), 99), 0.5f) << "both effects paused, the music plays on";
+    engine->resumeAllEffects();
+    EXPECT_FLOAT_EQ(right(ear.listen(1)), 0.875f) << "both effects resumed";
+}
+
 TEST_F(AudioEngine, EffectsVolumeWaitsForTheNextPlayMusicVolumeActsAtOnce) {
     put("theme.wav", constant(50000, 0.5f));
     put("ping.wav", constant(50000, 0.25f));

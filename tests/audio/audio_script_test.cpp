@@ -12,6 +12,9 @@
 #include "audio/Hash.h"
 #include "audio/lua_audio.h"
 #include "engine/director/Director.h"
+#include "host/HostServices.h"
+#include "engine/scene/Scene.h"
+#include "fmodex/output.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaStack.h"
 #include "support/TestSupport.h"
@@ -72,14 +75,56 @@ TEST_F(AudioScript, WrongArgumentsAndMissingSelfRaiseErrors) {
     EXPECT_TRUE(log.contains("error in function 'playEffect'"));
 }
 
+namespace {
+// Notes the sound system's update count whenever it is drawn.
+class UpdateWitness : public engine::Node {
+public:
+    static UpdateWitness* create() {
+        auto* w = new UpdateWitness();
+        w->autorelease();
+        return w;
+    }
+    void draw(engine::Renderer&, const engine::AffineTransform&) override { seenAtDraw = fmodex::updateCount(); }
+    uint64_t seenAtDraw = 0;
+};
+}  // namespace
+
+// The audio hooks as the host wires them into the director.
+void installHostFrameHooks(engine::Director* director) {
+    varn::HostServices services;
+    varn::installSubsystemHooks(services);
+    services.installFrameHooks(director);
+}
+
 TEST_F(AudioScript, FrameLoopUpdatesAudioAfterDrawing) {
     engine::Director* director = engine::Director::getInstance();
-    const int hook = installAudioFrameHook(director);
+    installHostFrameHooks(director);
+    engine::Scene* scene = engine::Scene::create();
+    UpdateWitness* witness = UpdateWitness::create();
+    scene->addChild(witness);
+    director->runWithScene(scene);
     director->step(1.0f / 60);  // before any sound: the system stays down
     EXPECT_FALSE(FmodPlayer::bFmodInitialized);
     FmodAudioEngine::sharedEngine()->playEffect("ping.wav");
-    director->step(1.0f / 60);
-    EXPECT_TRUE(FmodPlayer::bFmodInitialized);
-    director->removePostDrawHook(hook);
+    for (int frame = 0; frame < 3; ++frame) {
+        const uint64_t before = fmodex::updateCount();
+        director->step(1.0f / 60);
+        EXPECT_EQ(witness->seenAtDraw, before) << "no update before the frame is drawn";
+        EXPECT_EQ(fmodex::updateCount(), before + 1) << "one update per drawn frame";
+    }
+    engine::Director::destroyInstance();
+}
+
+TEST_F(AudioScript, DirectorTeardownShutsTheAudioDown) {
+    engine::Director* director = engine::Director::getInstance();
+    installHostFrameHooks(director);
+    FmodAudioEngine::sharedEngine()->playEffect("ping.wav");
+    FmodAudioEngine::sharedEngine()->playBackgroundMusic("ping.wav", true);
+    ASSERT_TRUE(FmodPlayer::bFmodInitialized);
+    director->end();
+    EXPECT_FALSE(director->mainLoop()) << "the loop ends";
+    EXPECT_FALSE(FmodPlayer::bFmodInitialized) << "the system is closed";
+    EXPECT_TRUE(FmodAudioEngine::soundsBuffer.empty()) << "the effects are freed";
+    EXPECT_FALSE(FmodAudioEngine::musicPlayer.isLoaded()) << "the music is unloaded";
     engine::Director::destroyInstance();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LayoutValue.h"
 #include "engine/scene/Layer.h"
+#include "engine/sprites/Sprite.h"
 #include "engine/ui/ScrollView.h"
 #include "support/TestSupport.h"
 
@@ -170,6 +172,27 @@ TEST_F(Layouts, BuildsTheTreeWithTypedPropertiesMembersAndCallbacks) {
     EXPECT_EQ(label->getIntValue(), 12);
     EXPECT_EQ(label->getByteValue(), 12);
     EXPECT_EQ(manager->getCustomProperties(root), nullptr);
+}
+
+// A negative blend factor is refused like any value out of its range, and
+// whole numbers at the edge of their range reach the node as written (the
+// largest int does not round past it on its way through a float).
+TEST_F(Layouts, BlendFactorsAndIntegersAtTheirLimits) {
+    Node* root = read("range.layout",
+                      "layout 1\n"
+                      "node Sprite as s\n"
+                      "  prop blendFunc blend -1 771\n"
+                      "  prop tag int 2147483647\n"
+                      "end\n");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(reader->errors().size(), 1u);
+    EXPECT_NE(reader->errors()[0].find("range.layout:3: property 'blendFunc': '-1' is not a blend factor (0 … 65535)"),
+              std::string::npos)
+        << reader->errors()[0];
+    auto* sprite = dynamic_cast<Sprite*>(root);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getBlendFunc(), BlendFunc{}) << "the refused line changes nothing";
+    EXPECT_EQ(sprite->getTag(), std::numeric_limits<int>::max());
 }
 
 TEST_F(Layouts, LoadersAreRegisteredReplacedAndUnregisteredByClassName) {

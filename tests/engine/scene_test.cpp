@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "support/TestSupport.h"
 #include "engine/actions/Actions.h"
 #include "engine/renderer/NullRenderer.h"
 #include "engine/scene/Layer.h"
@@ -92,6 +93,24 @@ TEST_F(Scene_, LookupByTagAndNameAndRemoval) {
     parent->removeChildByTag(5);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     EXPECT_EQ(a->getParent(), nullptr);
+}
+
+TEST_F(Scene_, AnAncestorIsRefusedAsAChild) {
+    Node* c = Node::create();
+    Node* d = Node::create();
+    Node* e = Node::create();
+    c->addChild(d);
+    d->addChild(e);
+    varn_test::LogCapture capture;
+    for (Node* ancestor : {c, d}) {
+        e->addChild(ancestor);
+        EXPECT_EQ(e->getChildrenCount(), 0u);
+    }
+    d->addChild(c);
+    EXPECT_EQ(d->getChildrenCount(), 1u) << "only e";
+    EXPECT_EQ(c->getParent(), nullptr);
+    EXPECT_TRUE(capture.contains("addChild refused: the child is an ancestor of this node"));
+    EXPECT_EQ(e->convertToWorldSpace(Vec2(0, 0)), Vec2(0, 0)) << "the walk up the parents ends";
 }
 
 TEST_F(Scene_, TransformsBetweenNodeParentAndWorld) {

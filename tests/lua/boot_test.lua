@@ -20,7 +20,10 @@ T.test("the modules work inside the runtime", function()
     T.eq(m.bit.bxor(5, 3), 6, "bit")
     local db = m.lsqlite3.open_memory()
     db:exec("create table t(v); insert into t values(41)")
-    for v in db:urows("select v + 1 from t") do T.eq(v, 42, "lsqlite3") end
+    local rows = {}
+    for v in db:urows("select v + 1 from t") do rows[#rows + 1] = v end
+    T.eq(#rows, 1, "lsqlite3 rows")
+    T.eq(rows[1], 42, "lsqlite3")
     db:close()
     T.eq(m.lfs.attributes(os.getenv("VARN_LUA_TEST_WRITABLE") .. "Cache", "mode"), "directory", "Cache folder")
 end)
@@ -79,7 +82,7 @@ T.test("argument errors come from the binding helper", function()
     local world = World:getInstance()
     -- a surplus argument: the report names it; nothing is called
     local err = T.raises(function() world:getAppVersion(1) end)
-    T.ok(err:find("error in function 'getAppVersion'.\n     argument #2 is 'number'; 'no value' expected.\n", 1, true), err)
+    T.ok(err:find("error in function 'getAppVersion'.\n     argument #2 is 'number'; no further argument expected.\n", 1, true), err)
     T.raises(function() World.getAppVersion(nil) end)
     T.raises(function() SetNodeZOrder(1, 2) end, "error in function 'SetNodeZOrder'.")
 end)

@@ -64,8 +64,15 @@ if hasGL then
     end)
 
     T.test("SetSpriteShaderProgram takes sprites and leaves other nodes alone", function()
-        SetSpriteShaderProgram(LoadTextureFromFile("dot.png"), "ShaderPositionTextureColor")
-        SetSpriteShaderProgram(Node:create(), "ShaderPositionTextureColor")
+        local sprite = LoadTextureFromFile("dot.png")
+        local named = GLProgramCache:getInstance():programForKey("ShaderPositionTextureColor")
+        T.ok(named, "the built-in program exists")
+        T.eq(sprite:getShaderProgram(), nil)  -- the renderer's sprite program
+        SetSpriteShaderProgram(sprite, "ShaderPositionTextureColor")
+        T.ok(rawequal(sprite:getShaderProgram(), named), "the sprite carries the named program")
+        SetSpriteShaderProgram(sprite, "no such program")
+        T.eq(sprite:getShaderProgram(), nil)  -- an unknown key gives the sprite its own back
+        SetSpriteShaderProgram(Node:create(), "ShaderPositionTextureColor")  -- not a sprite: nothing
     end)
 else
     print("no GL surface: the sprite functions are not exercised")

@@ -9,7 +9,12 @@ if T.unstash("reload") == nil then
         local scene = Scene:create()
         Director:getInstance():runWithScene(scene)
         for i = 1, 3 do scene:addChild(Node:create()) end  -- tracked by this state
-        Director:getInstance():getScheduler():scheduleScriptFunc(function() ticksOnOldState = true end, 0, false)
+        -- Counts its ticks where the next state can see them.
+        local ticks = 0
+        Director:getInstance():getScheduler():scheduleScriptFunc(function()
+            ticks = ticks + 1
+            T.stash("oldTicks", tostring(ticks))
+        end, 0, false)
 
         survivor = "old state"
         T.stash("reload", "requested")
@@ -35,7 +40,8 @@ else
         T.eq(scene:getChildrenCount(), 0)
     end)
 
+    local ticksAtRestart = T.unstash("oldTicks")
     T.later(3, function()
-        T.eq(ticksOnOldState, nil, "script entries of the old state")
+        T.eq(T.unstash("oldTicks"), ticksAtRestart, "no tick of the old state's entry after the restart")
     end, "old script entries are gone")
 end

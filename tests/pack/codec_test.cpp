@@ -86,6 +86,25 @@ TEST(Lzw, RoundTripsIncludingKwKwKAndDictionaryRestarts) {
     EXPECT_GT(encode(noisy).size() * 8 / 12, 3840u * 2);
 }
 
+// A stream across one dictionary restart, checked against an independent
+// implementation of the format (12-bit codes, MSB first, fresh dictionary
+// after code 4095 was handed out): 12,000 bytes of a 16-letter LCG text give
+// 5,533 codes in 8,300 bytes with CRC-32 e564e37c.
+TEST(Lzw, KnownStreamAcrossOneDictionaryRestart) {
+    Bytes in;
+    uint64_t x = 1;
+    for (int i = 0; i < 12000; ++i) {
+        x = (x * 1103515245u + 12345u) % (uint64_t(1) << 31);
+        in.push_back(static_cast<unsigned char>('a' + (x >> 16) % 16));
+    }
+    Bytes coded = encode(in);
+    ASSERT_EQ(coded.size(), 8300u);
+    EXPECT_EQ(crc32(0, coded.data(), static_cast<uInt>(coded.size())), 0xe564e37cu);
+    EXPECT_EQ(toHex(Bytes(coded.begin(), coded.begin() + 8)), "06706f06206c1040");
+    EXPECT_EQ(toHex(Bytes(coded.end() - 8, coded.end())), "17b4c513d3032620");
+    EXPECT_EQ(decode(coded, in.size() + 16), in);
+}
+
 TEST(Lzw, FailuresAndBounds) {
     unsigned char in[4] = {0x06, 0x10, 0x61, 0};
     unsigned char out[4] = {};

@@ -77,6 +77,21 @@ TEST_F(PackScript, RegistryFromScripts) {
     EXPECT_TRUE(log.contains("CResPackManager::RegisterResPackage Register res package ok! pkg: res.pkg"));
 }
 
+// Handles kept across Release() act on the instance of the moment (they
+// reached the freed manager before).
+TEST_F(PackScript, HandlesKeptAcrossReleaseReachTheCurrentManager) {
+    EXPECT_EQ(run("local p = CAPackageManager:sharedAPackageManager()\n"
+                  "local r = CResPackManager:sharedResPackManager()\n"
+                  "assert(r:RegisterResPackage('res.pkg'))\n"
+                  "CAPackageManager:Release() CResPackManager:Release()\n"
+                  "assert(p:isFileExist('cfg.txt'), 'the package is opened again')\n"
+                  "assert((p:GetFileData('cfg.txt', 0)) == 'alpha')\n"
+                  "assert(r:GetFileExistedInResPkgName('x.png') == '', 'a new registry knows no package')\n"
+                  "assert(not r:isFileExist('x.png'))\n"
+                  "return 1"),
+              1);
+}
+
 TEST(ProtectedScripts, LuacChunksOpenOnlyWhenSwitchedOn) {
     const std::string code = "protectedRan = 42";
     Bytes container;

@@ -123,6 +123,13 @@ TEST_F(HostWorld, StartupScriptRunsWithTheModulePaths) {
     EXPECT_EQ(readGlobal("pathOk"), 1);
 }
 
+TEST_F(HostWorld, StartupScriptErrorsNameTheScriptAndLine) {
+    writeStartupScript("print('before')\nerror('stop here')");
+    varn_test::LogCapture log;
+    ASSERT_TRUE(world()->initLuaEngine());
+    EXPECT_TRUE(log.contains("[LUA ERROR] su:2: stop here")) << "chunk named after its file, not its first line";
+}
+
 TEST_F(HostWorld, StartupScriptGoesThroughTheLoaderHook) {
     writeStartupScript("this is not Lua");
     std::string asked;

@@ -176,7 +176,9 @@ TEST_F(ModulesTest, SqliteRoundTrip) {
         local count = 0
         for r in db:rows("select id from items") do count = count + r[1] end
         assert(count == 6)
-        for id, name in db:urows("select id, name from items where id = 3") do assert(id == 3 and name == "bow") end
+        local found = {}
+        for id, name in db:urows("select id, name from items where id >= 2 order by id") do found[#found + 1] = id .. name end
+        assert(table.concat(found, ",") == "2shield,3bow", table.concat(found, ","))
 
         local seen = {}
         assert(db:exec("select name from items order by id", function(udata, cols, vals, names)
@@ -228,7 +230,9 @@ TEST_F(ModulesTest, SqliteFileDatabaseSurvivesReopen) {
         db:exec("create table kv(k text, v text); insert into kv values('level', '3')")
         db:close()
         db = assert(sqlite3.open(path))
-        for v in db:urows("select v from kv where k = 'level'") do assert(v == "3") end
+        local levels = {}
+        for v in db:urows("select v from kv where k = 'level'") do levels[#levels + 1] = v end
+        assert(#levels == 1 and levels[1] == "3", "the row written before the reopen")
         db:close()
         local none, code = sqlite3.open(path .. "/no/such/folder/x.db")
         assert(none == nil and code == sqlite3.CANTOPEN)

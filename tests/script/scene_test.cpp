@@ -7,6 +7,7 @@
 #include "engine/director/Director.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
+#include "support/TestSupport.h"
 
 using namespace engine;
 using varn_test::ScriptFixture;
@@ -103,4 +104,27 @@ TEST_F(SceneFromScript, ConversionsReturnCopiesThatOutliveTheNode) {
         "assert(inParent.x == 6 and inParent.y == 6)\n"
         "assert(box.origin.x == 15 and box.size.width == 4)\n"
         "assert(hidden)");
+}
+
+// A script gives back only what it took: the scene graph's reference to a
+// child is not its to release, and its own retains balance exactly.
+TEST_F(SceneFromScript, ScriptsReleaseOnlyWhatTheyRetained) {
+    run("scene = Scene:create() Director:getInstance():runWithScene(scene)\n"
+        "s = Node:create() scene:addChild(s)\n"
+        "kept = Node:create() kept:retain() kept:retain()");
+    steps(1, 0.1f);
+    {
+        varn_test::LogCapture capture;
+        run("s:release() s:autorelease()");
+        EXPECT_TRUE(capture.contains("release refused: the script holds no reference of its own"));
+        EXPECT_TRUE(capture.contains("autorelease refused"));
+    }
+    steps(2, 0.1f);
+    run("assert(not tolua.isnull(s) and s:getReferenceCount() == 1, 'the scene still holds s')\n"
+        "assert(rawequal(s:getParent(), scene))\n"
+        "kept:release() assert(kept:getReferenceCount() == 1)\n"
+        "kept:autorelease()");
+    steps(1, 0.1f);
+    run("assert(tolua.isnull(kept), 'two retains, one release and one autorelease free it')\n"
+        "scene:removeChild(s, true) assert(tolua.isnull(s))");
 }

@@ -255,7 +255,7 @@ TEST_F(RunnerLifeCycle, WatchModeNamesTheStartupScriptInItsErrors) {
     ASSERT_TRUE(AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(broken.data()), broken.size(), key.data(),
                                      wrapped));
     game.write("game/scripts/su", std::string(wrapped.begin(), wrapped.end()));
-    ASSERT_TRUE(runner.waitForLine("script error during the reload: scripts/su:3: broken start")) << runner.seen();
+    ASSERT_TRUE(runner.waitForLine("script error during the reload: su:3: broken start")) << runner.seen();
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ bool parseTagString(const std::string& tagString, int* handler, size_t* colon) {
 
 // The four values of every handler call: tag, body (a C string: it ends at
 // the first zero byte), status code, error text.
-void callHandler(int handler, const std::string& tag, engine::Ref* second, long code, const std::string& error) {
+void callHandler(int handler, const std::string& tag, engine::Ref* second, long code, const std::string& error,
+                 bool lastCall = true) {
     engine::AutoreleasePool pool;
     engine::Array* args = engine::Array::create();
     args->addObject(engine::String::create(tag));
@@ -63,7 +64,7 @@ void callHandler(int handler, const std::string& tag, engine::Ref* second, long 
     args->addObject(engine::String::create(error));
     if (engine::ScriptEngine* s = scripts()) {
         s->executeWithArgs(handler, args);
-        s->releaseHandler(handler);
+        if (lastCall) s->releaseHandler(handler);
     }
 }
 
@@ -259,8 +260,12 @@ void GameAPIServer::procPushResponse(const std::string& tagString, const std::st
         engine::log("procPushResponse: tagStr invalid %s", tagString.c_str());
         return;
     }
+    // A running transfer hands over each batch of complete objects with no
+    // error text; only the end of the transfer carries one. The handler
+    // stays for the batches still to come until then.
     engine::AutoreleasePool pool;
-    callHandler(handler, tagString.substr(colon + 1), engine::String::create(body), code, error);
+    callHandler(handler, tagString.substr(colon + 1), engine::String::create(body), code, error,
+                /*lastCall=*/!error.empty());
 }
 
 GameAPIServer* GameAPI::Get() {

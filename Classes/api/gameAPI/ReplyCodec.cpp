@@ -31,7 +31,7 @@ DecipherStatus decipherBody(std::string* body, const char* key, const unsigned c
     deriveInitialVector(key, mask, iv);
     cbc_crypt(k, &plain[0], static_cast<unsigned>(plain.size()), kDesDecrypt, iv);
     size_t n = static_cast<unsigned char>(plain.back());
-    if (n > kKeyBytes || n >= plain.size()) return DecipherStatus::BadPadding;
+    if (n == 0 || n > kKeyBytes || n >= plain.size()) return DecipherStatus::BadPadding;
     for (size_t i = plain.size() - n; i < plain.size(); ++i)
         if (static_cast<unsigned char>(plain[i]) != n) return DecipherStatus::BadPadding;
     plain.resize(plain.size() - n);

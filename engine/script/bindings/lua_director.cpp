@@ -13,6 +13,7 @@ namespace engine::script {
 
 void bindDirector(lua_State* L) {
     Module(L).klass<Director>("Director")
+        .instance(&Director::getInstance)
         .fn("getInstance", &Director::getInstance)
         .method("runWithScene", [](Director* self, Scene* scene) { if (scene) self->runWithScene(scene); })
         .method("replaceScene", [](Director* self, Scene* scene) { if (scene) self->replaceScene(scene); })

@@ -1,7 +1,8 @@
 // Script surface of Ref: the reference counting every engine object shares.
-// A script that gives up the last reference while the autorelease pool
-// still holds it would make the pool free a dead object at the end of the
-// frame; such a release (or autorelease) is refused and logged instead.
+// A script may give back only the references it took with retain(): the
+// references of the scene graph, of actions and of the autorelease pool are
+// not its to drop (the next draw or drain would reach a freed object). Any
+// other release (or autorelease) is refused and logged.
 #include "engine/base/Log.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
@@ -10,23 +11,26 @@ namespace engine::script {
 
 namespace {
 
-bool onlyThePoolOwns(Ref* object) {
-    return object->referenceCount() == 1 && AutoreleasePool::current().contains(object);
+void scriptRetain(Ref* self) {
+    self->retain();
+    ++self->scriptRetains;
 }
 
 void scriptRelease(Ref* self) {
-    if (onlyThePoolOwns(self)) {
-        log("[LUA ERROR] release refused: the object's only reference belongs to the autorelease pool");
+    if (self->scriptRetains == 0) {
+        log("[LUA ERROR] release refused: the script holds no reference of its own to this object (retain first)");
         return;
     }
+    --self->scriptRetains;
     self->release();
 }
 
 Ref* scriptAutorelease(Ref* self) {
-    if (onlyThePoolOwns(self)) {
-        log("[LUA ERROR] autorelease refused: the object is already in the autorelease pool");
+    if (self->scriptRetains == 0) {
+        log("[LUA ERROR] autorelease refused: the script holds no reference of its own to this object (retain first)");
         return self;
     }
+    --self->scriptRetains;
     return self->autorelease();
 }
 
@@ -34,7 +38,7 @@ Ref* scriptAutorelease(Ref* self) {
 
 void bindRef(lua_State* L) {
     Module(L).klass<Ref>("Ref")
-        .fn("retain", &Ref::retain)
+        .method("retain", &scriptRetain)
         .method("release", &scriptRelease)
         .method("autorelease", &scriptAutorelease)
         .fn("getReferenceCount", &Ref::referenceCount)

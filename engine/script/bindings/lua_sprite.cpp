@@ -1,4 +1,5 @@
 // Script surface of Sprite.
+#include "engine/renderer/gl/GLProgram.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
@@ -21,6 +22,7 @@ void bindSprite(lua_State* L) {
         .fn("createWithSpriteFrameName", &Sprite::createWithSpriteFrameName)
         .fn("setTexture", &Sprite::setTexture)
         .fn("getTexture", &Sprite::getTexture)
+        .fn("getShaderProgram", &Sprite::getShaderProgram)
         .method("setTextureRect", [](Sprite* self, const Rect& rect) { self->setTextureRect(rect); })
         .method("setTextureRect", [](Sprite* self, const Rect& rect, bool rotated, const Size& untrimmed) {
             self->setTextureRect(rect, rotated, untrimmed);

@@ -44,6 +44,10 @@ using OutputFactory = std::function<std::unique_ptr<Output>()>;
 void setOutputFactory(OutputFactory factory);
 std::unique_ptr<Output> makeConfiguredOutput();
 
+// Successful System::update calls in this process, for hosts that check
+// their frame loop drives the system.
+uint64_t updateCount();
+
 // The sound device through SDL2's audio subsystem.
 std::unique_ptr<Output> createSdlOutput();
 

@@ -26,11 +26,13 @@
 #include "platform/WebView.h"
 #include "script/LuaSystem.h"
 #include "umeng/umengJniHelper.h"
+#include "LocalRefCounter.h"
 
 namespace {
 
 std::mutex gLogMutex;
 std::string gLog;
+long gLocalReferencesLeft = 0;  // by the last counted call
 
 engine::GLView* gGLView = nullptr;  // the headless surface, when a test asked for one
 
@@ -81,13 +83,14 @@ JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_runLua(JNIEnv* env, jcla
     varn::Singleton<varn::LuaSystem>::Instance()->executeString(text(env, code).c_str());
 }
 
-// Runs a chunk and answers its first result as text ("<error> message" when
-// it fails, "nil" for no result).
-JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_evalLua(JNIEnv* env, jclass, jstring code) {
+namespace {
+
+// A chunk's first result as text ("<error> message" when it fails, "nil"
+// for no result).
+std::string evaluate(const std::string& chunk) {
     lua_State* L = varn::Singleton<varn::LuaSystem>::Instance()->getState();
-    if (!L) return env->NewStringUTF("<error> no Lua state");
+    if (!L) return "<error> no Lua state";
     const int top = lua_gettop(L);
-    const std::string chunk = text(env, code);
     std::string out;
     if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
         out = std::string("<error> ") + (lua_isstring(L, -1) ? lua_tostring(L, -1) : "?");
@@ -101,7 +104,27 @@ JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_evalLua(JNIEnv* env, 
         out = s ? std::string(s, n) : "<not a string>";
     }
     lua_settop(L, top);
+    return out;
+}
+
+}  // namespace
+
+JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_evalLua(JNIEnv* env, jclass, jstring code) {
+    return env->NewStringUTF(evaluate(text(env, code)).c_str());
+}
+
+// evalLua, counting the local references the chunk leaves in this native
+// frame (read back with localReferencesLeft).
+JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_evalLuaCountingLocalReferences(JNIEnv* env, jclass,
+                                                                                         jstring code) {
+    const std::string chunk = text(env, code);
+    std::string out;
+    gLocalReferencesLeft = varn_test::countLocalReferencesLeft(env, [&] { out = evaluate(chunk); });
     return env->NewStringUTF(out.c_str());
+}
+
+JNIEXPORT jlong JNICALL Java_com_ovisto_varntest_Harness_localReferencesLeft(JNIEnv*, jclass) {
+    return gLocalReferencesLeft;
 }
 
 JNIEXPORT jstring JNICALL Java_com_ovisto_varntest_Harness_takeLog(JNIEnv* env, jclass) {
@@ -144,11 +167,21 @@ JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_loadUrlFromWorkerThread(
 }
 
 // Leaves `count` local references behind in the calling native frame, as a
-// faulty wrapper would: the VM's JNI checks must report it.
+// faulty wrapper would, among references that are given back (deleted, or
+// dropped with a local frame), and counts: localReferencesLeft must tell
+// exactly `count`.
 JNIEXPORT void JNICALL Java_com_ovisto_varntest_Harness_leaveLocalReferences(JNIEnv* env, jclass, jint count) {
-    for (jint i = 0; i < count; ++i) env->NewStringUTF("left behind");
-    jclass cls = env->FindClass("java/lang/Object");  // any JNI call after the leak is checked
-    env->DeleteLocalRef(cls);
+    gLocalReferencesLeft = varn_test::countLocalReferencesLeft(env, [&] {
+        for (jint i = 0; i < count; ++i) env->NewStringUTF("left behind");
+        jclass cls = env->FindClass("java/lang/Object");
+        env->DeleteLocalRef(cls);
+        if (env->PushLocalFrame(4) == JNI_OK) {
+            env->NewStringUTF("dropped with the frame");
+            env->PopLocalFrame(nullptr);
+        }
+        jstring deleted = env->NewStringUTF("deleted");
+        env->DeleteLocalRef(deleted);
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_ovisto_varntest_Harness_hasCurrentWebView(JNIEnv*, jclass) {

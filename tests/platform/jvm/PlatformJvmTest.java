@@ -14,8 +14,9 @@ import java.util.List;
  * The platform bridge in a real Java VM: the library is loaded with
  * System.loadLibrary (its load hook runs), the game starts through the
  * renderer entry with the test game's start-up script, and the bridge is
- * driven both ways. Run under -Xcheck:jni; the test's CTest entry fails on
- * any JNI warning (local references included).
+ * driven both ways. Every chunk's JNI local references are counted (none
+ * may be left behind); run under -Xcheck:jni, whose warnings fail the test's
+ * CTest entry too.
  *
  * Arguments: the game folder.
  */
@@ -29,8 +30,11 @@ public final class PlatformJvmTest {
         return out;
     }
 
+    /** Runs a chunk; the bridge calls it makes must leave no JNI local reference behind. */
     private static String lua(String code) {
-        return Harness.evalLua(code);
+        String result = Harness.evalLuaCountingLocalReferences(code);
+        check.equal(0L, Harness.localReferencesLeft(), "local references left behind by: " + code.split("\n")[0]);
+        return result;
     }
 
     private static String hex(byte[] bytes) {
@@ -174,7 +178,7 @@ public final class PlatformJvmTest {
         check.equal(List.of("destroy"), secondPlugin.calls, "a layer's end destroys its own current view");
         check.that(!Harness.hasCurrentWebView(), "no current web view after the layer went");
 
-        // --- 100,000 calls in one native frame: no local reference is left behind ------------
+        // --- 100,000 calls in one native frame: no local reference is left behind (counted) ---
         JniBridge.recording = false;
         JniBridge.nativeVariables.put("k", "v");
         long before = JniBridge.callCount;

@@ -30,7 +30,11 @@ public final class Harness {
     public static native String variableFromWorkerThread(String name);
     /** loadUrl on the current plug-in web view from a native thread not attached to the VM. */
     public static native void loadUrlFromWorkerThread(String url);
-    /** Leaves local references behind in one native frame (checks the checker). */
+    /** Runs a Lua chunk like evalLua, counting the JNI local references it leaves behind. */
+    public static native String evalLuaCountingLocalReferences(String code);
+    /** Local references left behind by the last counted call. */
+    public static native long localReferencesLeft();
+    /** Leaves local references behind in one counted native frame (checks the counter). */
     public static native void leaveLocalReferences(int count);
     /** Whether the library has a current plug-in web view. */
     public static native boolean hasCurrentWebView();
