@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
 #include "engine/platform/Device.h"
@@ -159,6 +160,12 @@ Size ScrollView::getContainerSize() const { return container_ ? container_->getC
 
 void ScrollView::setContainer(Node* container) {
     if (!container || container == container_) return;
+    for (Node* n = this; n; n = n->getParent()) {
+        if (n == container) {
+            log("ScrollView: the container cannot be the view itself or one of its parents; the container is kept");
+            return;
+        }
+    }
     container->retain();
     if (container_) {
         container_->removeFromParent();
