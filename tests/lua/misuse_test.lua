@@ -263,22 +263,28 @@ T.test("clipping nodes: a stencil that is the node itself, a parent, a child or 
     clip:setStencil(outer)
     T.eq(clip:getStencil(), child, "a parent refused")
     scene:addChild(outer)
-    -- a stencil that comes to hold its clipping node only after it was set
-    local holder = Node:create()
-    local inner = ClippingNode:create(holder)
-    holder:addChild(inner)
-    scene:addChild(holder)
     local other = ClippingNode:create(DrawNode:create())
     case("two nodes share a stencil", function() clip:setStencil(other:getStencil()) end)
     scene:addChild(other)
     case("add twice", function() scene:addChild(other) end)
     case("add to itself", function() other:addChild(other) end)
     T.later(2, function()
-        holder:removeFromParent()
-        inner:setStencil(nil)
         other:removeFromParent()
         outer:removeFromParent()
-    end, "clipping nodes inside their own stencil drawn and removed")
+    end, "clipping nodes with shared stencils drawn and removed")
+end)
+
+T.test("a stencil that comes to hold its clipping node after it was set", function()
+    local holder = Node:create()
+    local inner = ClippingNode:create(holder)
+    holder:addChild(inner)
+    scene:addChild(holder)
+    T.eq(inner:isRunning(), true)
+    T.later(2, function()
+        holder:removeFromParent()
+        T.eq(inner:isRunning(), false)
+        inner:setStencil(nil)  -- drops the last reference to inner's parent, and so to inner
+    end, "a clipping node inside its own stencil drawn, removed and let go")
 end)
 
 T.test("blades with bad limits, huge pushes and textures", function()
@@ -472,6 +478,43 @@ T.test("lsqlite3 misused", function()
     case("open_ptr garbage", function() sqlite3.open_ptr(nil) end)
     case("open_ptr light", function() sqlite3.open_ptr("0x1234") end)
     case("complete long", function() sqlite3.complete(LONG) end)
+end)
+
+T.test("handles of removed nodes are refused once the frame drained", function()
+    local made = {
+        LabelTTF:create("gone", "", 12), ControlButton:create("gone", "", 12), EditBox:create(Size:new(10, 10)),
+        DrawNode:create(), CircleShape:create(3), ClippingNode:create(), ScrollView:create(), CCBlade:create(8),
+        CCScrollViewExt:create(),
+    }
+    for _, node in ipairs(made) do
+        scene:addChild(node)
+        node:removeFromParent()
+    end
+    -- a timeline whose completion handler removes its own root and raises
+    local reader = CCBProxyExt:create():createCCBReader()
+    local root = CCBProxyExt:create():readCCBFromFile("layouts/panel.layout", reader, {onShown = function() end})
+    scene:addChild(root)
+    local manager = reader:getAnimationManager()
+    local completions = 0
+    manager:registerScriptHandler(function()
+        completions = completions + 1
+        root:removeFromParent()
+        error("completion handler fails")
+    end)
+    manager:runAnimationsForSequenceNamed("in")
+    T.later(3, function()
+        local refused = 0
+        for _, node in ipairs(made) do
+            T.raises(function() node:getPosition() end, "invalid 'self'")
+            refused = refused + 1
+        end
+        T.eq(refused, 9)
+    end, "removed nodes refused")
+    T.later(45, function()
+        T.eq(completions, 1, "completion reported once")
+        T.raises(function() root:getPosition() end, "invalid 'self'")
+        T.raises(function() manager:getRunningSequenceName() end, "invalid 'self'")
+    end, "a root removed by its own completion handler is gone")
 end)
 
 T.later(4, function()
