@@ -383,7 +383,21 @@ int ScrollView::getScriptHandler(int event) const {
 }
 
 void ScrollView::report(bool zoom) {
+    // A handler that scrolls its view again reports again from inside
+    // itself: past a bound the nested reports are left out (one that always
+    // scrolls would otherwise recurse until the stack overflows).
+    constexpr int kMaxNestedReports = 32;
+    if (reportDepth_ >= kMaxNestedReports) {
+        if (!toldDepth_) log("ScrollView: reports nested %d deep (a handler that scrolls again); the deeper ones are left out", kMaxNestedReports);
+        toldDepth_ = true;
+        return;
+    }
     RefPtr<ScrollView> keep(this);  // a report may drop the last reference
+    ++reportDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{reportDepth_};
     if (delegate_) {
         if (zoom) delegate_->scrollViewDidZoom(this);
         else delegate_->scrollViewDidScroll(this);

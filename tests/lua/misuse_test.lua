@@ -152,6 +152,13 @@ T.test("handlers that raise, remove their node or call back in", function()
     end, ScrollView.kScrollViewScroll)
     case("scroll handler scrolling again", function() view:setContentOffset(Point(0, -5)) end)
     T.ok(depth >= 1, "the handler ran")
+    depth = 0
+    view:registerScriptHandler(function(sender)
+        depth = depth + 1
+        sender:setContentOffset(Point(0, -5))  -- every time, without an end
+    end, ScrollView.kScrollViewScroll)
+    view:setContentOffset(Point(0, -6))
+    T.eq(depth, 32, "nested reports bounded")
     view:registerScriptHandler(function(sender)
         sender:unregisterScriptHandler(ScrollView.kScrollViewScroll)
         sender:removeFromParent()
