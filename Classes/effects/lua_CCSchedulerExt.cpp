@@ -1,5 +1,5 @@
 // Script surface of the per-node scheduler. A clock a script creates is
-// ended by CCSchedulerExt:remove; one still alive when its Lua state closes
+// ended by CCSchedulerExt:remove (a second remove does nothing); one still alive when its Lua state closes
 // (a script reload, the shutdown) is removed then, so none outlives its state.
 #include <set>
 
@@ -24,9 +24,10 @@ CCSchedulerExt* createForScript() {
     return clock;
 }
 
+// Only a clock the script created and has not removed yet: a second remove
+// would release a reference the script no longer holds.
 void removeForScript(CCSchedulerExt* clock) {
-    if (clock) scriptClocks().erase(clock);
-    CCSchedulerExt::remove(clock);
+    if (clock && scriptClocks().erase(clock) == 1) CCSchedulerExt::remove(clock);
 }
 
 int removeLeftClocks(lua_State*) {

@@ -116,8 +116,30 @@ ClippingNode::~ClippingNode() = default;
 
 int ClippingNode::activeLayers() { return int(g_levels.size()); }
 
+// Marks a clipping node as being walked (entered, left, cleaned up or drawn),
+// so that a stencil holding the node itself walks it only once.
+class ClippingNode::Walk {
+public:
+    explicit Walk(ClippingNode* node) : node_(node), first_(!node->walking_) { node->walking_ = true; }
+    ~Walk() {
+        if (first_) node_->walking_ = false;
+    }
+    bool first() const { return first_; }
+
+private:
+    ClippingNode* node_;
+    bool first_;
+};
+
 void ClippingNode::setStencil(Node* stencil) {
     if (stencil_.get() == stencil) return;
+    for (Node* n = this; stencil && n; n = n->getParent()) {
+        if (n == stencil) {
+            log("ClippingNode: a stencil cannot be the clipping node itself or one of its parents; the stencil is kept");
+            return;
+        }
+    }
+    RefPtr<ClippingNode> keep(this);  // the old stencil may hold the last reference to this node
     if (stencil_ && isRunning()) stencil_->onExit();
     stencil_ = RefPtr<Node>(stencil);
     if (stencil_ && isRunning()) {
@@ -127,27 +149,36 @@ void ClippingNode::setStencil(Node* stencil) {
 }
 
 void ClippingNode::onEnter() {
+    Walk walk(this);
+    if (!walk.first()) return;
     Node::onEnter();
     if (stencil_) stencil_->onEnter();
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
+    Walk walk(this);
+    if (!walk.first()) return;
     Node::onEnterTransitionDidFinish();
     if (stencil_) stencil_->onEnterTransitionDidFinish();
 }
 
 void ClippingNode::onExit() {
+    Walk walk(this);
+    if (!walk.first()) return;
     if (stencil_) stencil_->onExit();
     Node::onExit();
 }
 
 void ClippingNode::cleanup() {
+    Walk walk(this);
+    if (!walk.first()) return;
     if (stencil_) stencil_->cleanup();
     Node::cleanup();
 }
 
 void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentWorld) {
-    if (!isVisible()) return;
+    Walk walk(this);
+    if (!isVisible() || !walk.first()) return;
     if (!stencil_ || !stencil_->isVisible()) {
         // Nothing to clip to: all shows when inverted, nothing otherwise.
         if (inverted_) Node::visit(renderer, parentWorld);

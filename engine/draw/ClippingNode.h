@@ -6,7 +6,9 @@
 // eight deep, one stencil bit each: the inner content draws where every
 // enclosing stencil lets it); the GL stencil state is put back as it was
 // after each. The stencil is not a child: it is drawn with the clipping
-// node's transform and runs its actions while the clipping node runs.
+// node's transform and runs its actions while the clipping node runs. It
+// may not be the clipping node or one of its parents (refused, logged); a
+// stencil that comes to hold the clipping node later draws it only once.
 //
 // The stencil work goes out as custom commands, which end the renderer's
 // batch: the stencil and the content are batches of their own.
@@ -41,7 +43,9 @@ protected:
     ~ClippingNode() override;
 
 private:
+    class Walk;
     RefPtr<Node> stencil_;
+    bool walking_ = false;
     float alphaThreshold_ = 1;
     bool inverted_ = false;
 };

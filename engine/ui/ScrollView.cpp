@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
 #include "engine/platform/Device.h"
@@ -159,6 +160,12 @@ Size ScrollView::getContainerSize() const { return container_ ? container_->getC
 
 void ScrollView::setContainer(Node* container) {
     if (!container || container == container_) return;
+    for (Node* n = this; n; n = n->getParent()) {
+        if (n == container) {
+            log("ScrollView: the container cannot be the view itself or one of its parents; the container is kept");
+            return;
+        }
+    }
     container->retain();
     if (container_) {
         container_->removeFromParent();
@@ -376,7 +383,21 @@ int ScrollView::getScriptHandler(int event) const {
 }
 
 void ScrollView::report(bool zoom) {
+    // A handler that scrolls its view again reports again from inside
+    // itself: past a bound the nested reports are left out (one that always
+    // scrolls would otherwise recurse until the stack overflows).
+    constexpr int kMaxNestedReports = 32;
+    if (reportDepth_ >= kMaxNestedReports) {
+        if (!toldDepth_) log("ScrollView: reports nested %d deep (a handler that scrolls again); the deeper ones are left out", kMaxNestedReports);
+        toldDepth_ = true;
+        return;
+    }
     RefPtr<ScrollView> keep(this);  // a report may drop the last reference
+    ++reportDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{reportDepth_};
     if (delegate_) {
         if (zoom) delegate_->scrollViewDidZoom(this);
         else delegate_->scrollViewDidScroll(this);

@@ -194,6 +194,8 @@ private:
     void stepZoomAnimation(float dt);
     void clampIfNotBounceable(Vec2& offset) const;
     void report(bool zoom);  // the scroll or the zoom report
+    int reportDepth_ = 0;    // reports running now, nested
+    bool toldDepth_ = false;
     // Drops a tracked touch; true when none is left (the drag is over).
     bool forgetTouch(int id);
     void applyZoom(float scale, Vec2 pivotInView);

@@ -22,20 +22,28 @@ namespace {
 using script::ObjectBox;
 
 // Binds a Lua owner table to one read.
+// The table is reached through protected calls (its metamethods may raise):
+// an error must not unwind through the reader, which would keep this owner
+// and its half-done read. The first error is raised once the read is over.
 class LuaOwner : public LayoutMemberAssigner, public LayoutSelectorResolver {
 public:
     LuaOwner(lua_State* L, int tableIndex) : L_(L), table_(tableIndex) {}
 
     bool onAssignMember(Ref*, const std::string& name, Node* node) override {
+        if (failed_) return false;
+        lua_pushcfunction(L_, &setField);
+        lua_pushvalue(L_, table_);
         lua_pushlstring(L_, name.data(), name.size());
         script::pushRef(L_, node, &script::classInfo<Node>());
-        lua_settable(L_, table_);
-        return true;
+        return protectedCall(3, 0);
     }
 
     LayoutCallback onResolveCallback(Ref*, const std::string& name) override {
+        if (failed_) return {};
+        lua_pushcfunction(L_, &getField);
+        lua_pushvalue(L_, table_);
         lua_pushlstring(L_, name.data(), name.size());
-        lua_gettable(L_, table_);
+        if (!protectedCall(2, 1)) return {};
         if (!lua_isfunction(L_, -1)) {
             lua_pop(L_, 1);
             return {};
@@ -59,9 +67,35 @@ public:
         };
     }
 
+    // Pushes the first error a metamethod of the table raised, if any.
+    bool pushFailure() {
+        if (failed_) lua_pushlstring(L_, error_.data(), error_.size());
+        return failed_;
+    }
+
 private:
+    static int setField(lua_State* L) {
+        lua_settable(L, 1);
+        return 0;
+    }
+    static int getField(lua_State* L) {
+        lua_gettable(L, 1);
+        return 1;
+    }
+
+    bool protectedCall(int args, int results) {
+        if (lua_pcall(L_, args, results, 0) == 0) return true;
+        const char* message = lua_tostring(L_, -1);
+        error_ = message ? message : "an error object that is not a string";
+        failed_ = true;
+        lua_pop(L_, 1);
+        return false;
+    }
+
     lua_State* L_;
     int table_;
+    bool failed_ = false;
+    std::string error_;
 };
 
 template <class T>
@@ -71,7 +105,10 @@ T* objectAt(lua_State* L, int index) {
     return static_cast<T*>(static_cast<Ref*>(script::castBox(box, &script::classInfo<T>())));
 }
 
-int readCCBFromFile(lua_State* L) {
+// Pushes the root read (or nil); -1 with an error message pushed instead
+// when the owner table raised (raised by the caller, once every local here
+// is gone).
+int readWithOwner(lua_State* L) {
     static const char kMessage[] = "#ferror in function 'readCCBFromFile'.";
     script::Failure failure;
     const int top = lua_gettop(L);
@@ -107,11 +144,17 @@ int readCCBFromFile(lua_State* L) {
         root = reader->readNodeGraphFromFile(file);
         reader->setMemberAssigner(oldAssigner);
         reader->setSelectorResolver(oldResolver);
+        if (owner.pushFailure()) return -1;
     } else {
         root = reader->readNodeGraphFromFile(file);
     }
     script::pushRef(L, root, &script::classInfo<Node>());
     return 1;
+}
+
+int readCCBFromFile(lua_State* L) {
+    const int results = readWithOwner(L);
+    return results < 0 ? lua_error(L) : results;
 }
 
 }  // namespace
