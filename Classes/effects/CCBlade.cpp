@@ -86,15 +86,20 @@ void CCBlade::push(const engine::Vec2& point) {
     }
     const engine::Vec2 head = path.front();
     const float d = (point - head).length();
+    if (!std::isfinite(d)) return;  // a point at infinity (or NaN) cannot be drawn
     if (d < kFillStep) {
         path.insert(path.begin(), point);
         if (path.size() > maxPoints) path.pop_back();
     } else {
-        const int steps = static_cast<int>(d / kFillStep) + 1;
-        const engine::Vec2 delta = (point - head) * (1.0f / static_cast<float>(steps));
+        // Points at most kFillStep apart from the head to the new point, the
+        // newest first; only the newest maxPoints survive the trim below, so
+        // only those are made (a far push would otherwise make millions).
+        const double steps = std::floor(double(d) / kFillStep) + 1;
+        const size_t made = static_cast<size_t>(std::min(steps, double(maxPoints)));
+        const engine::Vec2 delta = (point - head) * static_cast<float>(1.0 / steps);
         std::vector<engine::Vec2> filler;
-        filler.reserve(static_cast<size_t>(steps));
-        for (int i = steps; i >= 1; --i) filler.push_back(head + delta * static_cast<float>(i));
+        filler.reserve(made);
+        for (size_t k = 0; k < made; ++k) filler.push_back(head + delta * static_cast<float>(steps - double(k)));
         path.insert(path.begin(), filler.begin(), filler.end());
         if (path.size() > maxPoints) path.resize(maxPoints);
     }

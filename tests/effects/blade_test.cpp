@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 
 #include "effects/CCBlade.h"
 #include "engine/base/Ref.h"
@@ -104,6 +107,19 @@ TEST_F(Blade, FarPointsAreFilledTenUnitsApart) {
     for (int i = 0; i < 20; ++i) blade->push(Vec2(25 + 40.0f * static_cast<float>(i + 1), 9.9f));
     EXPECT_EQ(blade->getPath().size(), 50u);  // never more than the limit
     EXPECT_TRUE(near(blade->getPath()[0], Vec2(825, 9.9f)));
+}
+
+// A push from far away makes only the points the limit keeps, and a point
+// at infinity is ignored.
+TEST_F(Blade, FarAndInfinitePushesStayWithinTheLimit) {
+    blade->push(Vec2(0, 0));
+    blade->push(Vec2(1e12f, 0));  // a hundred billion filler points before
+    ASSERT_EQ(blade->getPath().size(), 50u);
+    EXPECT_TRUE(near(blade->getPath()[0], Vec2(1e12f, 0)));
+    blade->push(Vec2(std::numeric_limits<float>::infinity(), 0));
+    blade->push(Vec2(std::nanf(""), 0));
+    ASSERT_EQ(blade->getPath().size(), 50u);
+    EXPECT_TRUE(near(blade->getPath()[0], Vec2(1e12f, 0)));
 }
 
 TEST_F(Blade, RetractionIgnoresPushesAndStepsOncePerSixtiethOfASecond) {
