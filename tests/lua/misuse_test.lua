@@ -339,7 +339,8 @@ T.test("custom actions and clocks misused", function()
 end)
 
 T.test("blur sprites and captures take bad sizes", function()
-    for i, v in ipairs(numbers) do
+    -- Each capture draws the whole screen: one number of each kind of bad.
+    for i, v in ipairs({-1, HUGE, NaN, INF}) do
         case("capture blur #" .. i, function() captureScreenBlur(v, v) end)
         case("capture #" .. i, function() captureScreen(v) end)
         case("capture 2 #" .. i, function() captureScreen2(v) end)
@@ -527,5 +528,5 @@ end)
 T.later(4, function()
     T.eq(#failed, 0, "cases with an error without a text: " .. table.concat(failed, "; "))
     -- every case ran: the count the file holds
-    T.eq(ran, 631, "cases run")
+    T.eq(ran, 615, "cases run")
 end, "every misuse case ran and reported")
