@@ -21,7 +21,7 @@ struct ToolRun {
 
 ToolRun run(const std::string& args) {
     ToolRun r;
-    FILE* pipe = popen((toolPath() + " " + args + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((varn_test::targetCommand(toolPath()) + " " + args + " 2>&1").c_str(), "r");
     if (!pipe) return r;
     char buffer[4096];
     size_t n = 0;
