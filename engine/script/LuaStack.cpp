@@ -168,6 +168,13 @@ void installLoader(lua_State* L) {
     lua_pop(L, 2);
 }
 
+// An error raised with no protected call to catch it ends the process;
+// the message is logged first, so the end is never silent.
+int logUnprotectedError(lua_State* L) {
+    log("[LUA ERROR] unprotected error: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
+    return 0;
+}
+
 bool hasScriptErrorHandler(lua_State* L) {
     lua_getglobal(L, "__G__TRACKBACK__");
     bool defined = lua_isfunction(L, -1);
@@ -198,6 +205,34 @@ int callScriptErrorHandler(lua_State* L) {
         lua_settop(L, 1);
     }
     return 1;
+}
+
+// A call made by callProtected: the function, then the arguments, pushed
+// inside the protected call.
+struct PendingCall {
+    int handler;
+    const char* global;
+    LuaStack::ArgumentPusher push;
+    void* context;
+};
+
+int runPendingCall(lua_State* L) {
+    auto* call = static_cast<PendingCall*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    if (call->global) {
+        lua_getglobal(L, call->global);
+        if (!lua_isfunction(L, -1)) return 0;
+    } else if (!script::pushHandlerInline(L, call->handler)) {
+        return 0;
+    }
+    const int numArgs = call->push ? call->push(L, call->context) : 0;
+    lua_call(L, numArgs, 1);
+    return 1;
+}
+
+int refuseTooDeep(lua_State* L) {
+    return luaL_error(L, "calls into Lua nested deeper than %d (a handler that sets off its own event?)",
+                      LuaStack::kMaxNestedCalls);
 }
 
 void pushValue(lua_State* L, const LuaValue& value);
@@ -273,10 +308,15 @@ LuaStack::LuaStack(bool withEngineBindings) : budget_(new MemoryBudget()) {
     const long limitMb = Settings::instance().getInt("script_memory_limit_mb", kDefaultMemoryLimitMb);
     budget_->limit = limitMb > 0 ? static_cast<size_t>(limitMb) << 20 : 0;
     state_ = lua_newstate(&MemoryBudget::allocate, budget_.get());
+    lua_atpanic(state_, &logUnprotectedError);
     luaL_openlibs(state_);
     script::attachState(state_);
     lua_pushcfunction(state_, &callScriptErrorHandler);
     errorHandlerRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    lua_pushcfunction(state_, &runPendingCall);
+    pendingCallRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    lua_pushcfunction(state_, &refuseTooDeep);
+    tooDeepRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
     installLoader(state_);
     if (withEngineBindings) registerEngineBindings(state_);
     lua_settop(state_, 0);
@@ -400,10 +440,18 @@ int LuaStack::callFunction(int numArgs) {
 // call.
 int LuaStack::callPrepared(int numArgs) {
     lua_State* L = state_;
+    // Past the bound the call is replaced by one that raises: the error
+    // reaches the scripts' handler as any other, and the C stack unwinds.
+    if (nestedCalls_ >= kMaxNestedCalls) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tooDeepRef_);
+        lua_replace(L, -(numArgs + 2));
+    }
     int error;
     {
         MemoryBudget::Enforced enforced(budget_.get());
+        ++nestedCalls_;
         error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+        --nestedCalls_;
     }
     int result = 0;
     if (error) {
@@ -447,20 +495,30 @@ int LuaStack::pushArgumentList(Array* args) {
     return pushed;
 }
 
+int LuaStack::callProtected(int handler, const char* global, ArgumentPusher push, void* context) {
+    if (!global && !script::pushHandlerInline(state_, handler)) return 0;
+    if (!global) lua_pop(state_, 1);
+    // Nothing here allocates: registry reads and a light userdata.
+    PendingCall call{handler, global, push, context};
+    lua_rawgeti(state_, LUA_REGISTRYINDEX, errorHandlerRef_);
+    lua_rawgeti(state_, LUA_REGISTRYINDEX, pendingCallRef_);
+    lua_pushlightuserdata(state_, &call);
+    return callPrepared(1);
+}
+
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
-    if (!beginHandlerCall(handler)) return 0;
-    return callPrepared(pushArgumentList(args));
+    return callHandler(handler, [this, args](lua_State*) { return pushArgumentList(args); });
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
-    if (!beginHandlerCall(handler)) return 0;
-    int n = 0;
-    if (target) {
-        pushObject(target, "Node");
-        ++n;
-    }
-    n += pushArgumentList(args);
-    return callPrepared(n);
+    return callHandler(handler, [this, target, args](lua_State*) {
+        int n = 0;
+        if (target) {
+            pushObject(target, "Node");
+            ++n;
+        }
+        return n + pushArgumentList(args);
+    });
 }
 
 void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_, handler); }

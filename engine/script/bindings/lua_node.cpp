@@ -37,6 +37,27 @@ void scheduleScriptUpdate(Node* node, Handler handler, std::optional<int> priori
     });
 }
 
+// Node:addChild(...) runs the bound overloads (upvalue 1), then turns a
+// refusal for depth into a Lua error, raised after the native call is over.
+int addChildOrRaise(lua_State* L) {
+    const unsigned before = Node::depthRefusals();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    if (Node::depthRefusals() != before) {
+        return luaL_error(L, "addChild: the tree would be deeper than %d levels", Node::kMaxTreeDepth);
+    }
+    return 0;
+}
+
+void raiseOnDeepAddChild(lua_State* L) {
+    pushClassTable(L, &classInfo<Node>());
+    lua_getfield(L, -1, "addChild");
+    lua_pushcclosure(L, &addChildOrRaise, 1);
+    lua_setfield(L, -2, "addChild");
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 void bindNode(lua_State* L) {
@@ -171,6 +192,7 @@ void bindNode(lua_State* L) {
         // user data
         .fn("getUserObject", &Node::getUserObject)
         .fn("setUserObject", &Node::setUserObject);
+    raiseOnDeepAddChild(L);
 }
 
 }  // namespace engine::script
