@@ -12,6 +12,7 @@
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/NestedCalls.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/bindings/EngineBindings.h"
@@ -230,11 +231,6 @@ int runPendingCall(lua_State* L) {
     return 1;
 }
 
-int refuseTooDeep(lua_State* L) {
-    return luaL_error(L, "calls into Lua nested deeper than %d (a handler that sets off its own event?)",
-                      LuaStack::kMaxNestedCalls);
-}
-
 void pushValue(lua_State* L, const LuaValue& value);
 
 void pushDict(lua_State* L, const LuaValueDict& dict) {
@@ -315,8 +311,7 @@ LuaStack::LuaStack(bool withEngineBindings) : budget_(new MemoryBudget()) {
     errorHandlerRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
     lua_pushcfunction(state_, &runPendingCall);
     pendingCallRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
-    lua_pushcfunction(state_, &refuseTooDeep);
-    tooDeepRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    script::prepareNestedCallBound(state_);
     installLoader(state_);
     if (withEngineBindings) registerEngineBindings(state_);
     lua_settop(state_, 0);
@@ -440,18 +435,10 @@ int LuaStack::callFunction(int numArgs) {
 // call.
 int LuaStack::callPrepared(int numArgs) {
     lua_State* L = state_;
-    // Past the bound the call is replaced by one that raises: the error
-    // reaches the scripts' handler as any other, and the C stack unwinds.
-    if (nestedCalls_ >= kMaxNestedCalls) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, tooDeepRef_);
-        lua_replace(L, -(numArgs + 2));
-    }
     int error;
     {
         MemoryBudget::Enforced enforced(budget_.get());
-        ++nestedCalls_;
-        error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
-        --nestedCalls_;
+        error = script::pcallBounded(L, numArgs, 1, -(numArgs + 2));
     }
     int result = 0;
     if (error) {

@@ -4,7 +4,8 @@
 // closes it when destroyed: whoever holds the raw lua_State* must forget it
 // then and never close it themselves.
 //
-// Every call into Lua runs in protected mode. When the scripts define a
+// Every call into Lua runs in protected mode, counted against the bound of
+// nested calls (NestedCalls.h). When the scripts define a
 // global function "__G__TRACKBACK__" it is the error handler and receives
 // the error message. Results follow the call-result rule (ScriptEngine.h).
 #include <functional>
@@ -117,13 +118,6 @@ public:
     using ArgumentPusher = int (*)(lua_State* L, void* context);
     int callProtected(int handler, const char* global, ArgumentPusher push, void* context);
 
-    // Native calls into Lua nested inside one another (a handler that sends
-    // an event whose handler sends it again ...) are bounded: the call past
-    // this depth is not made and fails as a Lua error "calls into Lua nested
-    // deeper than 128", reported like any handler error. At this depth a
-    // 1 MB thread stack (an Android GL thread) still has room.
-    static constexpr int kMaxNestedCalls = 128;
-    int nestedCalls() const { return nestedCalls_; }
     bool pushFunctionByHandler(int handler);
     // Pushes the elements of an argument list (see ScriptEngine.h) and
     // returns how many were pushed.
@@ -164,8 +158,6 @@ private:
     lua_State* state_ = nullptr;
     int errorHandlerRef_ = LUA_NOREF;  // registry: the error function of protected calls
     int pendingCallRef_ = LUA_NOREF;   // registry: the C function that runs a callProtected
-    int tooDeepRef_ = LUA_NOREF;       // registry: the C function that refuses a call nested too deep
-    int nestedCalls_ = 0;
 };
 
 // The result of the value at `index` by the call-result rule.

@@ -54,6 +54,15 @@ T.test("a handler that sets off its own event ends in one Lua error", function()
             return function() button:sendActionsForControlEvents(kControlEventValueChanged) end,
                    function() button:removeFromParent() end
         end},
+        -- A database function's error goes to the statement, not to the
+        -- scripts' handler: the level above reads it.
+        {"database function", function(again)
+            local db = sqlite3.open_memory()
+            db:create_function("again", 0, again(function()
+                if db:exec("SELECT again()") ~= sqlite3.OK then reported[#reported + 1] = db:errmsg() end
+            end))
+            return function() db:exec("SELECT again()") end, function() db:close() end
+        end},
     }
     for _, sender in ipairs(senders) do
         local name, make = sender[1], sender[2]

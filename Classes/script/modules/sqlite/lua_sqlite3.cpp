@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/Settings.h"
+#include "engine/script/NestedCalls.h"
 #include "script/modules/sqlite/LuaSqlite.h"
 
 namespace lsqlite {
@@ -287,7 +288,7 @@ int execRow(void* p, int columns, char** values, char** names) {
         lua_pushstring(L, names[i]);
         lua_rawseti(L, -2, i + 1);
     }
-    if (lua_pcall(L, 4, 1, 0) != 0) {
+    if (engine::script::pcallBounded(L, 4, 1, 0) != 0) {
         ctx->failed = true;  // the message stays on the stack
         return 1;
     }

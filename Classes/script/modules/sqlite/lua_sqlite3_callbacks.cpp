@@ -14,6 +14,7 @@
 // callback table, released when the database closes.
 #include <cstring>
 
+#include "engine/script/NestedCalls.h"
 #include "script/modules/sqlite/LuaSqlite.h"
 
 namespace lsqlite {
@@ -88,7 +89,7 @@ bool callWithContext(sqlite3_context* context, int ref, bool aggregate, int argc
     luaL_getmetatable(L, kContextType);
     lua_setmetatable(L, -2);
     for (int i = 0; i < argc; ++i) pushSqliteValue(L, argv[i]);
-    int rc = lua_pcall(L, argc + 1, 0, 0);
+    int rc = engine::script::pcallBounded(L, argc + 1, 0, 0);
     c->context = nullptr;  // a context kept by the script is dead from now on
     if (rc != 0) {
         size_t len;
@@ -287,7 +288,7 @@ int compareWithLua(void* p, int lenA, const void* a, int lenB, const void* b) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, record->function);
     lua_pushlstring(L, static_cast<const char*>(a), static_cast<size_t>(lenA));
     lua_pushlstring(L, static_cast<const char*>(b), static_cast<size_t>(lenB));
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    if (engine::script::pcallBounded(L, 2, 1, 0) != 0) {
         recordCallbackError(L, db);
         sqlite3_interrupt(db->handle);
         return 0;
@@ -360,7 +361,7 @@ enum class HookResult { No, Yes, Failed };
 // of 0 counts as false (the busy handler's rule).
 HookResult runHook(Db* db, int argc, bool zeroIsNo = false) {
     lua_State* L = db->L;
-    if (lua_pcall(L, argc + 1, 1, 0) != 0) {
+    if (engine::script::pcallBounded(L, argc + 1, 1, 0) != 0) {
         recordCallbackError(L, db);
         return HookResult::Failed;
     }

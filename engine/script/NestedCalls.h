@@ -1,0 +1,25 @@
+#pragma once
+// Native calls into Lua nested in one another (a handler that sets off its
+// own event, whose handler sets it off again ...) each take C stack. They
+// are bounded: past kMaxNestedCalls nested calls the call is not made and
+// fails as the Lua error "calls into Lua nested deeper than 128", which the
+// caller reports as it reports any error of that call. At this depth a
+// 1 MB thread stack (an Android GL thread) still has room.
+#include <lua.hpp>
+
+namespace engine::script {
+
+constexpr int kMaxNestedCalls = 128;
+
+// lua_pcall, counted against the bound (main thread: every call into Lua
+// is made there).
+int pcallBounded(lua_State* L, int numArgs, int numResults, int errorFunction);
+
+// Native calls into Lua in progress.
+int nestedCalls();
+
+// Keeps the refusing function in the state's registry, so that a refusal
+// allocates nothing (LuaStack and the binding helper call it for each state).
+void prepareNestedCallBound(lua_State* L);
+
+}  // namespace engine::script
