@@ -493,11 +493,49 @@ int LuaStack::callProtected(int handler, const char* global, ArgumentPusher push
     return callPrepared(1);
 }
 
+namespace {
+
+// Whether pushing the object allocates nothing: a boxed number or boolean,
+// or an object that already has its userdata here.
+bool pushesInPlace(lua_State* L, Ref* element) {
+    if (!element) return true;
+    const std::type_info& type = typeid(*element);
+    if (type == typeid(Integer) || type == typeid(Double) || type == typeid(Float) || type == typeid(Bool)) return true;
+    if (type == typeid(String)) return false;
+    script::ScriptState* st = script::scriptState(L);
+    return st && st->tracked.count(element) != 0;
+}
+
+bool pushesInPlace(lua_State* L, Array* args) {
+    if (!args) return true;
+    for (Ref* element : args->objects()) {
+        if (!pushesInPlace(L, element)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
+    // Arguments that allocate are pushed inside the protected call; the
+    // common ones (numbers, known objects) go straight onto the stack.
+    if (pushesInPlace(state_, args)) {
+        if (!beginHandlerCall(handler)) return 0;
+        return callPrepared(pushArgumentList(args));
+    }
     return callHandler(handler, [this, args](lua_State*) { return pushArgumentList(args); });
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
+    if (pushesInPlace(state_, target) && pushesInPlace(state_, args)) {
+        if (!beginHandlerCall(handler)) return 0;
+        int n = 0;
+        if (target) {
+            pushObject(target, "Node");
+            ++n;
+        }
+        return callPrepared(n + pushArgumentList(args));
+    }
     return callHandler(handler, [this, target, args](lua_State*) {
         int n = 0;
         if (target) {

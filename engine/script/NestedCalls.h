@@ -11,12 +11,23 @@ namespace engine::script {
 
 constexpr int kMaxNestedCalls = 128;
 
-// lua_pcall, counted against the bound (main thread: every call into Lua
-// is made there).
-int pcallBounded(lua_State* L, int numArgs, int numResults, int errorFunction);
+// Native calls into Lua in progress (main thread: every call into Lua is
+// made there).
+extern int g_nestedCalls;
+inline int nestedCalls() { return g_nestedCalls; }
 
-// Native calls into Lua in progress.
-int nestedCalls();
+// Replaces the function below the top `numArgs` values by one that raises
+// the error of a call nested too deep.
+void refuseNestedCall(lua_State* L, int numArgs);
+
+// lua_pcall, counted against the bound.
+inline int pcallBounded(lua_State* L, int numArgs, int numResults, int errorFunction) {
+    if (g_nestedCalls >= kMaxNestedCalls) refuseNestedCall(L, numArgs);
+    ++g_nestedCalls;
+    const int status = lua_pcall(L, numArgs, numResults, errorFunction);
+    --g_nestedCalls;
+    return status;
+}
 
 // Keeps the refusing function in the state's registry, so that a refusal
 // allocates nothing (LuaStack and the binding helper call it for each state).
