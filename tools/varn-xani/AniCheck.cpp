@@ -30,8 +30,9 @@ public:
         return true;
     }
     bool String(const char*, rapidjson::SizeType, bool) { return Default(); }
+    // The iterative parser reports a container before it takes the bracket.
     bool StartObject() {
-        enter(stream_.Tell() - 1);
+        enter(stream_.Tell());
         stack_.push_back(Level{false, 0, std::string(), path_});
         return true;
     }
@@ -43,7 +44,7 @@ public:
     }
     bool EndObject(rapidjson::SizeType) { return leave(); }
     bool StartArray() {
-        enter(stream_.Tell() - 1);
+        enter(stream_.Tell());
         stack_.push_back(Level{true, 0, std::string(), path_});
         return true;
     }
@@ -143,7 +144,13 @@ public:
     }
 
     std::vector<std::string> run() {
-        if (doc_.HasParseError() || !doc_.IsObject()) return problems_;  // the loader says why
+        // A document the reader refuses outright: the loader says why.
+        int32_t fps = 0;
+        const Value* fpsValue = member(doc_, "fps");
+        if (doc_.HasParseError() || !doc_.IsObject() || !member(doc_, "ver") || !member(doc_, "ver")->IsString() ||
+            !member(doc_, "type") || !member(doc_, "type")->IsString() || !fpsValue ||
+            !(fpsValue->IsInt() || fpsValue->IsDouble()) || (fps = intValue(*fpsValue)) < 0)
+            return problems_;
         checkKind(doc_, "", "fps", Kind::Int);
         const Value* arm = member(doc_, "arm");
         const Value* nodes = arm ? member(*arm, "nodes") : nullptr;
@@ -188,8 +195,9 @@ private:
     void problem(const std::string& at, const std::string& reason) {
         if (problems_.size() >= most_) return;
         auto found = offsets_.find(at);
+        const std::string where = at.empty() ? std::string("the document") : "key \"" + shown(at) + "\"";
         problems_.push_back(file_ + ": at byte " + (found == offsets_.end() ? std::string("?") : std::to_string(found->second)) +
-                            ": key \"" + shown(at) + "\": " + reason);
+                            ": " + where + ": " + reason);
     }
     void checkKind(const Value& object, const std::string& at, const char* key, Kind kind) {
         const Value* v = member(object, key);
