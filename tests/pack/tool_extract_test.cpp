@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "ani/ToolOutputs.h"
 #include "ani/ToolRunner.h"
 #include "support/TestSupport.h"
 
@@ -164,6 +166,80 @@ TEST(VarnPackUse, DecodingRandomBytesIsBounded) {
     EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "kilobytes at the peak";
     EXPECT_NE(r.output.find("is not a valid LZW stream (it holds a code no encoder writes)"), std::string::npos) << r.output;
     EXPECT_FALSE(exists(dir.file("random.out")));
+}
+
+TEST(VarnPackUse, RefusedOutputsChangeNothingInsideOrBesideTheFolder) {
+    varn_test::ScratchDir dir;
+    dir.write("src/a.txt", "user's a");
+    dir.write("src/empty.txt", "");
+    dir.write("src/sub/rand.bin", randomBytes(3000, 7));
+    ASSERT_EQ(pack("create " + dir.file("src") + " -o " + dir.file("d.pkg")).status, 0);
+    dir.write("out/a.txt", "mine");
+    dir.write("out/sub", "a file where the archive has a folder");
+    dir.write("notes.txt", "not an archive");
+    dir.write("outside/keep.txt", "keep");
+    dir.write("linked/a.txt", "mine");
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("linked/sub").c_str()), 0);
+    ASSERT_EQ(::link(dir.file("src/a.txt").c_str(), dir.file("hard.txt").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"files that are there", "extract " + dir.file("d.pkg") + " -o " + dir.file("out"),
+         dir.file("out/a.txt") + ": exists already"},
+        {"a file where a folder must go", "--force extract " + dir.file("d.pkg") + " -o " + dir.file("out"),
+         dir.file("out/sub") + " is a file where a folder must go; nothing extracted"},
+        {"through a linked folder", "--force extract " + dir.file("d.pkg") + " -o " + dir.file("linked"),
+         "leaves the output folder through the symbolic link " + dir.file("linked/sub")},
+        {"the archive into its own folder", "create " + dir.file("src") + " -o " + dir.file("src/a.txt"),
+         "lies inside the input folder"},
+        {"over a file that is there", "create " + dir.file("src") + " -o " + dir.file("notes.txt"),
+         "notes.txt: exists already (pass --force to replace it)"},
+        {"protect over its input", "--force protect " + dir.file("notes.txt") + " -o " + dir.file("notes.txt"),
+         "notes.txt: is an input of this run"},
+        {"a second name of the input", "--force lzw-encode " + dir.file("src/a.txt") + " -o " + dir.file("hard.txt"),
+         "hard.txt: is an input of this run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = ani_test::treeOf(dir.path());
+        ToolRun r = pack(c.args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_TRUE(ani_test::treeOf(dir.path()) == before) << "files changed by a refused run";
+    }
+}
+
+TEST(VarnPackUse, ExtractionIsWholeWhenALaterFileCannotBeWritten) {
+    varn_test::ScratchDir dir;
+    dir.write("src/a.txt", "new a");
+    dir.write("src/b.bin", randomBytes(64 * 1024, 9));
+    ASSERT_EQ(pack("create " + dir.file("src") + " -o " + dir.file("d.pkg")).status, 0);
+    dir.write("out/a.txt", "old a");
+    dir.write("out/b.bin", "old b");
+    const auto before = ani_test::treeOf(dir.path());
+    ToolRun r = ani_test::runToolWithFileLimit(
+        kPack, std::string("--settings ") + VARN_DEV_SETTINGS + " --force extract " + dir.file("d.pkg") + " -o " + dir.file("out"),
+        16 * 1024);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("b.bin: cannot write: File too large; nothing extracted"), std::string::npos) << r.output;
+    EXPECT_TRUE(ani_test::treeOf(dir.path()) == before) << "a.txt replaced though b.bin failed";
+    // Without the limit both land, and the folder holds nothing else.
+    ASSERT_EQ(pack("--force extract " + dir.file("d.pkg") + " -o " + dir.file("out")).status, 0);
+    EXPECT_EQ(varn_test::listFolder(dir.file("out")), (std::vector<std::string>{"a.txt", "b.bin"}));
+    EXPECT_EQ(varn_test::readFile(dir.file("out/a.txt")), "new a");
+}
+
+TEST(VarnPackUse, LzwDecodeTakesBackWhatEncodeWrote) {
+    // More zeros than the 64 MiB (or 64 times the stream) a decoder
+    // without the stream's length would allow itself.
+    varn_test::ScratchDir dir;
+    dir.write("zeros", std::string((65u << 20) + 1, '\0'));
+    ASSERT_EQ(pack("lzw-encode " + dir.file("zeros") + " -o " + dir.file("zeros.lzw")).status, 0);
+    ToolRun r = pack("lzw-decode " + dir.file("zeros.lzw") + " -o " + dir.file("zeros.back"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(varn_test::readFile(dir.file("zeros.back")) == varn_test::readFile(dir.file("zeros")));
 }
 
 }  // namespace
