@@ -219,7 +219,13 @@ TEST_F(RunnerStartup, AHealthyRunIsQuietAndEachGameHasItsOwnWritableFolder) {
     protect("good.lua");
     scratch.write("other/assets/version", "<conf platform=\"desktop\" pub=\"test\" major=\"1\"/>");
     scratch.write("other/varn.conf", conf);
+    // A game that plays a sound: the sound output opens.
+    scratch.write("sound.lua",
+                  "function onGameStart() FmodAudioEngine:sharedEngine():playEffect('none.wav') print('the game started') end\n");
+    const std::string firstGame = varn_test::readFile(scratch.file("game/scripts/su"));
+    protect("sound.lua");
     scratch.write("other/scripts/su", varn_test::readFile(scratch.file("game/scripts/su")));
+    scratch.write("game/scripts/su", firstGame);
     // The first game's patch folder holds a start-up script of its own.
     scratch.write("xdg/varn/game/Patch/su", varn_test::readFile(scratch.file("game/scripts/su")));
     ScopedEnv xdg("XDG_DATA_HOME", scratch.file("xdg").c_str());
@@ -230,7 +236,8 @@ TEST_F(RunnerStartup, AHealthyRunIsQuietAndEachGameHasItsOwnWritableFolder) {
     EXPECT_EQ(r.output.find("Init error"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
     EXPECT_EQ(countOf(r.output, "no data.pkg"), 1u) << r.output;
-    EXPECT_LE(countOf(r.output, "sound goes to SDL's dummy output"), 1u) << r.output;
+    if (::access("/dev/snd", F_OK) != 0 && !std::getenv("PULSE_SERVER"))
+        EXPECT_EQ(countOf(r.output, "sound goes to SDL's dummy output"), 1u) << r.output;
     EXPECT_FALSE(varn_test::listFolder(scratch.file("xdg/varn/other")).empty()) << "the game's own folder";
     EXPECT_EQ(varn_test::listFolder(scratch.file("xdg/varn/game")), std::vector<std::string>{"Patch"})
         << "another game's folder is not touched";
