@@ -32,16 +32,8 @@ inline std::map<std::string, std::string> treeOf(const std::string& root) {
 // with "File too large" instead of ending the process).
 inline ToolRun runToolWithFileLimit(const std::string& name, const std::string& args, size_t bytes) {
     // The shell counts in blocks of 512 bytes (POSIX).
-    const std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) + "; " +
-                                varn_test::targetCommand(toolPath(name)) + " " + args + " 2>&1";
-    ToolRun result{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    while (size_t got = std::fread(buf, 1, sizeof buf, pipe)) result.output.append(buf, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runCommand("trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) + "; " +
+                      varn_test::targetCommand(toolPath(name)) + " " + args);
 }
 
 }  // namespace ani_test

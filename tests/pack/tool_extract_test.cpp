@@ -26,17 +26,7 @@ const char* const kAfle = "varn-pack/varn-afle";
 
 ToolRun pack(const std::string& args) { return runTool(kPack, std::string("--settings ") + VARN_DEV_SETTINGS + " " + args); }
 
-// A shell command line, with its output and exit status.
-ToolRun shell(const std::string& command) {
-    ToolRun result{-1, ""};
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    while (size_t got = std::fread(buf, 1, sizeof buf, pipe)) result.output.append(buf, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+ToolRun shell(const std::string& command) { return ani_test::runCommand(command); }
 
 bool exists(const std::string& path) {
     struct stat st;
