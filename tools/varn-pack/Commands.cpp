@@ -219,7 +219,7 @@ int createArchive(const std::string& dirArg, const Options& o) {
     Bytes archive;
     if (!writer.Finish(archive)) return fail(writer.GetLastError());
     if (writeOutput(o, {dirArg}, archive.data(), archive.size()) != 0) return 1;
-    std::printf("%zu files packed into %s (%zu bytes)\n", names.size(), o.output.c_str(), archive.size());
+    if (!o.quiet) std::printf("%zu files packed into %s (%zu bytes)\n", names.size(), o.output.c_str(), archive.size());
     return 0;
 }
 
@@ -265,7 +265,7 @@ int extractArchive(const std::string& path, const Options& o) {
     if (!outputs.commit(&error)) return fail(error + "; nothing extracted");
     std::string root = o.output;
     if (root.back() != '/') root += '/';
-    std::printf("%zu files extracted into %s\n", records.size(), root.c_str());
+    if (!o.quiet) std::printf("%zu files extracted into %s\n", records.size(), root.c_str());
     return 0;
 }
 
@@ -292,7 +292,7 @@ int verifyArchive(const std::string& path, const Options& o) {
         }
     }
     if (bad) return fail(std::to_string(bad) + " of " + std::to_string(records.size()) + " files do not read back");
-    std::printf("%s: %zu files, all read back\n", path.c_str(), records.size());
+    if (!o.quiet) std::printf("%s: %zu files, all read back\n", path.c_str(), records.size());
     return 0;
 }
 
