@@ -2,11 +2,16 @@
 // ends a run at the first Lua error (for CI).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ani/ToolRunner.h"
 #include "support/TestSupport.h"
@@ -260,6 +265,63 @@ TEST(EveryProgram, AnswersHelpAndVersion) {
         ani_test::ToolRun version = runTool(p[0], "--version");
         EXPECT_EQ(version.status, 0) << version.output;
         EXPECT_EQ(version.output.rfind(std::string(p[1]) + " 0.", 0), 0u) << version.output;
+    }
+}
+
+// The fuzz campaign on a build of stand-in fuzzers (each records its
+// process id and waits): a signal stops them all, bad arguments exit 2.
+TEST(EveryProgram, TheFuzzCampaignStopsItsFuzzersAndTellsUsageFromFindings) {
+    varn_test::ScratchDir dir;
+    const std::string pids = dir.file("pids");
+    dir.write("fuzzer", "#!/bin/sh\necho $$ >> '" + pids + "'\nexec sleep 300\n");
+    ASSERT_EQ(::chmod(dir.file("fuzzer").c_str(), 0755), 0);
+    std::string tests;
+    for (const char* name : {"stand_in_a", "stand_in_b"})
+        tests += std::string("add_test(") + name + " \"" + dir.file("fuzzer") + "\" \"-runs=1\" \"" + dir.path() +
+                 "\")\nset_tests_properties(" + name + " PROPERTIES LABELS \"fuzz\")\n";
+    dir.write("build/CTestTestfile.cmake", tests);
+    const std::string campaign = std::string("bash ") + VARN_SOURCE_DIR "/scripts/fuzz-campaign --build " + dir.file("build");
+    for (const char* bad : {" --seconds 0", " --only no_such_target", " --frobnicate"}) {
+        ani_test::ToolRun r = ani_test::runCommand(campaign + bad);
+        EXPECT_EQ(r.status, 2) << bad << ": " << r.output;
+    }
+    const struct {
+        int signal;
+        int status;
+    } signals[] = {{SIGTERM, 143}, {SIGINT, 130}};
+    for (const auto& c : signals) {
+        SCOPED_TRACE(c.signal);
+        std::remove(pids.c_str());
+        const std::string log = dir.file("campaign.log");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string command = "exec " + campaign + " --seconds 300 --jobs 2 >'" + log + "' 2>&1";
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Both stand-ins running (a generous bound, not a pace).
+        std::vector<std::string> started;
+        for (int i = 0; i < 6000 && started.size() < 2; ++i) {
+            ::usleep(10000);
+            started.clear();
+            std::istringstream lines(varn_test::readFile(pids));
+            for (std::string line; std::getline(lines, line);) started.push_back(line);
+        }
+        ASSERT_EQ(started.size(), 2u) << varn_test::readFile(log);
+        ASSERT_EQ(::kill(child, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << varn_test::readFile(log);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << varn_test::readFile(log);
+        const std::string output = varn_test::readFile(log);
+        EXPECT_NE(output.find("interrupted; 2 fuzzers stopped"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Traceback"), std::string::npos) << output;
+        for (const std::string& pid : started) {
+            const pid_t standIn = static_cast<pid_t>(std::stol(pid));
+            EXPECT_NE(::kill(standIn, 0), 0) << "stand-in " << pid << " still runs";
+            ::kill(standIn, SIGKILL);  // none left behind when the check fails
+        }
     }
 }
 
