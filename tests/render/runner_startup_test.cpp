@@ -319,8 +319,10 @@ TEST(EveryProgram, TheFuzzCampaignStopsItsFuzzersAndTellsUsageFromFindings) {
         EXPECT_EQ(output.find("Traceback"), std::string::npos) << output;
         for (const std::string& pid : started) {
             const pid_t standIn = static_cast<pid_t>(std::stol(pid));
-            EXPECT_NE(::kill(standIn, 0), 0) << "stand-in " << pid << " still runs";
-            ::kill(standIn, SIGKILL);  // none left behind when the check fails
+            if (::kill(standIn, 0) == 0) {
+                ADD_FAILURE() << "stand-in " << pid << " still runs";
+                ::kill(standIn, SIGKILL);  // none left behind
+            }
         }
     }
 }
