@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FrameStats.h"
+#include "desktop/DesktopBackends.h"
 #include "LifeCycle.h"
 #include "RunnerOptions.h"
 #include "Watch.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
     files.setResourceRoot(options.gameDir);
 
+    desktop::installBackends();
     engine::GLView* view =
         options.headless ? engine::GLView::createHeadless(options.width, options.height, &error)
                          : engine::GLView::createWindow("varn", options.width, options.height, &error);

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "../ToolCommon.h"
-#include "ani/AtlasPacker.h"
-#include "ani/ComEffectWriterJson.h"
+#include "content/ani/AtlasPacker.h"
+#include "content/ani/ComEffectWriterJson.h"
 #include "engine/image/Image.h"
 #include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"

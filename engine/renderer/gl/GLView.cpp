@@ -11,16 +11,13 @@ namespace engine {
 
 const char* const kEventComeToForeground = "event_come_to_foreground";
 
-GLView* GLView::createHeadless(int width, int height, std::string* error) {
-    std::unique_ptr<GLContext> context = createHeadlessGLContext(width, height, error);
+GLView* GLView::createOnContext(std::unique_ptr<GLContext> context, bool headless) {
     if (!context) return nullptr;
-    return new GLView(std::move(context), true);
+    return new GLView(std::move(context), headless);
 }
 
-GLView* GLView::createWindow(const std::string& title, int width, int height, std::string* error) {
-    std::unique_ptr<GLContext> context = createWindowGLContext(title, width, height, error);
-    if (!context) return nullptr;
-    return new GLView(std::move(context), false);
+GLView* GLView::createForSurface(int width, int height, std::string* error) {
+    return createOnContext(createSurfaceGLContext(width, height, error), false);
 }
 
 GLView::GLView(std::unique_ptr<GLContext> context, bool headless)
@@ -50,7 +47,7 @@ void GLView::end() { ended_ = true; }
 
 bool GLView::pollEvents(const WindowEventHandler& handler) {
     if (headless_ || !context_) return true;
-    return pollWindowEvents(context_.get(), handler);
+    return context_->pollEvents(handler);
 }
 
 bool GLView::readFramePixels(std::vector<uint8_t>* out) const {

@@ -1,6 +1,7 @@
 #pragma once
-// The engine's View on a real GL surface: a headless EGL framebuffer or an
-// SDL2 window. Owns the GL context and the GL renderer drawing into it.
+// The engine's View on a real GL surface: the device's surface, or (desktop
+// library) a headless EGL framebuffer or an SDL2 window. Owns the GL context
+// and the GL renderer drawing into it.
 #include <memory>
 #include <string>
 
@@ -14,6 +15,11 @@ class GLView : public View {
 public:
     // One reference owned by the caller; null with the reason in `error`
     // (for instance no EGL surfaceless platform, or no display for a window).
+    // On the GL surface the platform made current (the device).
+    static GLView* createForSurface(int width, int height, std::string* error);
+    // On a context of the caller's backend (null context: null view).
+    static GLView* createOnContext(std::unique_ptr<GLContext> context, bool headless);
+    // Desktop library only (desktop/gl/DesktopViews.cpp).
     static GLView* createHeadless(int width, int height, std::string* error);
     static GLView* createWindow(const std::string& title, int width, int height, std::string* error);
 

@@ -7,6 +7,9 @@ namespace engine {
 
 namespace {
 
+class SDLWindowContext;
+bool pollWindowEvents(SDLWindowContext* sdl, const WindowEventHandler& handler);
+
 class SDLWindowContext final : public GLContext {
 public:
     // SDL's video stays initialised: quitting it unloads the GL driver,
@@ -48,6 +51,7 @@ public:
         destroyContext();
         return createContext(error);
     }
+    bool pollEvents(const WindowEventHandler& handler) override { return pollWindowEvents(this, handler); }
 
     bool closeRequested = false;
     bool mouseDown = false;
@@ -79,20 +83,7 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<GLContext> createWindowGLContext(const std::string& title, int width, int height,
-                                                 std::string* error) {
-    std::string ignored;
-    if (!error) error = &ignored;
-    auto context = std::make_unique<SDLWindowContext>();
-    if (!context->open(title, width, height, error)) return nullptr;
-    return context;
-}
-
-bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
-    auto* sdl = dynamic_cast<SDLWindowContext*>(window);
-    if (!sdl) return true;
+bool pollWindowEvents(SDLWindowContext* sdl, const WindowEventHandler& handler) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         WindowEvent out{WindowEvent::Quit, 0, 0, {}};
@@ -150,6 +141,17 @@ bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler) {
         if (handler) handler(out);
     }
     return !sdl->closeRequested;
+}
+
+}  // namespace
+
+std::unique_ptr<GLContext> createWindowGLContext(const std::string& title, int width, int height,
+                                                 std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    auto context = std::make_unique<SDLWindowContext>();
+    if (!context->open(title, width, height, error)) return nullptr;
+    return context;
 }
 
 }  // namespace engine

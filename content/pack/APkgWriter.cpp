@@ -1,4 +1,4 @@
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ani/AniWriterJson.h"
+#include "content/ani/AniWriterJson.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ani/ComEffectWriterJson.h"
+#include "content/ani/ComEffectWriterJson.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -1,4 +1,4 @@
-#include "ani/AniWriterXani.h"
+#include "content/ani/AniWriterXani.h"
 
 #include <cstring>
 #include <limits>

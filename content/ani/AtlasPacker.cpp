@@ -1,4 +1,4 @@
-#include "ani/AtlasPacker.h"
+#include "content/ani/AtlasPacker.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ani/AniCompare.h"
+#include "content/ani/AniCompare.h"
 
 #include <cmath>
 #include <cstring>
