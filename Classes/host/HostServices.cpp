@@ -1,7 +1,7 @@
 #include "host/HostServices.h"
 
 #include "engine/director/View.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 

@@ -1,5 +1,5 @@
 // The desktop's GL views: a headless EGL framebuffer and an SDL2 window.
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 
 namespace engine {
 

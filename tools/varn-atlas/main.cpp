@@ -24,7 +24,7 @@
 #include "engine/image/Image.h"
 #include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace {
 

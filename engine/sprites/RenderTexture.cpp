@@ -1,4 +1,4 @@
-#include "engine/textures/RenderTexture.h"
+#include "engine/sprites/RenderTexture.h"
 
 #include <cstring>
 

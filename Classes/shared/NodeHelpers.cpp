@@ -1,4 +1,4 @@
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 
 #include "engine/label/LabelBMFont.h"
 #include "engine/label/LabelTTF.h"

@@ -15,8 +15,8 @@
 #include "engine/image/Image.h"
 #include "engine/scene/Node.h"
 #include "engine/renderer/gl/GL.h"
-#include "engine/textures/PixelFormat.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/PixelFormat.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

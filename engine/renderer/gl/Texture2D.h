@@ -12,7 +12,7 @@
 #include "engine/base/Ref.h"
 #include "engine/image/Image.h"
 #include "engine/renderer/gl/GL.h"
-#include "engine/textures/PixelFormat.h"
+#include "engine/renderer/gl/PixelFormat.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 
 #include "engine/events/NotificationCenter.h"
 #include "engine/image/Image.h"

@@ -1,4 +1,4 @@
-#include "audio/Hash.h"
+#include "shared/Hash.h"
 
 uint32_t _Hash(const char* text) {
     uint32_t h = 0;

@@ -1,4 +1,4 @@
-#include "host/MillisecondClock.h"
+#include "shared/MillisecondClock.h"
 
 #include <sys/time.h>
 

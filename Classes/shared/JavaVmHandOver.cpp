@@ -1,4 +1,4 @@
-#include "host/JavaVmHandOver.h"
+#include "shared/JavaVmHandOver.h"
 
 namespace varn {
 namespace {

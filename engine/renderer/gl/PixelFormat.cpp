@@ -1,4 +1,4 @@
-#include "engine/textures/PixelFormat.h"
+#include "engine/renderer/gl/PixelFormat.h"
 
 #include <cstring>
 

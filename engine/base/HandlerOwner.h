@@ -6,8 +6,8 @@
 // closed is harmless (its id names nothing any more).
 #include <memory>
 
-#include "engine/script/ScriptEngine.h"
-#include "engine/script/ScriptHandlers.h"
+#include "engine/base/ScriptEngine.h"
+#include "engine/base/ScriptHandler.h"
 
 namespace engine::script {
 

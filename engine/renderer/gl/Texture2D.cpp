@@ -1,4 +1,4 @@
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 #include <cstring>
 #include <set>
