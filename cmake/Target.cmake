@@ -41,11 +41,13 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
 endif()
 
 # A library the Java VM loads: only the load hook and the JNI entries are
-# exported (Classes/host/device_exports.map), unreached code is dropped, and
-# every symbol it uses must resolve at link time.
+# exported (Classes/host/device_exports.map), unreached code is dropped,
+# functions whose code is identical and whose address nobody takes are kept
+# once (gold's safe folding: the bindings' template instances repeat a lot),
+# and every symbol it uses must resolve at link time.
 set(VARN_DEVICE_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/../Classes/host/device_exports.map)
 function(varn_device_library target)
   target_link_options(${target} PRIVATE -Wl,--version-script=${VARN_DEVICE_EXPORTS_MAP}
-    -Wl,--gc-sections -Wl,--no-undefined)
+    -Wl,--gc-sections -Wl,--no-undefined -fuse-ld=gold -Wl,--icf=safe)
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${VARN_DEVICE_EXPORTS_MAP})
 endfunction()
