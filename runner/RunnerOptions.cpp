@@ -21,6 +21,7 @@ const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
            "                [--stats] [--no-batching] [--exit-on-lua-error]\n"
+           "                [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]\n"
            "       varn-run --help | --version\n"
            "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
            "  --size WxH           frame size in pixels (default 1136x640)\n"
@@ -36,6 +37,9 @@ const char* usageText() {
            "  --stats              print draw calls, batches, culled quads and frame times every 60 frames\n"
            "  --no-batching        draw every command on its own (to compare with the batched frames)\n"
            "  --exit-on-lua-error  end the run at the first Lua error, exit code 8\n"
+           "  --trace FILE.json    write a frame trace (Trace Event Format: Perfetto, about:tracing)\n"
+           "  --trace-frames A:B   trace frames A to B only (counted from 0; B empty: to the end)\n"
+           "  --lua-profile FILE   sample the scripts (LuaJIT's profiler) and write folded stacks\n"
            "  --help, --version    this text, the version\n"
            "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
            "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
@@ -108,6 +112,23 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value("--events");
             if (!v) return false;
             o->events = v;
+        } else if (arg == "--trace" || arg == "--lua-profile") {
+            const char* v = value(arg.c_str());
+            if (!v) return false;
+            (arg == "--trace" ? o->trace : o->luaProfile) = v;
+        } else if (arg == "--trace-frames") {
+            const char* v = value("--trace-frames");
+            if (!v) return false;
+            long first = -1, last = -1;
+            int used = 0;
+            const bool bounded = std::sscanf(v, "%ld:%ld%n", &first, &last, &used) == 2 && v[used] == '\0';
+            const bool open = !bounded && std::sscanf(v, "%ld:%n", &first, &used) == 1 && v[used] == '\0';
+            if ((!bounded && !open) || first < 0 || (bounded && last < first)) {
+                *error = std::string("--trace-frames wants FIRST:LAST frame numbers (FIRST <= LAST), got ") + v;
+                return false;
+            }
+            o->traceFirstFrame = first;
+            o->traceLastFrame = bounded ? last : -1;
         } else if (arg == "--watch") {
             o->watch = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -122,6 +143,10 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
     }
     if (o->gameDir.empty()) {
         *error = "no game folder given";
+        return false;
+    }
+    if (o->trace.empty() && (o->traceFirstFrame != 0 || o->traceLastFrame != -1)) {
+        *error = "--trace-frames needs --trace FILE.json";
         return false;
     }
     return true;

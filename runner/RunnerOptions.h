@@ -3,6 +3,7 @@
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
 //            [--stats] [--no-batching] [--exit-on-lua-error]
+//            [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]
 #include <string>
 
 namespace varn_runner {
@@ -23,6 +24,9 @@ struct Options {
     bool stats = false;     // display statistics on from the start
     bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
     bool version = false;   // --version
+    std::string trace;      // the frame trace (Trace Event Format JSON)
+    long traceFirstFrame = 0, traceLastFrame = -1;  // --trace-frames A:B (-1: to the end)
+    std::string luaProfile; // the script sampler's folded stacks
 };
 
 // False with a message in `error` for an unknown option or a bad value.

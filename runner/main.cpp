@@ -20,6 +20,7 @@
 #include "desktop/DesktopBackends.h"
 #include "LifeCycle.h"
 #include "RunnerOptions.h"
+#include "Tracing.h"
 #include "Watch.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
@@ -27,6 +28,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextInput.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/director/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
@@ -221,6 +223,8 @@ int main(int argc, char** argv) {
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
 
+    varn_runner::ProfilingSession profiling;
+    if (!profiling.start(options, &error)) return fail(kUsage, error);
     if (options.stats) director->setDisplayStats(true);
     varn_runner::FrameStats stats;
     // Lua errors of the start-up script count too.
@@ -233,11 +237,14 @@ int main(int argc, char** argv) {
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     auto nextFrame = std::chrono::steady_clock::now();
     for (int frame = 0; (frames < 0 || frame < frames) && !luaFailed(); ++frame) {
-        if (!events.deliver(frame, &lifeCycle)) break;
-        if (!view->pollEvents([&](const engine::WindowEvent& e) {
-                if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
-            }))
-            break;
+        engine::profiler::frameBegin();  // the input belongs to the frame it is delivered in
+        engine::profiler::beginScope("input");
+        const bool open = events.deliver(frame, &lifeCycle) &&
+                          view->pollEvents([&](const engine::WindowEvent& e) {
+                              if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
+                          });
+        engine::profiler::endScope();
+        if (!open) break;
         bool reloading = false;
         if (options.watch) {
             const std::vector<std::string> changed = watch.takeChanges();
@@ -267,6 +274,7 @@ int main(int argc, char** argv) {
         }
     }
     stats.finish();
+    if (!profiling.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
     // A loop that ended early (window closed, game ended) or stood stopped:
     // draw one more frame for the screenshot.
     if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||

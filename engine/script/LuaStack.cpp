@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/base/Settings.h"
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
@@ -395,6 +397,20 @@ int LuaStack::callFunction(int numArgs) {
     return callPrepared(numArgs);
 }
 
+namespace {
+
+// "script <source>:<line>" of the function at `index`, for the trace.
+const char* handlerScopeName(lua_State* L, int index) {
+    lua_Debug info;
+    lua_pushvalue(L, index);
+    if (!lua_getinfo(L, ">S", &info)) return "script handler";
+    char name[LUA_IDSIZE + 32];
+    snprintf(name, sizeof name, "script %s:%d", info.short_src, info.linedefined);
+    return profiler::intern(name);
+}
+
+}  // namespace
+
 // The stack holds the error handler, the function and `numArgs` arguments.
 // Indices are relative to the top: this is the hot path of every handler
 // call.
@@ -403,7 +419,10 @@ int LuaStack::callPrepared(int numArgs) {
     int error;
     {
         MemoryBudget::Enforced enforced(budget_.get());
+        const bool traced = profiler::tracing();
+        if (traced) profiler::beginScope(handlerScopeName(L, -(numArgs + 1)));
         error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+        if (traced) profiler::endScope();
     }
     int result = 0;
     if (error) {
