@@ -57,6 +57,7 @@ public:
     bool deliver(int frame, LifeCycle* lifeCycle);
     // Events after the last frame of the run, as warnings ("FILE:LINE: ...").
     std::vector<std::string> eventsPast(int lastFrame) const;
+    const std::vector<ScriptedEvent>& events() const { return events_; }
 
 private:
     std::string path_;

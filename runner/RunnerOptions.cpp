@@ -1,5 +1,6 @@
 #include "RunnerOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,7 @@ const char* usageText() {
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
            "                [--stats] [--no-batching] [--exit-on-lua-error]\n"
            "                [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]\n"
+           "                [--record FILE] [--screenshot-at N:FILE]...\n"
            "       varn-run --help | --version\n"
            "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
            "  --size WxH           frame size in pixels (default 1136x640)\n"
@@ -40,6 +42,9 @@ const char* usageText() {
            "  --trace FILE.json    write a frame trace (Trace Event Format: Perfetto, about:tracing)\n"
            "  --trace-frames A:B   trace frames A to B only (counted from 0; B empty: to the end)\n"
            "  --lua-profile FILE   sample the scripts (LuaJIT's profiler) and write folded stacks\n"
+           "  --record FILE        write the window session's input as an events file (replay it\n"
+           "                       with --events FILE --fixed-dt S --headless)\n"
+           "  --screenshot-at N:FILE  write frame N (from 0) as a PNG; may be given several times\n"
            "  --help, --version    this text, the version\n"
            "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
            "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
@@ -116,6 +121,25 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value(arg.c_str());
             if (!v) return false;
             (arg == "--trace" ? o->trace : o->luaProfile) = v;
+        } else if (arg == "--record") {
+            const char* v = value("--record");
+            if (!v) return false;
+            o->record = v;
+        } else if (arg == "--screenshot-at") {
+            const char* v = value("--screenshot-at");
+            if (!v) return false;
+            int frame = -1, used = 0;
+            if (std::sscanf(v, "%d:%n", &frame, &used) != 1 || frame < 0 || v[used] == '\0') {
+                *error = std::string("--screenshot-at wants FRAME:FILE.png, got ") + v;
+                return false;
+            }
+            for (const auto& shot : o->screenshotsAt) {
+                if (shot.first == frame) {
+                    *error = "--screenshot-at gives frame " + std::to_string(frame) + " twice";
+                    return false;
+                }
+            }
+            o->screenshotsAt.emplace_back(frame, v + used);
         } else if (arg == "--trace-frames") {
             const char* v = value("--trace-frames");
             if (!v) return false;
@@ -145,6 +169,11 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
         *error = "no game folder given";
         return false;
     }
+    if (!o->record.empty() && o->headless) {
+        *error = "--record records a window session: a headless run has no input to record";
+        return false;
+    }
+    std::sort(o->screenshotsAt.begin(), o->screenshotsAt.end());
     if (o->trace.empty() && (o->traceFirstFrame != 0 || o->traceLastFrame != -1)) {
         *error = "--trace-frames needs --trace FILE.json";
         return false;

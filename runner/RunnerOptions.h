@@ -4,7 +4,10 @@
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
 //            [--stats] [--no-batching] [--exit-on-lua-error]
 //            [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]
+//            [--record FILE] [--screenshot-at N:FILE]...
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varn_runner {
 
@@ -27,6 +30,8 @@ struct Options {
     std::string trace;      // the frame trace (Trace Event Format JSON)
     long traceFirstFrame = 0, traceLastFrame = -1;  // --trace-frames A:B (-1: to the end)
     std::string luaProfile; // the script sampler's folded stacks
+    std::string record;     // the window session's input, in the --events format
+    std::vector<std::pair<int, std::string>> screenshotsAt;  // frame and PNG file, in frame order
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -20,6 +20,7 @@
 #include "desktop/DesktopBackends.h"
 #include "LifeCycle.h"
 #include "RunnerOptions.h"
+#include "SessionRecorder.h"
 #include "Tracing.h"
 #include "Watch.h"
 #include "engine/base/Log.h"
@@ -156,10 +157,14 @@ int main(int argc, char** argv) {
     }
     if (!isDirectory(options.gameDir)) return fail(kUsage, "game folder not found: " + options.gameDir);
     options.gameDir = absolute(options.gameDir);
-    if (!options.screenshot.empty() && options.screenshot[0] != '/') {
+    // Output paths are taken from where varn-run was started (it runs in the game folder).
+    auto fromStart = [](std::string* path) {
         char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) options.screenshot = std::string(cwd) + "/" + options.screenshot;
-    }
+        if (!path->empty() && (*path)[0] != '/' && getcwd(cwd, sizeof cwd)) *path = std::string(cwd) + "/" + *path;
+    };
+    fromStart(&options.screenshot);
+    fromStart(&options.record);
+    for (auto& shot : options.screenshotsAt) fromStart(&shot.second);
 
     if (options.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
     varn_runner::EventScript events;
@@ -223,6 +228,10 @@ int main(int argc, char** argv) {
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
 
+    varn_runner::SessionRecorder recorder;
+    if (!options.record.empty()) recorder.begin(options.record, options.width, options.height, options.fixedDt);
+    size_t nextShot = 0;  // of options.screenshotsAt
+    int shotsFailed = 0;
     varn_runner::ProfilingSession profiling;
     if (!profiling.start(options, &error)) return fail(kUsage, error);
     if (options.stats) director->setDisplayStats(true);
@@ -241,6 +250,7 @@ int main(int argc, char** argv) {
         engine::profiler::beginScope("input");
         const bool open = events.deliver(frame, &lifeCycle) &&
                           view->pollEvents([&](const engine::WindowEvent& e) {
+                              recorder.record(frame, e);
                               if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
                           });
         engine::profiler::endScope();
@@ -256,8 +266,21 @@ int main(int argc, char** argv) {
             }
         }
         // The screenshot is taken from the last frame before it is shown.
-        if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
+        const bool shotHere = nextShot < options.screenshotsAt.size() && options.screenshotsAt[nextShot].first == frame;
+        if (shotHere) view->captureNextFrame(options.screenshotsAt[nextShot].second);
+        else if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
         const bool more = director->mainLoop();
+        if (shotHere) {
+            const std::string& path = options.screenshotsAt[nextShot++].second;
+            if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
+                std::printf("varn-run: frame %d written to %s\n", frame, path.c_str());
+            } else {
+                std::fprintf(stderr, "varn-run: cannot write frame %d to %s\n", frame, path.c_str());
+                ++shotsFailed;
+            }
+            // The last frame's screenshot, when it is this one, is the same picture.
+            if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
+        }
         if (reloading) reloadReport.end();
         if (!more) break;
         stats.frameDone();
@@ -275,6 +298,12 @@ int main(int argc, char** argv) {
     }
     stats.finish();
     if (!profiling.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
+    if (!recorder.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
+    for (; nextShot < options.screenshotsAt.size(); ++nextShot) {
+        std::fprintf(stderr, "varn-run: frame %d was never drawn: %s not written\n",
+                     options.screenshotsAt[nextShot].first, options.screenshotsAt[nextShot].second.c_str());
+        ++shotsFailed;
+    }
     // A loop that ended early (window closed, game ended) or stood stopped:
     // draw one more frame for the screenshot.
     if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||
@@ -286,6 +315,8 @@ int main(int argc, char** argv) {
     int code = kOk;
     if (luaFailed()) {
         code = fail(kLuaError, "a Lua error ended the run (--exit-on-lua-error); the log above says where");
+    } else if (shotsFailed > 0) {
+        code = fail(kScreenshotFailed, "not every --screenshot-at frame was written");
     } else if (!options.screenshot.empty()) {
         if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
             std::printf("varn-run: screenshot written to %s\n", options.screenshot.c_str());

@@ -3,6 +3,7 @@
 // whatever the device takes.
 #include <SDL.h>
 
+#include "engine/profiler/Profiler.h"
 #include "fmodex/output.h"
 
 namespace fmodex {
@@ -50,6 +51,10 @@ public:
 
 private:
     static void SDLCALL callback(void* user, Uint8* stream, int bytes) {
+        thread_local bool named = false;
+        if (!named) engine::profiler::setThreadName("audio");
+        named = true;
+        engine::profiler::Scope scope("mix");
         auto* self = static_cast<SdlOutput*>(user);
         self->mix_(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
     }
