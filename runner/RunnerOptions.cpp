@@ -23,7 +23,7 @@ const char* usageText() {
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
            "                [--stats] [--no-batching] [--exit-on-lua-error]\n"
            "                [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]\n"
-           "                [--record FILE] [--screenshot-at N:FILE]...\n"
+           "                [--record FILE] [--screenshot-at N:FILE]... [--error-screen]\n"
            "       varn-run --help | --version\n"
            "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
            "  --size WxH           frame size in pixels (default 1136x640)\n"
@@ -33,7 +33,8 @@ const char* usageText() {
            "  --writable DIR       the writable folder (updates, caches, user defaults)\n"
            "  --events FILE        window events at given frames, one a line: FRAME EVENT [ARGS]\n"
            "                       (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
-           "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
+           "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit,\n"
+           "                       key r|f3)\n"
            "  --watch              reload the scripts when a file of the game folder changes\n"
            "                       (runs until closed or killed unless --frames is given)\n"
            "  --stats              print draw calls, batches, culled quads and frame times every 60 frames\n"
@@ -45,6 +46,8 @@ const char* usageText() {
            "  --record FILE        write the window session's input as an events file (replay it\n"
            "                       with --events FILE --fixed-dt S --headless)\n"
            "  --screenshot-at N:FILE  write frame N (from 0) as a PNG; may be given several times\n"
+           "  --error-screen       show Lua errors on an error screen headless too (a window always\n"
+           "                       does): R (key r in --events) reloads the scripts, Escape quits\n"
            "  --help, --version    this text, the version\n"
            "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
            "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
@@ -121,6 +124,8 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value(arg.c_str());
             if (!v) return false;
             (arg == "--trace" ? o->trace : o->luaProfile) = v;
+        } else if (arg == "--error-screen") {
+            o->errorScreen = true;
         } else if (arg == "--record") {
             const char* v = value("--record");
             if (!v) return false;

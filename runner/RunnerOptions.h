@@ -4,7 +4,7 @@
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
 //            [--stats] [--no-batching] [--exit-on-lua-error]
 //            [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]
-//            [--record FILE] [--screenshot-at N:FILE]...
+//            [--record FILE] [--screenshot-at N:FILE]... [--error-screen]
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +31,7 @@ struct Options {
     long traceFirstFrame = 0, traceLastFrame = -1;  // --trace-frames A:B (-1: to the end)
     std::string luaProfile; // the script sampler's folded stacks
     std::string record;     // the window session's input, in the --events format
+    bool errorScreen = false;  // --error-screen: the error screen headless too (a window always has it)
     std::vector<std::pair<int, std::string>> screenshotsAt;  // frame and PNG file, in frame order
 };
 

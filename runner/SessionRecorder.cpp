@@ -41,6 +41,8 @@ std::string SessionRecorder::line(const engine::WindowEvent& e) {
         case WindowEvent::Restored: return "restore";
         case WindowEvent::KeyBack: return "back";
         case WindowEvent::KeyMenu: return "menu";
+        case WindowEvent::KeyReload: return "key r";
+        case WindowEvent::KeyStats: return "key f3";
         // The events file reads "#" as a comment: such text cannot be kept.
         case WindowEvent::TextInput:
             return e.text.empty() || e.text.find_first_of("#\n") != std::string::npos ? "" : "text " + e.text;

@@ -19,6 +19,7 @@
 #include "FrameStats.h"
 #include "desktop/DesktopBackends.h"
 #include "LifeCycle.h"
+#include "ErrorScreen.h"
 #include "RunnerOptions.h"
 #include "SessionRecorder.h"
 #include "Tracing.h"
@@ -228,6 +229,10 @@ int main(int argc, char** argv) {
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
     }
 
+    // A Lua error stops the game behind the error screen until R reloads the
+    // scripts (or a watched file changes); with --exit-on-lua-error the run ends instead.
+    varn_runner::ErrorScreen errorScreen((!options.headless || options.errorScreen) && !options.exitOnLuaError);
+    bool reloadRequested = false, quitRequested = false;
     varn_runner::SessionRecorder recorder;
     if (!options.record.empty()) recorder.begin(options.record, options.width, options.height, options.fixedDt);
     size_t nextShot = 0;  // of options.screenshotsAt
@@ -243,6 +248,10 @@ int main(int argc, char** argv) {
         for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
     varn_runner::ReloadReport reloadReport;
     varn_runner::LifeCycle lifeCycle;
+    lifeCycle.setHostKeyHandler([&](engine::WindowEvent::Kind key) {
+        if (key == engine::WindowEvent::KeyReload && errorScreen.showing()) reloadRequested = true;
+        if (key == engine::WindowEvent::KeyStats) director->setDisplayStats(!director->isDisplayStats());
+    });
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     auto nextFrame = std::chrono::steady_clock::now();
     for (int frame = 0; (frames < 0 || frame < frames) && !luaFailed(); ++frame) {
@@ -251,25 +260,38 @@ int main(int argc, char** argv) {
         const bool open = events.deliver(frame, &lifeCycle) &&
                           view->pollEvents([&](const engine::WindowEvent& e) {
                               recorder.record(frame, e);
-                              if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
+                              // Escape leaves the error screen (and the run).
+                              if (errorScreen.showing() && e.kind == engine::WindowEvent::KeyBack) quitRequested = true;
+                              else if (!lifeCycle.handleWindowEvent(e) && !errorScreen.showing()) deliverTouch(&touches, e);
                           });
         engine::profiler::endScope();
-        if (!open) break;
+        if (!open || quitRequested) break;
         bool reloading = false;
         if (options.watch) {
             const std::vector<std::string> changed = watch.takeChanges();
-            if (!changed.empty()) {
+            if (!changed.empty()) reloadRequested = errorScreen.showing();
+            if (!changed.empty() && !reloadRequested) {
                 std::printf("varn-run: %s changed: reloading the scripts\n", changed.front().c_str());
                 reloadReport.begin();
                 varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
                 reloading = true;
             }
         }
+        if (reloadRequested) {
+            reloadRequested = false;
+            errorScreen.dismiss();
+            std::printf("varn-run: reloading the scripts\n");
+            reloadReport.begin();
+            varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
+            reloading = true;
+        }
         // The screenshot is taken from the last frame before it is shown.
         const bool shotHere = nextShot < options.screenshotsAt.size() && options.screenshotsAt[nextShot].first == frame;
         if (shotHere) view->captureNextFrame(options.screenshotsAt[nextShot].second);
         else if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
-        const bool more = director->mainLoop();
+        bool more = true;
+        if (errorScreen.showing()) errorScreen.draw(view);
+        else more = director->mainLoop();
         if (shotHere) {
             const std::string& path = options.screenshotsAt[nextShot++].second;
             if (view->capturedFrameResult() == engine::GLView::Capture::Written) {

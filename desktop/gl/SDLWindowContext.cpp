@@ -121,6 +121,10 @@ bool pollWindowEvents(SDLWindowContext* sdl, const WindowEventHandler& handler) 
                     out.kind = WindowEvent::KeyBack;
                 } else if (key == SDLK_MENU || key == SDLK_APPLICATION) {
                     out.kind = WindowEvent::KeyMenu;
+                } else if (key == SDLK_r) {
+                    out.kind = WindowEvent::KeyReload;
+                } else if (key == SDLK_F3) {
+                    out.kind = WindowEvent::KeyStats;
                 } else {
                     continue;
                 }

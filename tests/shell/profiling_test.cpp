@@ -5,19 +5,14 @@
 // name the function the game keeps busy.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/base/Settings.h"
-#include "pack/AFile.h"
-#include "support/TestSupport.h"
+#include "ScriptedGame.h"
 
 namespace {
 
@@ -50,38 +45,11 @@ end
 
 class Profiling : public ::testing::Test {
 protected:
-    void SetUp() override {
-        varn_test::loadDevSettings();
-        const std::vector<unsigned char> key = engine::Settings::instance().getBytes("key_afile");
-        ASSERT_EQ(key.size(), 8u);
-        std::vector<unsigned char> wrapped;
-        ASSERT_TRUE(AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(kStartupScript),
-                                         std::char_traits<char>::length(kStartupScript), key.data(), wrapped));
-        game.write("game/scripts/su", std::string(wrapped.begin(), wrapped.end()));
-        game.write("game/assets/version",
-                   "<?xml version=\"1.0\"?>\n<conf platform=\"desktop\" pub=\"1\" major=\"1\" minor=\"0\" tiny=\"0\"/>\n");
-    }
+    void SetUp() override { ASSERT_TRUE(game.write(kStartupScript)); }
+    int run(const std::string& extra, std::string* output) { return game.run(extra, output); }
+    static std::string read(const std::string& path) { return varn_test::ScriptedGame::read(path); }
 
-    // Runs the game headless; the exit code, with the output in `output`.
-    int run(const std::string& extra, std::string* output) {
-        const std::string command = varn_test::targetCommand(VARN_RUNNER) + " " + game.file("game") +
-                                    " --headless --size 320x200 --writable " + game.file("w") + " " + extra + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        std::array<char, 512> buffer;
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output->append(buffer.data(), n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-    varn_test::ScratchDir game;
+    varn_test::ScriptedGame game;
 };
 
 // A scope of the main thread's row with the scopes inside it.

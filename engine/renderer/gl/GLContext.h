@@ -20,6 +20,7 @@ struct WindowEvent {
         TouchBegan, TouchMoved, TouchEnded, Quit,
         FocusLost, FocusGained, Minimized, Restored,  // the window's life cycle
         KeyBack, KeyMenu,                             // Escape (or the AC back key), the menu key
+        KeyReload, KeyStats,                          // R and F3: the desktop host's own keys
         TextInput, DeleteBackward, Return,            // typed text, backspace, return
     } kind;
     float x = 0, y = 0;  // window pixels, origin at the top left
