@@ -39,12 +39,18 @@ void scheduleScriptUpdate(Node* node, Handler handler, std::optional<int> priori
 
 // Node:addChild(...) runs the bound overloads (upvalue 1), then turns a
 // refusal for depth into a Lua error, raised after the native call is over.
+// A refusal met by a handler the call ran (a child's "enter") is that
+// handler's: the child that found its parent raises nothing.
 int addChildOrRaise(lua_State* L) {
     const unsigned before = Node::depthRefusals();
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 2);  // the child, kept below the call to look at afterwards
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
-    if (Node::depthRefusals() != before) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
+    lua_call(L, lua_gettop(L) - 2, 0);
+    const ObjectBox* box = toBox(L, 1);
+    auto* child = box ? static_cast<Node*>(castBox(box, &classInfo<Node>())) : nullptr;
+    if (Node::depthRefusals() != before && child && !child->getParent()) {
         return luaL_error(L, "addChild: the tree would be deeper than %d levels", Node::kMaxTreeDepth);
     }
     return 0;
