@@ -15,6 +15,7 @@
 #include "engine/profiler/Profiler.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/NestedCalls.h"
+#include "engine/script/PushedCall.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/bindings/EngineBindings.h"
@@ -231,27 +232,27 @@ int callScriptErrorHandler(lua_State* L) {
     return 1;
 }
 
-// A call made by callProtected: the function, then the arguments, pushed
-// inside the protected call.
-struct PendingCall {
+// What callProtected calls: a handler or a global function, with the
+// arguments its pusher pushes (PushedCall.h pushes them in protected mode).
+struct CallTarget {
     int handler;
     const char* global;
     LuaStack::ArgumentPusher push;
     void* context;
 };
 
-int runPendingCall(lua_State* L) {
-    auto* call = static_cast<PendingCall*>(lua_touserdata(L, 1));
-    lua_settop(L, 0);
-    if (call->global) {
-        lua_getglobal(L, call->global);
-        if (!lua_isfunction(L, -1)) return 0;
-    } else if (!script::pushHandlerInline(L, call->handler)) {
-        return 0;
+int pushCallTarget(lua_State* L, void* p) {
+    auto* target = static_cast<CallTarget*>(p);
+    if (target->global) {
+        lua_getglobal(L, target->global);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            return -1;
+        }
+    } else if (!script::pushHandlerInline(L, target->handler)) {
+        return -1;
     }
-    const int numArgs = call->push ? call->push(L, call->context) : 0;
-    lua_call(L, numArgs, 1);
-    return 1;
+    return target->push ? target->push(L, target->context) : 0;
 }
 
 void pushValue(lua_State* L, const LuaValue& value);
@@ -332,8 +333,6 @@ LuaStack::LuaStack(bool withEngineBindings) : budget_(new MemoryBudget()) {
     script::attachState(state_);
     lua_pushcfunction(state_, &callScriptErrorHandler);
     errorHandlerRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
-    lua_pushcfunction(state_, &runPendingCall);
-    pendingCallRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
     script::prepareNestedCallBound(state_);
     installLoader(state_);
     if (withEngineBindings) registerEngineBindings(state_);
@@ -532,10 +531,10 @@ int LuaStack::callProtected(int handler, const char* global, ArgumentPusher push
         lua_pop(state_, 1);
     }
     // Nothing here allocates: registry reads and a light userdata.
-    PendingCall call{handler, global, push, context};
+    CallTarget target{handler, global, push, context};
+    script::PushedCall call{&pushCallTarget, &target, 1};
     lua_rawgeti(state_, LUA_REGISTRYINDEX, errorHandlerRef_);
-    lua_rawgeti(state_, LUA_REGISTRYINDEX, pendingCallRef_);
-    lua_pushlightuserdata(state_, &call);
+    script::pushPushedCall(state_, &call);
     return callPrepared(1);
 }
 

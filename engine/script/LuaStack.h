@@ -162,7 +162,6 @@ private:
     std::unique_ptr<MemoryBudget> budget_;
     lua_State* state_ = nullptr;
     int errorHandlerRef_ = LUA_NOREF;  // registry: the error function of protected calls
-    int pendingCallRef_ = LUA_NOREF;   // registry: the C function that runs a callProtected
     const char* pendingScopeName_ = nullptr;  // the trace's name for the next call, when not its own
 };
 

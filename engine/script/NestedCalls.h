@@ -29,8 +29,9 @@ inline int pcallBounded(lua_State* L, int numArgs, int numResults, int errorFunc
     return status;
 }
 
-// Keeps the refusing function in the state's registry, so that a refusal
-// allocates nothing (LuaStack and the binding helper call it for each state).
+// Keeps the refusing function (and the one that makes pushed calls,
+// PushedCall.h) in the state's registry, so that neither allocates
+// (LuaStack calls it for each state).
 void prepareNestedCallBound(lua_State* L);
 
 }  // namespace engine::script

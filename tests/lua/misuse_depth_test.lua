@@ -186,6 +186,33 @@ T.test("a finalizer that pushes an object being pushed leaves one handle", funct
     end, "the handle of a destroyed object")
 end)
 
+T.test("a finalizer that raises while a database callback is pushed stays out of SQLite", function()
+    local db = sqlite3.open_memory()
+    local called = 0
+    db:create_function("f", 1, function(ctx, x) called = called + 1 ctx:result_text(x) end)
+    local function arm()
+        local proxy = newproxy(true)
+        getmetatable(proxy).__gc = function()
+            collectgarbage("setpause", 200)
+            collectgarbage("setstepmul", 200)
+            error("finalizer fault")
+        end
+        collectgarbage("setpause", 0)
+        collectgarbage("setstepmul", 100000000)
+        collectgarbage("collect")
+    end
+    arm()
+    local rc = db:exec("SELECT f('text')")  -- the context userdata is the first allocation
+    collectgarbage("setpause", 200)
+    collectgarbage("setstepmul", 200)
+    T.eq(rc, sqlite3.ERROR, "the statement fails")
+    T.ok(db:errmsg():find("finalizer fault", 1, true), db:errmsg())
+    T.eq(called, 0)
+    T.eq(db:exec("SELECT f('again')"), sqlite3.OK, "the database works on")
+    T.eq(called, 1)
+    T.eq(db:close(), sqlite3.OK, "no statement left open")
+end)
+
 if os.getenv("VARN_LUA_TEST_GL") == "1" then
     -- GL errors a script sets off, each followed by a texture upload that
     -- must not take them as its own.
