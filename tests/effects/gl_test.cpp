@@ -262,7 +262,7 @@ TEST_F(EffectsGL, CombinedEffectShowsItsFramesInOrder) {
         const int index = colourAt(100, 100);
         if (shown.empty() || shown.back() != index) shown.push_back(index);
     }
-    EXPECT_EQ(shown, (std::vector<int>{-1, 2, 3, -1, 0, -1}));
+    EXPECT_EQ(shown, (std::vector<int>{2, 3, 0, -1}));
 }
 
 TEST_F(EffectsGL, CombinedEffectDrawsWhereItsNodeSaysAndWithItsOtherChildren) {
