@@ -217,6 +217,49 @@ TEST_F(EffectsGL, CapturesEqualTheFrameTheyCaptured) {
     EXPECT_LT(edge.r, 200);
 }
 
+// Both captures hold their rows bottom first (a read-back, a render
+// texture): blurred, a frame with red over white stays red over white, and
+// the blurred copy keeps the capture's scale.
+TEST_F(EffectsGL, BlurredCapturesOfEitherKindStayUpright) {
+    RefPtr<Sprite> red(Sprite::create(solidPNG("r.png", 256, 128, Color4B(255, 0, 0, 255))));
+    red->setPosition(128, 192);
+    RefPtr<Sprite> white(Sprite::create(solidPNG("w.png", 256, 128, kWhite)));
+    white->setPosition(128, 64);
+    const struct {
+        const char* name;
+        Sprite* (*capture)(int);
+    } sources[] = {{"read-back", &varn::captureScreen}, {"off screen", &varn::captureScreen2}};
+    int n = 0;
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        scene->removeAllChildren();
+        scene->addChild(red.get());
+        scene->addChild(white.get());
+        frame();
+        RefPtr<Sprite> capture(source.capture(0));
+        ASSERT_NE(capture.get(), nullptr);
+        capture->setScale(1.0f);
+        Sprite* blurred = varn::TextureBlur::createLike(capture.get(), 4);
+        ASSERT_NE(blurred, nullptr);
+        scene->removeAllChildren();
+        blurred->setPosition(128, 128);
+        scene->addChild(blurred);
+        frame();
+        EXPECT_TRUE(near(pixel(128, 230), Color4B(255, 0, 0, 255), 6));
+        EXPECT_TRUE(near(pixel(128, 26), kWhite, 6));
+        // the scale of the picture, whatever it is
+        capture->setScaleX(0.5f);
+        capture->setScaleY(2.0f);
+        Sprite* scaled = varn::TextureBlur::createLike(capture.get(), 4);
+        ASSERT_NE(scaled, nullptr);
+        EXPECT_FLOAT_EQ(scaled->getScaleX(), 0.5f);
+        EXPECT_FLOAT_EQ(scaled->getScaleY(), 2.0f);
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(varn::TextureBlur::createLike(nullptr, 4), nullptr);
+}
+
 TEST_F(EffectsGL, BlurProgramsAreRebuiltOnComingToForeground) {
     varn::SpriteBlur* blur = varn::SpriteBlur::createWithTexture(bandTexture());
     ASSERT_NE(blur, nullptr);
