@@ -66,9 +66,11 @@ void installSubsystemHooks(HostServices& s) {
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
 
-    // audio: the update after each drawn frame, the shutdown at teardown
+    // audio: the update after each drawn frame, the timelines' sound keys,
+    // the shutdown at teardown
     s.installFrameHooks = [](engine::Director* director) {
         installAudioFrameHook(director);
+        installLayoutSoundPlayer();
         director->addTeardownHook(shutdownAudio);
     };
     s.setAudioPaused = [](bool paused) { paused ? pauseAudio() : resumeAudio(); };
