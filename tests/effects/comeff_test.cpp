@@ -146,6 +146,45 @@ TEST_F(EffectsFixture, EveryFrameShowsForOneFullPeriodAcrossSegmentBoundaries) {
     }
 }
 
+// What each tick shows (-2 while the node is hidden) for lists that test an
+// entry's visibility after its delay and not without one, a speed that is
+// not above 0, and entries of no frames. 8 fps at 64 ticks per second:
+// eight ticks a frame.
+TEST_F(EffectsFixture, VisibilitySpeedAndEmptyEntriesTickByTick) {
+    using Runs = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* name;
+        an::EffInfoList list;
+        float speed;
+        Runs runs;
+    } cases[] = {
+        {"an entry's visibility applies after its delay", {entry(0, 1, 0, 0.125f, false)}, 1, {{-1, 7}, {-2, 41}}},
+        {"an entry without a delay keeps the node's visibility",
+         {entry(0, 1, 0, 0.125f, true), entry(3, 1, 0, 0, false)}, 1, {{-1, 7}, {0, 8}, {3, 8}, {-2, 25}}},
+        {"speed 0 plays at speed 1", {entry(0, 2, 0)}, 0, {{0, 8}, {1, 8}, {-2, 32}}},
+        {"a negative speed plays at speed 1", {entry(0, 2, 0)}, -3, {{0, 8}, {1, 8}, {-2, 32}}},
+        {"an entry of no frames is skipped", {entry(3, 0, 0), entry(5, 1, 0)}, 1, {{5, 8}, {-2, 40}}},
+    };
+    writeEffect("fx/ticks", 12, 8);
+    int n = 0;
+    for (const auto& c : cases) {
+        an::CComEffNode* node = effectNode("fx/ticks");
+        node->play(c.list, c.speed);
+        EXPECT_FLOAT_EQ(node->getPlaySpeed(), c.speed > 0 ? c.speed : 1) << c.name;
+        Runs runs;
+        for (int i = 0; i < 48; ++i) {
+            step(1.0f / 64);
+            const int shown = node->isVisible() ? shownFrame(node) : -2;
+            if (runs.empty() || runs.back().first != shown) runs.emplace_back(shown, 0);
+            ++runs.back().second;
+        }
+        EXPECT_EQ(runs, c.runs) << c.name;
+        node->removeFromParent();
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
+}
+
 TEST_F(EffectsFixture, EachFrameShowsFromItsOwnStartTime) {
     // 8 fps: every time below is exact in binary
     writeEffect("fx/hit", 4, 8);
