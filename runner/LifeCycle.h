@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "EventsFile.h"
 #include "engine/renderer/gl/GLContext.h"
 
 namespace varn_runner {
@@ -38,15 +39,6 @@ private:
     void update();
     bool focused_ = true;
     bool minimized_ = false;
-};
-
-struct ScriptedEvent {
-    int frame = 0;
-    int line = 0;
-    std::string name;
-    int id = 0;
-    float x = 0, y = 0;
-    std::string text;
 };
 
 class EventScript {
