@@ -14,7 +14,8 @@ bool isTouch(const std::string& name) {
 
 bool knownEvent(const std::string& name) {
     static const char* const names[] = {"focus-lost", "focus-gained", "minimize", "restore", "pause", "resume",
-                                        "back",       "menu",         "text",     "delete",   "return", "quit"};
+                                        "back",       "menu",         "text",     "delete",   "return", "quit",
+                                        "key"};
     for (const char* n : names)
         if (name == n) return true;
     return isTouch(name);
@@ -55,6 +56,8 @@ bool parseEventsFile(const std::string& fileText, const std::string& path, std::
             e.text = rest;
         } else if (isTouch(e.name)) {
             if (!(fields >> e.id >> e.x >> e.y)) return fail(e.name + " wants ID X Y");
+        } else if (e.name == "key") {
+            if (!(fields >> e.text) || (e.text != "r" && e.text != "f3")) return fail("key wants r or f3");
         }
         std::string extra;
         if (e.name != "text" && (fields >> extra)) return fail("unexpected \"" + extra + "\" after " + e.name);

@@ -15,6 +15,10 @@ bool LifeCycle::handleWindowEvent(const engine::WindowEvent& event) {
         case engine::WindowEvent::Restored: minimized_ = false; break;
         case engine::WindowEvent::KeyBack: varn::shell::keyDown(varn::shell::kKeyCodeBack); return true;
         case engine::WindowEvent::KeyMenu: varn::shell::keyDown(varn::shell::kKeyCodeMenu); return true;
+        case engine::WindowEvent::KeyReload:
+        case engine::WindowEvent::KeyStats:
+            if (hostKeys_) hostKeys_(event.kind);
+            return true;
         default: return false;
     }
     update();
@@ -53,6 +57,7 @@ bool EventScript::deliver(int frame, LifeCycle* lifeCycle) {
         else if (e.name == "restore") lifeCycle->handleWindowEvent({WindowEvent::Restored});
         else if (e.name == "back") lifeCycle->handleWindowEvent({WindowEvent::KeyBack});
         else if (e.name == "menu") lifeCycle->handleWindowEvent({WindowEvent::KeyMenu});
+        else if (e.name == "key") lifeCycle->handleWindowEvent({e.text == "r" ? WindowEvent::KeyReload : WindowEvent::KeyStats});
         else if (e.name == "pause") varn::shell::pause();
         else if (e.name == "resume") varn::shell::resume();
         else if (e.name == "text") varn::shell::insertText(e.text.data(), e.text.size());

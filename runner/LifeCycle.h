@@ -18,9 +18,11 @@
 //   touch-cancelled ID X Y
 //   text TEXT                    typed text (the rest of the line)
 //   delete, return               the keyboard's delete and return keys
+//   key r, key f3                the host's reload and statistics keys
 //   quit                         the window is closed
 // The game is in the background while the window is minimised or without
 // focus (or after "pause" until "resume").
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +36,14 @@ public:
     // Window events of the life cycle and the keys; false for the others
     // (touches, quit), which the caller handles.
     bool handleWindowEvent(const engine::WindowEvent& event);
+    // The desktop host's own keys (R reloads, F3 shows the statistics).
+    void setHostKeyHandler(std::function<void(engine::WindowEvent::Kind)> handler) { hostKeys_ = std::move(handler); }
 
 private:
     void update();
     bool focused_ = true;
     bool minimized_ = false;
+    std::function<void(engine::WindowEvent::Kind)> hostKeys_;
 };
 
 class EventScript {
@@ -49,6 +54,7 @@ public:
     bool deliver(int frame, LifeCycle* lifeCycle);
     // Events after the last frame of the run, as warnings ("FILE:LINE: ...").
     std::vector<std::string> eventsPast(int lastFrame) const;
+    const std::vector<ScriptedEvent>& events() const { return events_; }
 
 private:
     std::string path_;

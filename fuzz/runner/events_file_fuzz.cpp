@@ -31,7 +31,7 @@ std::string written(const std::vector<ScriptedEvent>& events) {
     char number[64];
     for (const ScriptedEvent& e : events) {
         out += std::to_string(e.frame) + " " + e.name;
-        if (e.name == "text") {
+        if (e.name == "text" || e.name == "key") {
             out += " " + e.text;
         } else if (isTouch(e.name)) {
             std::snprintf(number, sizeof number, " %d %.9g %.9g", e.id, static_cast<double>(e.x),
