@@ -12,7 +12,7 @@
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Values.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/script/ScriptHandlers.h"
 
 using engine::Vec2;
