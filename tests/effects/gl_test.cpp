@@ -92,6 +92,13 @@ protected:
             if (near(c, colours[k], 3)) return k;
         return -1;
     }
+    // The node alone on the scene, at its centre, drawn.
+    void showAlone(Node* node) {
+        scene->removeAllChildren();
+        node->setPosition(128, 128);
+        scene->addChild(node);
+        frame();
+    }
     std::vector<std::string> saved;
 };
 
@@ -170,10 +177,7 @@ TEST_F(EffectsGL, TextureBlurSpreadsTheBandAndKeepsItUpright) {
         for (int x = 0; x < 32; ++x) rgba[size_t(y * 32 + x) * 4 + 1] = rgba[size_t(y * 32 + x) * 4 + 2] = 0;
     Sprite* redTop = varn::TextureBlur::create(TextureCache::instance().addImage(writePNG("red.png", 32, 32, rgba)), 4);
     ASSERT_NE(redTop, nullptr);
-    scene->removeAllChildren();
-    redTop->setPosition(128, 128);
-    scene->addChild(redTop);
-    frame();
+    showAlone(redTop);
     EXPECT_TRUE(near(pixel(128, 140), Color4B(255, 0, 0, 255), 6));
     EXPECT_TRUE(near(pixel(128, 116), kWhite, 6));
 }
@@ -289,10 +293,7 @@ TEST_F(EffectsGL, BlurredCapturesOfEitherKindStayUpright) {
         capture->setScale(1.0f);
         Sprite* blurred = varn::TextureBlur::createLike(capture.get(), 4);
         ASSERT_NE(blurred, nullptr);
-        scene->removeAllChildren();
-        blurred->setPosition(128, 128);
-        scene->addChild(blurred);
-        frame();
+        showAlone(blurred);
         EXPECT_TRUE(near(pixel(128, 230), Color4B(255, 0, 0, 255), 6));
         EXPECT_TRUE(near(pixel(128, 26), kWhite, 6));
         // the scale of the picture, whatever it is
