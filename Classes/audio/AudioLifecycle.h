@@ -19,3 +19,5 @@ void shutdownAudio();
 // exists.
 void pauseAudio();
 void resumeAudio();
+// Sounds playing now (music and effects); 0 before the sound system exists.
+int playingSoundCount();
