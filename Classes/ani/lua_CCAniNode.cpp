@@ -1,6 +1,7 @@
 // Script surface of the animation node.
 #include "ani/CCAniNode.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/base/Values.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
@@ -21,6 +22,13 @@ CCAniNode* createFromTwoFolders(const std::string& resFolder, const std::string&
                                 int wpnIndex) {
     return CCAniNode::create(resFolder, xaniFolder, effectNodeHandler.id, actionCacheValid, preprocess, eqpIndex,
                              wpnIndex);
+}
+
+// The effects' folders as the engine's array of strings (String objects).
+engine::Array* allEffectsPath(CCAniNode* node) {
+    engine::Array* paths = engine::Array::create();
+    for (const std::string& path : node->getAllEffectsPath()) paths->addObject(engine::String::create(path));
+    return paths;
 }
 
 }  // namespace
@@ -59,7 +67,7 @@ void bindAniNode(engine::script::Module& m) {
         .fn("isActionExisted", &CCAniNode::isActionExisted)
         .fn("actionName", &CCAniNode::actionName)
         .fn("stopEffects", &CCAniNode::stopEffects)
-        .fn("getAllEffectsPath", &CCAniNode::getAllEffectsPath)
+        .method("getAllEffectsPath", &allEffectsPath)
         .fn("SwitchSkillEffect", &CCAniNode::SwitchSkillEffect)
         .fn("setScheduler", &CCAniNode::setScheduler)
         .fn("setActionManager", &CCAniNode::setActionManager)

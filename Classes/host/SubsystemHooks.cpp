@@ -73,10 +73,12 @@ void installSubsystemHooks(HostServices& s) {
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
 
-    // audio: the update after each drawn frame, the shutdown at teardown
-    // and the statistics overlay over each frame while the statistics are on
+    // audio: the update after each drawn frame, the timelines' sound keys,
+    // the shutdown at teardown; the statistics overlay over each frame while
+    // the statistics are on
     s.installFrameHooks = [](engine::Director* director) {
         installAudioFrameHook(director);
+        installLayoutSoundPlayer();
         director->addTeardownHook(shutdownAudio);
         engine::installStatsOverlay(director);
     };

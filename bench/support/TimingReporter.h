@@ -15,9 +15,12 @@ namespace varn_bench {
 
 // benchmark::Initialize with defaults placed before the command line's own
 // options (which override them): `repetitions` interleaved runs of at least
-// `minTime` each, only their aggregates reported, so that the ratios are
-// taken between medians.
-inline void initializeForMedians(int argc, char** argv, int repetitions, const char* minTime) {
+// `minSeconds` each, only their aggregates reported, so that the ratios are
+// taken between medians. The minimum time is a plain number of seconds
+// (Debian's Google Benchmark refuses a unit suffix such as "0.2s").
+inline void initializeForMedians(int argc, char** argv, int repetitions, double minSeconds) {
+    char minTime[32];
+    std::snprintf(minTime, sizeof minTime, "%g", minSeconds);
     static std::vector<std::string> defaults;
     defaults = {"--benchmark_repetitions=" + std::to_string(repetitions),
                 std::string("--benchmark_min_time=") + minTime, "--benchmark_report_aggregates_only=true",

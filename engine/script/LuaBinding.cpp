@@ -604,14 +604,9 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
 
 void raiseArgumentError(lua_State* L, const char* message, const Failure& failure) {
     if (message[0] == '#' && message[1] == 'f') {
-        const char* provided = typeNameAt(L, failure.narg);
-        if (failure.extra) {
-            lua_pushfstring(L, "%s\n     argument #%d is '%s'; no further argument expected.\n", message + 2,
-                            failure.narg, provided);
-        } else {
-            lua_pushfstring(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, failure.narg, provided,
-                            failure.expected);
-        }
+        // One form for every mismatch; a surplus argument expects 'no value'.
+        lua_pushfstring(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, failure.narg,
+                        typeNameAt(L, failure.narg), failure.expected);
     } else {
         lua_pushstring(L, message);
     }

@@ -37,7 +37,7 @@
 // accepts the arguments the error of the first-registered one is raised:
 //   "error in function 'play'.\n     argument #4 is 'string'; 'number' expected.\n"
 // An argument beyond the last one the function takes reads
-//   "argument #5 is 'number'; no further argument expected."
+//   "argument #5 is 'number'; 'no value' expected."
 // (a nil there gives way to an overload that expects a value at that place:
 // Sprite:create(nil) reports the 'string' a path needs); a class function
 // called on an instance says so and how to call it. A member function whose

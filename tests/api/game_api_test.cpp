@@ -184,6 +184,37 @@ TEST_F(GameApiTest, EncipheredBodiesMatchOpenSsl) {
     }
 }
 
+// Every padding byte is checked, not only the last: plain texts enciphered
+// as they are (the cipher itself is checked against OpenSSL above).
+TEST_F(GameApiTest, EveryPaddingByteMustHoldThePaddingLength) {
+    const struct {
+        std::string plain;
+        bool ok;
+        const char* name;
+    } cases[] = {
+        {std::string("abcde\3\3\3", 8), true, "three bytes of 3"},
+        {std::string("abcde\1\3\3", 8), false, "the first padding byte differs"},
+        {std::string("abcdef\3\3", 8), false, "a text byte where padding belongs"},
+        {std::string("abcdefgh\x08\x08\x08\x07\x08\x08\x08\x08", 16), false, "a whole block, one byte off"},
+        {std::string("abcdefgh\x08\x08\x08\x08\x08\x08\x08\x08", 16), true, "a whole block of padding"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string body = c.plain;
+        char k[8], iv[8];
+        std::memcpy(k, kKey, 8);
+        api::deriveInitialVector(kKey, mask().data(), iv);
+        cbc_crypt(k, &body[0], static_cast<unsigned>(body.size()), 0, iv);
+        const std::string sent = body;
+        const api::DecipherStatus status = api::decipherBody(&body, kKey, mask().data());
+        EXPECT_EQ(status, c.ok ? api::DecipherStatus::Ok : api::DecipherStatus::BadPadding) << c.name;
+        if (c.ok) EXPECT_EQ(body, c.plain.substr(0, c.plain.size() - size_t(c.plain.back()))) << c.name;
+        else EXPECT_EQ(body, sent) << c.name;
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
+}
+
 // The push channel as scripts use it: every batch of complete objects, then
 // the rest with the status and the end's error text, reach the one handler,
 // which is released after the last call only.

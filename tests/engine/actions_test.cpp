@@ -113,13 +113,27 @@ TEST_F(Actions, TintToWithAStartColourSetsItThenTweensColourAndOpacity) {
 }
 
 TEST_F(Actions, RotateToTurnsTheShortWay) {
-    Node* n = node();
-    n->setRotation(350);
-    n->runAction(RotateTo::create(1, 10));
-    advance({0.5f});
-    EXPECT_FLOAT_EQ(n->getRotation(), 360);  // 350 → 370 (= 10), through 0
-    advance({0.5f});
-    EXPECT_FLOAT_EQ(n->getRotation(), 370);
+    const struct {
+        float from, to, half, end;
+    } cases[] = {
+        {350, 10, 360, 370},   // up through 0: 350 → 370 (= 10)
+        {10, 350, 0, -10},     // down through 0: 10 → -10 (= 350)
+        {-350, -10, -360, -370},
+        {90, 180, 135, 180},   // no wrap either way
+        {0, 180, 90, 180},     // exactly half a turn goes the given way
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Node* target = node();
+        target->setRotation(c.from);
+        target->runAction(RotateTo::create(1, c.to));
+        advance({0.5f});
+        EXPECT_FLOAT_EQ(target->getRotation(), c.half) << c.from << " → " << c.to;
+        advance({0.5f});
+        EXPECT_FLOAT_EQ(target->getRotation(), c.end) << c.from << " → " << c.to;
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
 }
 
 TEST_F(Actions, SequenceHandsTheRestOfAStepToTheNextChildAndFiresCallbacksOnce) {

@@ -151,7 +151,7 @@ protected:
 TEST_F(Binding, PlayWithAnExtraArgumentReportsItAndDoesNotPlay) {
     run("a = Actor:createPlain(); a:retain()");
     std::string error = runError("a:play('attack', function() end, function() end, 4)");
-    EXPECT_EQ(error, "error in function 'play'.\n     argument #5 is 'number'; no further argument expected.\n");
+    EXPECT_EQ(error, "error in function 'play'.\n     argument #5 is 'number'; 'no value' expected.\n");
     run("assert(a.lastPlayed == nil)");
     lua_getglobal(L, "a");
     auto* actor = static_cast<Actor*>(static_cast<Ref*>(script::toBox(L, -1)->ptr));
@@ -181,7 +181,7 @@ TEST_F(Binding, ArgumentMismatchReports) {
                             "call it as Actor:createPlain(...)."},
         // A nil where no overload takes one names what a value there must be.
         {"Sprite:create(nil)", "argument #2 is 'nil'; 'string' expected."},
-        {"a:setSpeed(1, nil)", "argument #3 is 'nil'; no further argument expected."},
+        {"a:setSpeed(1, nil)", "argument #3 is 'nil'; 'no value' expected."},
     };
     for (const Case& c : cases) {
         std::string error = runError(c.call);
