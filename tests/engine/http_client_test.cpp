@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/base/MainThread.h"
+#include "engine/base/Settings.h"
 #include "engine/network/HttpClient.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
@@ -129,4 +130,41 @@ TEST_F(HttpClientTest, DestroyingTheClientAbandonsHeldTransfersPromptly) {
     drainMainThreadTasks();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(held.calls, 0);
+}
+
+// Hostile replies: encoded bodies arrive decoded, a cut-off or undecodable
+// body is an error, and a body past "http_max_reply_mb" stops the transfer
+// with an error and no body, whether its length was announced or not.
+TEST_F(HttpClientTest, EncodedCutOffAndOversizedRepliesEndAsTheyShould) {
+    Settings::instance().set("http_max_reply_mb", "1");
+    struct Case {
+        const char* path;
+        bool succeed;
+        const char* body;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"/gzip/hello/gzip", true, "hello/gzip", ""},
+        {"/deflate/hello/zlib", true, "hello/zlib", ""},
+        {"/gzipcut/a/reply/long/enough/to/cut/in/two/halves", false, "", ""},
+        {"/big/1048576", true, nullptr, ""},
+        {"/big/1048577", false, "", "http_max_reply_mb"},
+        {"/bigstream/3000000", false, "", "http_max_reply_mb"},
+    };
+    std::vector<Result> results(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) sendTo(server.url(cases[i].path), &results[i]);
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
+        for (auto& r : results)
+            if (!r.calls) return false;
+        return true;
+    }));
+    Settings::instance().set("http_max_reply_mb", "64");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(results[i].succeed, cases[i].succeed) << results[i].error;
+        if (cases[i].body) EXPECT_EQ(results[i].body, cases[i].body);
+        else EXPECT_EQ(results[i].body, std::string(1 << 20, 'x'));
+        EXPECT_EQ(results[i].error.empty(), cases[i].succeed) << results[i].error;
+        EXPECT_NE(results[i].error.find(cases[i].errorPart), std::string::npos) << results[i].error;
+    }
 }
