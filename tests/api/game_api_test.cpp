@@ -184,11 +184,11 @@ TEST_F(GameApiTest, EncipheredBodiesMatchOpenSsl) {
     }
 }
 
-// The push channel as scripts use it: every batch of complete objects, then
+// The push stream as scripts take it: every batch of complete objects, then
 // the rest with the status and the end's error text, reach the one handler,
 // which is released after the last call only.
-TEST_F(GameApiTest, PushRepliesReachTheScriptBatchByBatchUntilTheEnd) {
-    run("GameAPI:Get():scriptPushHttpRequest('feed', '" +
+TEST_F(GameApiTest, PushStreamsReachTheScriptBatchByBatchUntilTheEnd) {
+    run("GameAPI:Get():scriptPushHttpStream('feed', '" +
         url("/stream/300/" "{\"a\":1}{\"b\":2}{\"c\"" "/" ":3}") + "', record)");
     engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
@@ -210,6 +210,28 @@ TEST_F(GameApiTest, PushRepliesReachTheScriptBatchByBatchUntilTheEnd) {
     EXPECT_EQ(field(calls(), "code"), "200");
     EXPECT_EQ(field(calls(), "err"), "pushclient disconnected!");
     EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers) << "released after the end";
+    CCPushClient::destroyInstance();
+}
+
+// A push request's handler runs once, with the first hand-over (a long-poll
+// script re-issues its request from there), and is released.
+TEST_F(GameApiTest, APushRequestCallsItsHandlerOnce) {
+    run("GameAPI:Get():scriptPushHttpRequest('poll', '" +
+        url("/stream/300/" "{\"a\":1}" "/" "{\"b\":2}" "/" "{\"c\":3}") + "', record)");
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
+        scheduler->tick(1.0f / 60);
+        return calls() > 0 && CCPushClient::getInstance()->pendingCount() == 0;
+    }));
+    for (int i = 0; i < 10; ++i) {  // later hand-overs have run
+        scheduler->tick(1.0f / 60);
+        engine::drainMainThreadTasks();
+    }
+    ASSERT_EQ(calls(), 1);
+    EXPECT_EQ(field(1, "tag"), "poll");
+    EXPECT_EQ(field(1, "body"), "{\"a\":1}");
+    EXPECT_EQ(field(1, "code"), "0");
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers) << "released after its call";
     CCPushClient::destroyInstance();
 }
 
