@@ -165,6 +165,8 @@ HttpClient* HttpClient::getInstance() {
     return g_instance;
 }
 
+bool HttpClient::hasInstance() { return g_instance != nullptr; }
+
 void HttpClient::destroyInstance() {
     delete g_instance;
     g_instance = nullptr;

@@ -26,6 +26,8 @@ public:
     // completions never run. Pending completions already handed to the
     // main thread still run.
     static void destroyInstance();
+    // True while an instance (and so its worker) exists.
+    static bool hasInstance();
 
     // Process-wide time-outs in seconds, read when each request starts:
     // a change applies to requests sent after it, never to running ones.

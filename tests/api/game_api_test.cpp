@@ -13,6 +13,7 @@
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
+#include "engine/network/WebSocket.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/script/ScriptHandlers.h"
 #include "pack/des.h"
@@ -233,6 +234,26 @@ TEST_F(GameApiTest, APushRequestCallsItsHandlerOnce) {
     EXPECT_EQ(field(1, "code"), "0");
     EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers) << "released after its call";
     CCPushClient::destroyInstance();
+}
+
+// At shutdown every network worker stops before the process goes on to free
+// what they report to: with an HTTP request, a push request and a WebSocket
+// in flight, no worker is left once the world has shut down.
+TEST_F(GameApiTest, ShutdownStopsTheNetworkWorkersWithRequestsInFlight) {
+    varn_test::LocalWebSocketServer sockets;
+    run("local s = GameAPI:Get()"
+        " s:scriptHttpRequest('held', '" + url("/hold") + "', record)"
+        " s:scriptPushHttpRequest('push', '" + url("/hold") + "', record)"
+        " socket = WebSocket:create('" + sockets.url("/echo") + "')");
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([] {
+        return engine::WebSocket::liveConnections() == 1 && CCPushClient::runningThreadCount() == 1;
+    }));
+    EXPECT_EQ(engine::HttpClient::getInstance()->pendingCount(), 1u);
+    varn::Singleton<varn::World>::Instance()->shutdown();
+    EXPECT_FALSE(engine::HttpClient::hasInstance());
+    EXPECT_EQ(CCPushClient::runningThreadCount(), 0);
+    EXPECT_EQ(engine::WebSocket::liveConnections(), 0u);
+    EXPECT_EQ(engine::pendingMainThreadTasks(), 0u) << "what they handed back is released";
 }
 
 TEST_F(GameApiTest, RefusedRequestsReleaseTheirHandler) {
