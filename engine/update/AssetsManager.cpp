@@ -424,12 +424,14 @@ void AssetsManager::downloadAndUnpack() {
     std::string staging = storagePath_ + kStagingName;
     FileUtils::removeDirectory(staging);
     std::string error;
+    struct stat zipStat;
+    const uint64_t zipBytes = ::stat(zipPath.c_str(), &zipStat) == 0 ? static_cast<uint64_t>(zipStat.st_size) : 0;
     UnzipStatus status = unzipArchive(zipPath, staging,
                                       [this](int done, int total) {
                                           notifyStep("unpack entry");
                                           reportUncompress(done, total);
                                       },
-                                      &error);
+                                      &error, unzipLimitsFor(zipBytes));
     if (status != UnzipStatus::Ok) {
         log("AssetsManager: %s", error.c_str());
         FileUtils::removeDirectory(staging);

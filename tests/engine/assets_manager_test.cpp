@@ -86,6 +86,62 @@ TEST(ZipUnpacker, AnUnsafeEntryRefusesTheWholeArchiveBeforeWritingAnything) {
     EXPECT_EQ(varn_test::readFile(dir.file("outside.txt")), "");
 }
 
+// The bounds of an archive: the entry count, the bytes its entries claim,
+// and the default bounds that follow the package's own size.
+TEST(ZipUnpacker, ArchivesPastTheirLimitsAreRefusedBeforeWritingAnything) {
+    varn_test::ScratchDir dir;
+    writeZip(dir.file("four.zip"), {{"a", "1"}, {"b", "2"}, {"c/", ""}, {"c/d", "3"}});
+    writeZip(dir.file("big.zip"), {{"a", std::string(600, 'a')}, {"b", std::string(401, 'b')}});
+    writeZip(dir.file("fits.zip"), {{"a", std::string(600, 'a')}, {"b", std::string(400, 'b')}});
+    struct Case {
+        const char* zip;
+        UnzipLimits limits;
+        UnzipStatus status;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"four.zip", {1000, 3}, UnzipStatus::TooLarge, "update_max_entries"},
+        {"four.zip", {1000, 4}, UnzipStatus::Ok, ""},
+        {"big.zip", {1000, 10}, UnzipStatus::TooLarge, "update_max_unpacked_mb"},
+        {"fits.zip", {1000, 10}, UnzipStatus::Ok, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        const std::string out = dir.file("out" + std::to_string(n++));
+        std::string error;
+        EXPECT_EQ(unzipArchive(dir.file(c.zip), out, nullptr, &error, c.limits), c.status) << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(FileUtils::isDirectoryExist(out), c.status == UnzipStatus::Ok);
+    }
+    EXPECT_EQ(n, 4);
+
+    // By default: 1 GiB, or 100 times the package (never under 1 MiB).
+    const UnzipLimits small = unzipLimitsFor(4000), large = unzipLimitsFor(100u << 20);
+    EXPECT_EQ(small.maxTotalBytes, 1u << 20);
+    EXPECT_EQ(unzipLimitsFor(50000).maxTotalBytes, 5000000u);
+    EXPECT_EQ(large.maxTotalBytes, 1ull << 30);
+    EXPECT_EQ(large.maxEntries, 20000u);
+}
+
+// A zip bomb from the server: a small package of zeros far past 100 times
+// its size fails with "uncompress error" and the old version stays.
+TEST_F(AssetsManagerTest, AZipBombIsRefusedAndTheOldVersionStays) {
+    dir.write("w/Patch/old.txt", "old");
+    writeZip(serve.file("bomb.zip"), {{"a.bin", std::string(3u << 20, '\0')}, {"b.bin", std::string(3u << 20, '\0')}});
+    AssetsManager m(server.url("/files/bomb.zip"), server.url("/text/v7"), storage(), patch());
+    Recorder r;
+    m.setDelegate(&r);
+    ASSERT_TRUE(m.checkUpdate());
+    m.update();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kUncompress});
+    EXPECT_EQ(varn_test::readFile(patch() + "old.txt"), "old");
+    EXPECT_EQ(varn_test::readFile(patch() + "a.bin"), "");
+    EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
+    EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "");
+}
+
 TEST_F(AssetsManagerTest, DownloadsUnpacksAndRecordsTheVersionWithProgress) {
     std::string big(300000, 'x');
     writeZip(serve.file("pkg.zip"), {{"scripts/main.lua", "print(2)"}, {"res/big.bin", big}, {"res/dir/", ""}});
