@@ -2,6 +2,7 @@
 // errors, unsafe archives and recovery of an interrupted installation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
+#include "engine/network/TransferOptions.h"
 #include "engine/update/AssetsManager.h"
 #include "engine/update/ZipUnpacker.h"
 #include "support/LocalHttpServer.h"
@@ -140,6 +142,65 @@ TEST_F(AssetsManagerTest, AZipBombIsRefusedAndTheOldVersionStays) {
     EXPECT_EQ(varn_test::readFile(patch() + "a.bin"), "");
     EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
     EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "");
+}
+
+// A download cut off halfway keeps its part; the next update asks for the
+// rest with a range request and installs the whole package.
+TEST_F(AssetsManagerTest, ACutOffDownloadResumesWhereItStopped) {
+    std::string payload(200000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 7919) >> 3);
+    writeZip(serve.file("pkg.zip"), {{"res/a.bin", payload}});
+    const std::string zip = varn_test::readFile(serve.file("pkg.zip"));
+    AssetsManager m(server.url("/cutonce/pkg.zip"), server.url("/text/v3"), storage(), patch());
+    Recorder r;
+    m.setDelegate(&r);
+    ASSERT_TRUE(m.checkUpdate());
+    m.update();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kNetwork});
+    EXPECT_EQ(varn_test::readFile(storage() + "patch.zip.part"), zip.substr(0, zip.size() / 2)) << "the part is kept";
+
+    r.errors.clear();
+    r.progress.clear();
+    m.update();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.successes, 1);
+    EXPECT_TRUE(varn_test::readFile(patch() + "res/a.bin") == payload);
+    const std::string log = varn_test::readFile(serve.file("requests.log"));
+    EXPECT_EQ(log, "GET /cutonce/pkg.zip -\nGET /cutonce/pkg.zip bytes=" + std::to_string(zip.size() / 2) + "-\n");
+    ASSERT_FALSE(r.progress.empty());
+    EXPECT_EQ(r.progress.back(), std::make_pair(double(zip.size()), double(zip.size()))) << "over the whole package";
+    EXPECT_EQ(varn_test::readFile(storage() + "patch.zip.part.note"), "");
+}
+
+// The download time-out is for a link that stalls, not for the whole
+// transfer: a package that keeps coming, however slowly, goes in.
+TEST_F(AssetsManagerTest, ASlowButSteadyDownloadIsNotCutByTheTimeOut) {
+    writeZip(serve.file("pkg.zip"), {{"res/a.txt", std::string(50000, 'a')}});
+    AssetsManager m(server.url("/trickle/300/10/pkg.zip"), server.url("/text/v4"), storage(), patch());
+    m.setDownloadTimeoutForRead(2);  // the pieces take about 3 s in all
+    Recorder r;
+    m.setDelegate(&r);
+    ASSERT_TRUE(m.checkUpdate());
+    m.update();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.successes, 1);
+}
+
+// A version list that redirects to itself is followed a few times only.
+TEST_F(AssetsManagerTest, RedirectsAreFollowedAFewTimesOnly) {
+    AssetsManager loop("", server.url("/loop"), storage(), patch());
+    Recorder r;
+    loop.setDelegate(&r);
+    EXPECT_FALSE(loop.checkUpdate());
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kNetwork});
+    const std::string log = varn_test::readFile(serve.file("requests.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + kMaxRedirects);
+    AssetsManager fine("", server.url("/redirect/5/v5"), storage(), patch());
+    EXPECT_TRUE(fine.checkUpdate());
+    EXPECT_EQ(fine.getVersionRecord(), "v5");
 }
 
 TEST_F(AssetsManagerTest, DownloadsUnpacksAndRecordsTheVersionWithProgress) {
