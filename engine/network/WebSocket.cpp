@@ -519,7 +519,7 @@ WebSocket::~WebSocket() {
     if (!connection_) return;
     connection_->owner = nullptr;  // no report reaches this object any more
     if (state_ != State::Closed) {
-        Request r{Request::Drop, connection_};
+        Request r{Request::Drop, connection_, {}, false, 1000};
         Service::instance().request(std::move(r));
     }
 }
@@ -547,7 +547,7 @@ bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vect
     c->owner = this;
     connection_ = c;
     state_ = State::Connecting;
-    Service::instance().request(Request{Request::Connect, c});
+    Service::instance().request(Request{Request::Connect, c, {}, false, 1000});
     return true;
 }
 

@@ -204,8 +204,8 @@ size_t writeFile(char* data, size_t size, size_t count, void* user) {
 }
 
 struct DownloadProgress {
-    AssetsManager* manager;
-    const std::atomic<bool>* cancel;
+    AssetsManager* manager = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
     int lastPercent = -1;
     std::function<void(double, double)> report;
     double offset = 0;  // bytes a resumed transfer does not fetch again
@@ -477,7 +477,10 @@ bool AssetsManager::download(const std::string& zipPath) {
     }
     Transfer t;
     d.curl = t.curl;
-    DownloadProgress progress{this, &cancel_, -1, [this](double now, double total) { reportProgress(now, total); }};
+    DownloadProgress progress;
+    progress.manager = this;
+    progress.cancel = &cancel_;
+    progress.report = [this](double now, double total) { reportProgress(now, total); };
     // No bound on the whole transfer: a large package on a slow link takes
     // its time. A link that stalls (no byte for the download time-out) ends
     // it instead (the progress callback).
