@@ -115,6 +115,29 @@ TEST_F(GameApiTest, PlainRequestsDeliverTagBodyCodeAndErrorOnce) {
     EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers);
 }
 
+// Replies a server compresses with HTTP's own content encoding reach the
+// script decoded; one cut off, or past "http_max_reply_mb", reaches it with
+// an empty body and the reason as error text.
+TEST_F(GameApiTest, EncodedCutOffAndOversizedRepliesReachTheScriptAsTheyShould) {
+    engine::Settings::instance().set("http_max_reply_mb", "1");
+    run("local s = GameAPI:Get()"
+        " s:scriptHttpRequest('gz', '" + url("/gzip/zipped/words") + "', record)"
+        " s:scriptHttpRequest('cut', '" + url("/gzipcut/a/reply/long/enough/to/cut/in/two") + "', record)"
+        " s:scriptHttpRequest('big', '" + url("/bigstream/2000000") + "', record)");
+    ASSERT_TRUE(waitForCalls(3));
+    engine::Settings::instance().set("http_max_reply_mb", "64");
+    std::map<std::string, int> byTag;
+    for (int i = 1; i <= calls(); ++i) byTag[field(i, "tag")] = i;
+    ASSERT_EQ(byTag.size(), 3u);
+    EXPECT_EQ(field(byTag.at("gz"), "body"), "zipped/words");
+    EXPECT_EQ(field(byTag.at("gz"), "err"), "");
+    EXPECT_EQ(field(byTag.at("cut"), "body"), "");
+    EXPECT_NE(field(byTag.at("cut"), "err").find("cut off"), std::string::npos) << field(byTag.at("cut"), "err");
+    EXPECT_EQ(field(byTag.at("big"), "body"), "");
+    EXPECT_NE(field(byTag.at("big"), "err").find("http_max_reply_mb"), std::string::npos);
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers);
+}
+
 TEST_F(GameApiTest, EncipheredRepliesAreCheckedAndBadOnesEndInTheErrorCompletion) {
     struct Case {
         const char* tag;
