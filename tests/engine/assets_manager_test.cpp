@@ -62,6 +62,13 @@ protected:
         FileUtils::instance().setWritablePath("");
         UserDefaults::instance().reload();
     }
+    // One update of `m` to its end (a success or an error), `r` hearing it.
+    static void updateToTheEnd(AssetsManager& m, Recorder& r) {
+        m.setDelegate(&r);
+        ASSERT_TRUE(m.checkUpdate());
+        m.update();
+        ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    }
     std::string storage() const { return dir.path() + "w/ZipDir/"; }
     std::string patch() const { return dir.path() + "w/Patch/"; }
     varn_test::ScratchDir dir, serve;
@@ -133,10 +140,7 @@ TEST_F(AssetsManagerTest, AZipBombIsRefusedAndTheOldVersionStays) {
     writeZip(serve.file("bomb.zip"), {{"a.bin", std::string(3u << 20, '\0')}, {"b.bin", std::string(3u << 20, '\0')}});
     AssetsManager m(server.url("/files/bomb.zip"), server.url("/text/v7"), storage(), patch());
     Recorder r;
-    m.setDelegate(&r);
-    ASSERT_TRUE(m.checkUpdate());
-    m.update();
-    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    updateToTheEnd(m, r);
     EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kUncompress});
     EXPECT_EQ(varn_test::readFile(patch() + "old.txt"), "old");
     EXPECT_EQ(varn_test::readFile(patch() + "a.bin"), "");
@@ -153,24 +157,19 @@ TEST_F(AssetsManagerTest, ACutOffDownloadResumesWhereItStopped) {
     const std::string zip = varn_test::readFile(serve.file("pkg.zip"));
     AssetsManager m(server.url("/cutonce/pkg.zip"), server.url("/text/v3"), storage(), patch());
     Recorder r;
-    m.setDelegate(&r);
-    ASSERT_TRUE(m.checkUpdate());
-    m.update();
-    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    updateToTheEnd(m, r);
     EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kNetwork});
     EXPECT_EQ(varn_test::readFile(storage() + "patch.zip.part"), zip.substr(0, zip.size() / 2)) << "the part is kept";
 
-    r.errors.clear();
-    r.progress.clear();
-    m.update();
-    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
-    EXPECT_TRUE(r.errors.empty());
-    EXPECT_EQ(r.successes, 1);
+    Recorder again;
+    updateToTheEnd(m, again);
+    EXPECT_TRUE(again.errors.empty());
+    EXPECT_EQ(again.successes, 1);
     EXPECT_TRUE(varn_test::readFile(patch() + "res/a.bin") == payload);
     const std::string log = varn_test::readFile(serve.file("requests.log"));
     EXPECT_EQ(log, "GET /cutonce/pkg.zip -\nGET /cutonce/pkg.zip bytes=" + std::to_string(zip.size() / 2) + "-\n");
-    ASSERT_FALSE(r.progress.empty());
-    EXPECT_EQ(r.progress.back(), std::make_pair(double(zip.size()), double(zip.size()))) << "over the whole package";
+    ASSERT_FALSE(again.progress.empty());
+    EXPECT_EQ(again.progress.back(), std::make_pair(double(zip.size()), double(zip.size()))) << "over the whole package";
     EXPECT_EQ(varn_test::readFile(storage() + "patch.zip.part.note"), "");
 }
 
@@ -181,10 +180,7 @@ TEST_F(AssetsManagerTest, ASlowButSteadyDownloadIsNotCutByTheTimeOut) {
     AssetsManager m(server.url("/trickle/300/10/pkg.zip"), server.url("/text/v4"), storage(), patch());
     m.setDownloadTimeoutForRead(2);  // the pieces take about 3 s in all
     Recorder r;
-    m.setDelegate(&r);
-    ASSERT_TRUE(m.checkUpdate());
-    m.update();
-    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    updateToTheEnd(m, r);
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(r.successes, 1);
 }
