@@ -14,6 +14,7 @@
 #include "engine/base/Settings.h"
 #include "engine/network/TransferOptions.h"
 #include "engine/director/Director.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/scheduler/Scheduler.h"
 
 using engine::HttpRequest;
@@ -241,6 +242,7 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
 }
 
 void pushThreadLoop(std::shared_ptr<PushChannelState> state) {
+    engine::profiler::setThreadName("push");
     struct Counted {  // counted up when the thread is made
         ~Counted() { --g_pushThreads; }
     } counted;

@@ -7,6 +7,7 @@
 // hook before the renderer-init entry runs (a headless view otherwise).
 #include <chrono>
 
+#include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
 #include "api/CCPushClient.h"
 #include "engine/base/MainThread.h"
@@ -16,14 +17,15 @@
 #include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
 #include "update/CustomAssetsManager.h"
 #include "update/UpdateLayer.h"
 #include "pack/PackageFileHook.h"
+#include "platform/VeZOVAZOvazudu.h"
 
 namespace varn {
 
@@ -81,6 +83,10 @@ void installSubsystemHooks(HostServices& s) {
         }
     };
     s.recoverUpdateInstall = UpdateLayer::recoverInterruptedInstall;
+
+    // animation: effects follow the platform services' quality level
+    an::CCAniNode::setEffectQualityLevelSource(
+        [] { return VeZOVAZOvazudu::getInstance()->getGameEffectQualityLv(); });
 
     // script HTTP service; the network workers end before the process does
     s.initGameAPI = [] { return GameAPI::Get()->init(); };

@@ -13,6 +13,7 @@
 #include "engine/base/Settings.h"
 #include "engine/network/ReplyDecoder.h"
 #include "engine/network/TransferOptions.h"
+#include "engine/profiler/Profiler.h"
 
 namespace engine {
 
@@ -216,6 +217,7 @@ size_t HttpClient::pendingCount() const {
 }
 
 void HttpClient::workerLoop() {
+    profiler::setThreadName("http");
     CURLM* multi = static_cast<CURLM*>(multi_);
     std::vector<Transfer*> running;
     for (;;) {
