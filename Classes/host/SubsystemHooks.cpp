@@ -14,6 +14,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/WebSocket.h"
 #include "audio/AudioLifecycle.h"
+#include "engine/debug/StatsOverlay.h"
 #include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
@@ -96,9 +97,11 @@ void installSubsystemHooks(HostServices& s) {
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
 
     // audio: the update after each drawn frame, the shutdown at teardown
+    // and the statistics overlay over each frame while the statistics are on
     s.installFrameHooks = [](engine::Director* director) {
         installAudioFrameHook(director);
         director->addTeardownHook(shutdownAudio);
+        engine::installStatsOverlay(director);
     };
     s.setAudioPaused = [](bool paused) { paused ? pauseAudio() : resumeAudio(); };
 }
