@@ -60,7 +60,10 @@ void removeAllScriptEntries(Scheduler* self) {
 void bindScheduler(lua_State* L) {
     Module(L).klass<Scheduler>("Scheduler").base<Ref>()
         .fn("create", [] { return static_cast<Scheduler*>(Scheduler::create()->autorelease()); })
-        .fn("tick", &Scheduler::tick)
+        .method("tick", [](Scheduler* self, float dt) {
+            if (self->isTicking()) throw Refusal("the scheduler is already ticking (called from its own tick)");
+            self->tick(dt);
+        })
         .fn("setTimeScale", &Scheduler::setTimeScale)
         .fn("getTimeScale", &Scheduler::getTimeScale)
         .method("scheduleScriptFunc", &scheduleScriptFunc)
