@@ -164,6 +164,7 @@ void Spawn::stop() {
 }
 
 void Spawn::step(float dt) {
+    if (advancing_) return;  // stepped again by a callback child
     started_ = true;
     elapsed_ += dt;
     advanceTo(elapsed_, elapsed_ >= duration_);
@@ -224,6 +225,7 @@ void Repeat::stop() {
 }
 
 void Repeat::step(float dt) {
+    if (advancing_) return;  // stepped again by a callback child
     started_ = true;
     elapsed_ += dt;
     advanceTo(elapsed_, elapsed_ >= duration_);

@@ -129,6 +129,7 @@ private:
 // runs this path.
 
 inline void Sequence::step(float dt) {
+    if (advancing_) return;  // stepped again by a callback child
     started_ = true;
     const float time = elapsed_ += dt;
     // The common frame: still inside the running child.

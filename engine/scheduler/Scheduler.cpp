@@ -179,8 +179,9 @@ void Scheduler::resumeTargets(const std::vector<const void*>& targets) {
 
 // --- script entries ----------------------------------------------------------
 
-int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {
+int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused, std::shared_ptr<void> owner) {
     auto timer = std::make_unique<Timer>();
+    timer->owner = std::move(owner);
     timer->target = nullptr;
     timer->scriptEntry = nextScriptEntry_++;
     timer->handler = handler;

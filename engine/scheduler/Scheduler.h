@@ -98,8 +98,10 @@ public:
     // The script bridge installs the call into Lua. Entries run every
     // `interval` seconds (every tick when 0) until unscheduled.
     void setScriptCallback(ScriptCallback callback) { scriptCallback_ = std::move(callback); }
-    // Returns the entry id (> 0).
-    int scheduleScriptFunc(int handler, float interval, bool paused);
+    // Returns the entry id (> 0). The entry keeps `owner` (the script
+    // bridge's hold on the handler) and drops it when it is freed: when
+    // unscheduled, removed with the others, or with the scheduler.
+    int scheduleScriptFunc(int handler, float interval, bool paused, std::shared_ptr<void> owner = nullptr);
     void unscheduleScriptEntry(int entryId);
     void removeAllScriptEntries();
     size_t scriptEntryCount() const;
@@ -134,6 +136,7 @@ private:
         bool paused;
         bool dead;
         bool delayPending;
+        std::shared_ptr<void> owner;  // script entries: what holds the handler
     };
 
     void insertUpdate(std::unique_ptr<UpdateEntry> entry);
