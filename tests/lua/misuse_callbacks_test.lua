@@ -162,6 +162,20 @@ after(2, "an action stepped by hand after its node left", function()
     stepped:release()
 end)
 
+local selfReleasing
+selfReleasing = Sequence:create({
+    CallFunc:create(function() selfReleasing:release() end),  -- its last reference
+    MoveBy:create(1, Point(10, 0)),
+})
+selfReleasing:retain()
+local selfReleasingNode = node(scene)
+after(1, "an action stepped by hand and released by its own CallFunc", function()
+    selfReleasing:startWithTarget(selfReleasingNode)
+    selfReleasing:step(0.5)
+    T.eq(selfReleasingNode:getPositionX(), 5, "the step ended on the held sequence")
+    T.raises(function() selfReleasing:step(0.5) end, "invalid 'self'")
+end)
+
 -- A scroll view in a parent of its own, made in an earlier frame.
 local function scrollView(parent, x)
     local view = ScrollView:create(Size:new(200, 200), Node:create())
