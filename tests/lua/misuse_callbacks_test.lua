@@ -81,6 +81,14 @@ after(1, "a clock ticked from its own entry is refused", function()
     T.eq(runs, 1, "the entry ran once, not again inside itself")
     T.ok(err and err:find("already ticking", 1, true), "refused: " .. tostring(err))
     CCSchedulerExt:remove(clock)
+    local plain = Scheduler:create()
+    plain:scheduleScriptFunc(function()
+        local ok, e = pcall(plain.tick, plain, 0.1)
+        err = e
+    end, 0, false)
+    err = nil
+    plain:tick(0.1)
+    T.ok(err and err:find("already ticking", 1, true), "a scheduler refuses too: " .. tostring(err))
 end)
 
 local manager = ActionManager:create()
