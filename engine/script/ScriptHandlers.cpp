@@ -12,7 +12,7 @@ int g_lastHandler = 0;
 }  // namespace
 
 // Each handler's function sits in its own registry slot, so a call costs one
-// hash look-up and one registry read.
+// table probe and one registry read.
 
 int registerHandler(lua_State* L, int index) {
     if (!lua_isfunction(L, index)) return 0;
@@ -21,7 +21,7 @@ int registerHandler(lua_State* L, int index) {
     lua_pushvalue(L, index);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     int id = ++g_lastHandler;
-    st->handlerSlots.emplace(id, ref);
+    st->handlerSlots.insert(id, ref);
     ++st->liveHandlers;
     return id;
 }

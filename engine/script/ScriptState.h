@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "engine/base/Ref.h"
+#include "engine/script/HandlerTable.h"
 
 namespace engine::script {
 
@@ -20,9 +21,8 @@ struct ScriptState {
         ObjectBox* box;   // the userdata itself (Lua does not move userdata)
     };
 
-    // Registry slot of each live handler's function, by id: a released
-    // handler leaves no trace, so the table holds only what is live.
-    std::unordered_map<int, int> handlerSlots;
+    // Registry slot of each live handler's function, by id.
+    HandlerTable handlerSlots;
     size_t liveHandlers = 0;
     std::unordered_map<Ref*, Tracked> tracked;
     std::vector<int> pendingUnrefs;  // refs of destroyed objects, dropped at the next safe point
@@ -43,10 +43,7 @@ inline ScriptState* scriptState(lua_State* L) {
 }
 
 // The registry slot of a live handler of this state, or null.
-inline int* handlerSlot(ScriptState* st, int handler) {
-    auto it = st->handlerSlots.find(handler);
-    return it == st->handlerSlots.end() ? nullptr : &it->second;
-}
+inline int* handlerSlot(ScriptState* st, int handler) { return st->handlerSlots.find(handler); }
 
 // pushHandler without the call (for the handler-call hot path).
 inline bool pushHandlerInline(lua_State* L, int handler) {
