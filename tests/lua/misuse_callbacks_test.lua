@@ -322,6 +322,23 @@ end)
 -- `state` a table of the case's own); deliver(sender, state) makes the host
 -- report once (now, or within the next frames); again(sender, state) is
 -- what a handler that re-enters calls.
+-- A kind whose sender is a plain node and whose report the host makes after
+-- report(target, handler, state) asked for it.
+local function nodeKind(name, report, again)
+    return {
+        name = name,
+        make = function(parent, handler, id, state)
+            local target = Node:create()
+            parent:addChild(target)
+            state.handler = handler
+            state.note = "misuse.note." .. id
+            return target
+        end,
+        deliver = function(target, state) report(target, state.handler, state) end,
+        again = again,
+    }
+end
+
 local kinds = {
     {
         name = "button",
@@ -382,67 +399,29 @@ local kinds = {
             director:injectTouch("ended", 42, Point(60, 60))
         end,
     },
-    {
-        name = "call func",
-        make = function(parent, handler, id, state)
-            local target = Node:create()
-            parent:addChild(target)
-            state.deliver = function()
-                target:runAction(Sequence:create({CallFunc:create(function(sender) handler(sender) end), DelayTime:create(1)}))
-            end
-            return target
-        end,
-        deliver = function(target, state) state.deliver() end,
-        again = function() director:getActionManager():update(0) end,
-    },
-    {
-        name = "node update",
-        make = function(parent, handler, id, state)
-            local target = Node:create()
-            parent:addChild(target)
-            state.deliver = function()
-                local once = false
-                target:scheduleUpdateWithPriorityLua(function()
-                    if once then return end
-                    once = true
-                    handler(target)
-                end, 0)
-            end
-            return target
-        end,
-        deliver = function(target, state) state.deliver() end,
-        again = function() director:getScheduler():tick(0) end,
-    },
-    {
-        name = "scheduler entry",
-        make = function(parent, handler, id, state)
-            local target = Node:create()
-            parent:addChild(target)
-            state.deliver = function()
-                local scheduler = director:getScheduler()
-                local entry
-                entry = scheduler:scheduleScriptFunc(function()
-                    scheduler:unscheduleScriptEntry(entry)
-                    handler(target)
-                end, 0, false)
-            end
-            return target
-        end,
-        deliver = function(target, state) state.deliver() end,
-        again = function() director:getScheduler():tick(0) end,
-    },
-    {
-        name = "notification",
-        make = function(parent, handler, id, state)
-            local target = Node:create()
-            parent:addChild(target)
-            state.note = "misuse.note." .. id
-            NotificationCenter:getInstance():addObserver(target, state.note, function() handler(target) end)
-            return target
-        end,
-        deliver = function(target, state) NotificationCenter:getInstance():postNotification(state.note) end,
-        again = function(target, state) NotificationCenter:getInstance():postNotification(state.note) end,
-    },
+    nodeKind("call func", function(target, handler)
+        target:runAction(Sequence:create({CallFunc:create(function(sender) handler(sender) end), DelayTime:create(1)}))
+    end, function() director:getActionManager():update(0) end),
+    nodeKind("node update", function(target, handler)
+        local once = false
+        target:scheduleUpdateWithPriorityLua(function()
+            if once then return end
+            once = true
+            handler(target)
+        end, 0)
+    end, function() director:getScheduler():tick(0) end),
+    nodeKind("scheduler entry", function(target, handler)
+        local scheduler = director:getScheduler()
+        local entry
+        entry = scheduler:scheduleScriptFunc(function()
+            scheduler:unscheduleScriptEntry(entry)
+            handler(target)
+        end, 0, false)
+    end, function() director:getScheduler():tick(0) end),
+    nodeKind("notification", function(target, handler, state)
+        NotificationCenter:getInstance():addObserver(target, state.note, function() handler(target) end)
+        NotificationCenter:getInstance():postNotification(state.note)
+    end, function(target, state) NotificationCenter:getInstance():postNotification(state.note) end),
     {
         name = "timeline completion",
         frames = 12,  -- the timeline lasts a tenth of a second
