@@ -20,14 +20,18 @@ bool parsePositiveInt(const char* text, int* out) {
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
-           "                [--stats] [--no-batching] [--exit-on-lua-error]\n"
+           "                [--stats] [--no-batching] [--exit-on-lua-error] [--force]\n"
            "       varn-run --help | --version\n"
            "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
            "  --size WxH           frame size in pixels (default 1136x640)\n"
            "  --frames N           frames to run (windowed: until the window closes)\n"
            "  --fixed-dt S         seconds per frame (headless default 1/60)\n"
-           "  --screenshot FILE    write the last frame as a PNG\n"
-           "  --writable DIR       the writable folder (updates, caches, user defaults)\n"
+           "  --screenshot FILE    write the last frame as a PNG (never into the game or the writable\n"
+           "                       folder; an existing file other than a PNG is kept unless --force)\n"
+           "  --force              let the screenshot replace any existing file\n"
+           "  --writable DIR       the writable folder (updates, caches, user defaults); by default\n"
+           "                       $XDG_DATA_HOME/varn/NAME (~/.local/share/varn/NAME), NAME being the\n"
+           "                       setting game_name or the game folder's name\n"
            "  --events FILE        window events at given frames, one a line: FRAME EVENT [ARGS]\n"
            "                       (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
            "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
@@ -37,9 +41,11 @@ const char* usageText() {
            "  --no-batching        draw every command on its own (to compare with the batched frames)\n"
            "  --exit-on-lua-error  end the run at the first Lua error, exit code 8\n"
            "  --help, --version    this text, the version\n"
-           "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
-           "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
-           "4 no GL context, 5 the game did not start, 6 screenshot not written,\n"
+           "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf;\n"
+           "VARN_SET=\"key=value;...\" overrides entries of either for one run.\n"
+           "Exit codes: 0 done, 2 bad command line, folder or screenshot path, 3 no start-up script,\n"
+           "4 no GL context (or no display without --headless), 5 the game did not start (the\n"
+           "start-up script does not compile, or defines no onGameStart), 6 screenshot not written,\n"
            "7 the start-up script does not open, 8 a Lua error (--exit-on-lua-error).\n";
 }
 
@@ -108,6 +114,8 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value("--events");
             if (!v) return false;
             o->events = v;
+        } else if (arg == "--force") {
+            o->force = true;
         } else if (arg == "--watch") {
             o->watch = true;
         } else if (!arg.empty() && arg[0] == '-') {

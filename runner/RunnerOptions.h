@@ -2,7 +2,7 @@
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
-//            [--stats] [--no-batching] [--exit-on-lua-error]
+//            [--stats] [--no-batching] [--exit-on-lua-error] [--force]
 #include <string>
 
 namespace varn_runner {
@@ -23,6 +23,7 @@ struct Options {
     bool stats = false;     // display statistics on from the start
     bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
     bool version = false;   // --version
+    bool force = false;     // --force: the screenshot may replace any file
 };
 
 // False with a message in `error` for an unknown option or a bad value.

@@ -18,6 +18,7 @@
 
 #include "FrameStats.h"
 #include "LifeCycle.h"
+#include "OutputFiles.h"
 #include "RunnerOptions.h"
 #include "Watch.h"
 #include "engine/base/Log.h"
@@ -29,6 +30,7 @@
 #include "engine/renderer/gl/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
+#include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/textures/TextureCache.h"
 #include "host/HostServices.h"
@@ -103,8 +105,9 @@ void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& e
 }
 
 // Why the start-up script at `path` would not open as World opens it (a
-// protected file under the setting "key_afile"); empty when it opens.
-std::string whyStartupScriptFails(const std::string& path, bool settingsFound) {
+// protected file under the setting "key_afile"); empty when it opens, with
+// its text in `code`.
+std::string whyStartupScriptFails(const std::string& path, bool settingsFound, std::string* code) {
     size_t size = 0;
     std::unique_ptr<unsigned char[]> data(engine::FileUtils::instance().getFileDataFromDisk(path, "rb", &size));
     if (!data) return "cannot read the start-up script " + path;
@@ -126,7 +129,75 @@ std::string whyStartupScriptFails(const std::string& path, bool settingsFound) {
     if (!text)
         return "the start-up script " + path + " does not open with the key \"" + pack::kAFileKeySetting +
                "\" (a wrong key, or a damaged file)";
+    code->assign(reinterpret_cast<const char*>(text.get()), opened);
     return std::string();
+}
+
+// The compiler's message ("PATH:LINE: reason") when the start-up script
+// does not compile; empty when it does. A state of its own: nothing runs.
+std::string compileError(const std::string& path, const std::string& code) {
+    lua_State* L = luaL_newstate();
+    if (!L) return std::string();
+    const std::string name = "@" + path;
+    std::string message;
+    if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
+        const char* text = lua_tostring(L, -1);
+        message = text ? text : "unknown error";
+    }
+    lua_close(L);
+    return message;
+}
+
+// True when the game's Lua state has a global function `name`.
+bool hasGlobalFunction(const char* name) {
+    engine::LuaEngine* engine = engine::LuaEngine::existingEngine();
+    lua_State* L = engine ? engine->getLuaState() : nullptr;
+    if (!L) return false;
+    lua_getglobal(L, name);
+    const bool found = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+// Whether a window can be shown: a display to open it on, and a video
+// driver that shows one (SDL's offscreen and dummy drivers draw nowhere).
+std::string whyNoWindow() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return std::string("SDL_VIDEODRIVER=") + driver + " shows no window";
+    if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return std::string();
+}
+
+// Sound goes to a device when there is one; otherwise SDL's default
+// driver prints the sound library's errors line by line before failing.
+// With no device in sight, SDL's dummy output is picked, said once.
+void chooseSoundOutput() {
+    if (std::getenv("SDL_AUDIODRIVER")) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string sockets[] = {runtime ? std::string(runtime) + "/pulse/native" : std::string(),
+                                   runtime ? std::string(runtime) + "/pipewire-0" : std::string()};
+    if (std::getenv("PULSE_SERVER")) return;
+    for (const std::string& s : sockets)
+        if (!s.empty() && access(s.c_str(), F_OK) == 0) return;
+    if (access("/dev/snd", F_OK) == 0) return;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::fprintf(stderr, "varn-run: no sound device: sound goes to SDL's dummy output\n");
+}
+
+// The writable folder when none is given: one per game, so that one
+// game's patches and saved state never reach another.
+std::string defaultWritableFolder(const std::string& gameDir) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = (xdg && *xdg) ? xdg : std::string(home ? home : "/tmp") + "/.local/share";
+    std::string name = engine::Settings::instance().getString("game_name");
+    if (name.empty()) name = varn_output::nameOf(gameDir);
+    for (char& c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    if (name.empty() || name == "." || name == "..") name = "game";
+    return base + "/varn/" + name;
 }
 
 int fail(int code, const std::string& message) {
@@ -160,27 +231,60 @@ int main(int argc, char** argv) {
 
     if (options.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
     varn_runner::EventScript events;
+    if (!options.events.empty() && isDirectory(options.events))
+        return fail(kUsage, "--events " + options.events + ": a folder, not an events file");
     if (!options.events.empty() && !events.load(options.events, &error)) return fail(kUsage, error);
 
+    // The game's varn.conf (or the file VARN_SETTINGS names), then the
+    // entries of VARN_SET over either.
     engine::Settings& settings = engine::Settings::instance();
-    settings.loadFromEnvironment();
     bool settingsFound = std::getenv("VARN_SETTINGS") != nullptr;
     if (!settingsFound && isFile(options.gameDir + "/varn.conf"))
         settingsFound = settings.loadFile(options.gameDir + "/varn.conf");
+    if (!settings.loadFromEnvironment())
+        return fail(kUsage, std::string("cannot read the settings file ") + std::getenv("VARN_SETTINGS") +
+                                " (VARN_SETTINGS)");
 
     engine::FileUtils& files = engine::FileUtils::instance();
+    if (options.writable.empty() && settings.getString("writable_path").empty())
+        options.writable = defaultWritableFolder(options.gameDir);
     if (!options.writable.empty()) {
         if (!isDirectory(options.writable) && !engine::FileUtils::createDirectory(options.writable))
             return fail(kUsage, "cannot create the writable folder " + options.writable);
         files.setWritablePath(absolute(options.writable));
+    }
+    // The screenshot is refused before the game runs: never over the
+    // game's files or the writable folder's, never over a file that is not
+    // an earlier screenshot (a PNG) unless --force.
+    if (!options.screenshot.empty()) {
+        bool replaceable = options.force;
+        if (!replaceable) {
+            std::FILE* f = std::fopen(options.screenshot.c_str(), "rb");
+            unsigned char head[8] = {};
+            replaceable = f && std::fread(head, 1, 8, f) == 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+            if (f) std::fclose(f);
+        }
+        if (!varn_output::checkOne(options.screenshot, {options.gameDir, files.getWritablePath()}, replaceable, &error))
+            return fail(kUsage, "--screenshot " + error);
     }
     const std::string startupScript = findStartupScript(options.gameDir, files.getWritablePath());
     if (startupScript.empty())
         return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
                                           " (looked in Resources/, scripts/, assets/, assets/scripts/ and the "
                                           "writable Patch/ and Cache/ folders)");
-    const std::string unreadable = whyStartupScriptFails(startupScript, settingsFound);
+    std::string startupCode;
+    const std::string unreadable = whyStartupScriptFails(startupScript, settingsFound, &startupCode);
     if (!unreadable.empty()) return fail(kStartupScriptUnreadable, unreadable);
+    const std::string compileMessage = compileError(startupScript, startupCode);
+    if (!compileMessage.empty())
+        return fail(kLaunchFailed, "the start-up script does not compile: " + compileMessage);
+    if (!options.headless) {
+        const std::string noWindow = whyNoWindow();
+        if (!noWindow.empty())
+            return fail(kNoGLContext, "cannot open a window: " + noWindow +
+                                          "; run with --headless, or under a display (xvfb-run varn-run ...)");
+    }
+    chooseSoundOutput();
     // Scripts open some files relative to the game folder.
     if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
     files.setResourceRoot(options.gameDir);
@@ -217,6 +321,14 @@ int main(int argc, char** argv) {
     if (!app || !app->hasLaunched()) {
         engine::TextureCache::instance().stopLoader();
         return fail(kLaunchFailed, "the game did not start (World::init failed)");
+    }
+    if (!hasGlobalFunction("onGameStart")) {
+        varn::Singleton<varn::World>::Instance()->shutdown();
+        engine::Director::destroyInstance();
+        engine::TextureCache::instance().stopLoader();
+        view->release();
+        return fail(kLaunchFailed, "the start-up script " + startupScript +
+                                       " defines no global function onGameStart (an error it raised is in the log above)");
     }
 
     if (options.stats) director->setDisplayStats(true);

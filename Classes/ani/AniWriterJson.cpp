@@ -1,5 +1,6 @@
 #include "ani/AniWriterJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -46,8 +47,16 @@ public:
             w_.RawValue("-0.0", 4, rapidjson::kNumberType);  // "-0" would read back as the integer 0
             return;
         }
-        char buf[32];
-        auto result = std::to_chars(buf, buf + sizeof buf, value);
+        char buf[40];
+        auto result = std::to_chars(buf, buf + sizeof buf - 3, value);
+        // A whole number beyond 32 bits written without a point or an
+        // exponent is an integer to a reader, and readers give such
+        // integers their default: keep it a decimal number.
+        if (std::fabs(value) >= 2147483648.0f &&
+            std::find_if(buf, result.ptr, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == result.ptr) {
+            *result.ptr++ = '.';
+            *result.ptr++ = '0';
+        }
         *result.ptr = 0;
         // Read back the way the reader does, to be sure the short text is exact.
         if (JsonToFloat(rapidjson::Value(std::strtod(buf, nullptr)), 0.0f) == value) {
