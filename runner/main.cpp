@@ -17,9 +17,13 @@
 #include <vector>
 
 #include "FrameStats.h"
+#include "desktop/DesktopBackends.h"
 #include "LifeCycle.h"
+#include "ErrorScreen.h"
 #include "OutputFiles.h"
 #include "RunnerOptions.h"
+#include "SessionRecorder.h"
+#include "Tracing.h"
 #include "Watch.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
@@ -27,7 +31,8 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextInput.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/profiler/Profiler.h"
+#include "engine/director/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
@@ -35,7 +40,7 @@
 #include "engine/textures/TextureCache.h"
 #include "host/HostServices.h"
 #include "host/RendererInit.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "host/World.h"
 #include "pack/AFile.h"
 #include "pack/PackKeys.h"
@@ -224,10 +229,16 @@ int main(int argc, char** argv) {
     }
     if (!isDirectory(options.gameDir)) return fail(kUsage, "game folder not found: " + options.gameDir);
     options.gameDir = absolute(options.gameDir);
-    if (!options.screenshot.empty() && options.screenshot[0] != '/') {
+    // Output paths are taken from where varn-run was started (it runs in the game folder).
+    auto fromStart = [](std::string* path) {
         char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) options.screenshot = std::string(cwd) + "/" + options.screenshot;
-    }
+        if (!path->empty() && (*path)[0] != '/' && getcwd(cwd, sizeof cwd)) *path = std::string(cwd) + "/" + *path;
+    };
+    fromStart(&options.screenshot);
+    fromStart(&options.record);
+    fromStart(&options.trace);
+    fromStart(&options.luaProfile);
+    for (auto& shot : options.screenshotsAt) fromStart(&shot.second);
 
     if (options.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
     varn_runner::EventScript events;
@@ -253,20 +264,32 @@ int main(int argc, char** argv) {
             return fail(kUsage, "cannot create the writable folder " + options.writable);
         files.setWritablePath(absolute(options.writable));
     }
-    // The screenshot is refused before the game runs: never over the
-    // game's files or the writable folder's, never over a file that is not
-    // an earlier screenshot (a PNG) unless --force.
-    if (!options.screenshot.empty()) {
+    // The outputs are refused before the game runs: never over the game's
+    // files or the writable folder's, never over a file that is not an
+    // earlier output of the same kind (its first bytes say) unless --force.
+    auto refusedOutput = [&](const std::string& path, const char* option, const std::string& ownStart) {
         bool replaceable = options.force;
         if (!replaceable) {
-            std::FILE* f = std::fopen(options.screenshot.c_str(), "rb");
-            unsigned char head[8] = {};
-            replaceable = f && std::fread(head, 1, 8, f) == 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            std::string head(ownStart.size(), '\0');
+            replaceable = f && std::fread(&head[0], 1, head.size(), f) == head.size() && head == ownStart;
             if (f) std::fclose(f);
         }
-        if (!varn_output::checkOne(options.screenshot, {options.gameDir, files.getWritablePath()}, replaceable, &error))
-            return fail(kUsage, "--screenshot " + error);
-    }
+        if (varn_output::checkOne(path, {options.gameDir, files.getWritablePath()}, replaceable, &error)) return false;
+        error = std::string(option) + " " + error;
+        return true;
+    };
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    if (!options.screenshot.empty() && refusedOutput(options.screenshot, "--screenshot", png)) return fail(kUsage, error);
+    for (const auto& shot : options.screenshotsAt)
+        if (refusedOutput(shot.second, "--screenshot-at", png)) return fail(kUsage, error);
+    if (!options.trace.empty() && refusedOutput(options.trace, "--trace", varn_runner::kTraceFileStart))
+        return fail(kUsage, error);
+    if (!options.luaProfile.empty() &&
+        refusedOutput(options.luaProfile, "--lua-profile", varn_runner::kLuaProfileFileStart))
+        return fail(kUsage, error);
+    if (!options.record.empty() && refusedOutput(options.record, "--record", varn_runner::kSessionFileStart))
+        return fail(kUsage, error);
     const std::string startupScript = findStartupScript(options.gameDir, files.getWritablePath());
     if (startupScript.empty())
         return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
@@ -289,6 +312,7 @@ int main(int argc, char** argv) {
     if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
     files.setResourceRoot(options.gameDir);
 
+    desktop::installBackends();
     engine::GLView* view =
         options.headless ? engine::GLView::createHeadless(options.width, options.height, &error)
                          : engine::GLView::createWindow("varn", options.width, options.height, &error);
@@ -331,6 +355,16 @@ int main(int argc, char** argv) {
                                        " defines no global function onGameStart (an error it raised is in the log above)");
     }
 
+    // A Lua error stops the game behind the error screen until R reloads the
+    // scripts (or a watched file changes); with --exit-on-lua-error the run ends instead.
+    varn_runner::ErrorScreen errorScreen((!options.headless || options.errorScreen) && !options.exitOnLuaError);
+    bool reloadRequested = false, quitRequested = false;
+    varn_runner::SessionRecorder recorder;
+    if (!options.record.empty()) recorder.begin(options.record, options.width, options.height, options.fixedDt);
+    size_t nextShot = 0;  // of options.screenshotsAt
+    int shotsFailed = 0;
+    varn_runner::ProfilingSession profiling;
+    if (!profiling.start(options, &error)) return fail(kUsage, error);
     if (options.stats) director->setDisplayStats(true);
     varn_runner::FrameStats stats;
     // Lua errors of the start-up script count too.
@@ -340,27 +374,61 @@ int main(int argc, char** argv) {
         for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
     varn_runner::ReloadReport reloadReport;
     varn_runner::LifeCycle lifeCycle;
+    lifeCycle.setHostKeyHandler([&](engine::WindowEvent::Kind key) {
+        if (key == engine::WindowEvent::KeyReload && errorScreen.showing()) reloadRequested = true;
+        if (key == engine::WindowEvent::KeyStats) director->setDisplayStats(!director->isDisplayStats());
+    });
     engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
     auto nextFrame = std::chrono::steady_clock::now();
     for (int frame = 0; (frames < 0 || frame < frames) && !luaFailed(); ++frame) {
-        if (!events.deliver(frame, &lifeCycle)) break;
-        if (!view->pollEvents([&](const engine::WindowEvent& e) {
-                if (!lifeCycle.handleWindowEvent(e)) deliverTouch(&touches, e);
-            }))
-            break;
+        engine::profiler::frameBegin();  // the input belongs to the frame it is delivered in
+        engine::profiler::beginScope("input");
+        const bool open = events.deliver(frame, &lifeCycle) &&
+                          view->pollEvents([&](const engine::WindowEvent& e) {
+                              recorder.record(frame, e);
+                              // Escape leaves the error screen (and the run).
+                              if (errorScreen.showing() && e.kind == engine::WindowEvent::KeyBack) quitRequested = true;
+                              else if (!lifeCycle.handleWindowEvent(e) && !errorScreen.showing()) deliverTouch(&touches, e);
+                          });
+        engine::profiler::endScope();
+        if (!open || quitRequested) break;
         bool reloading = false;
         if (options.watch) {
             const std::vector<std::string> changed = watch.takeChanges();
-            if (!changed.empty()) {
+            if (!changed.empty()) reloadRequested = errorScreen.showing();
+            if (!changed.empty() && !reloadRequested) {
                 std::printf("varn-run: %s changed: reloading the scripts\n", changed.front().c_str());
                 reloadReport.begin();
                 varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
                 reloading = true;
             }
         }
+        if (reloadRequested) {
+            reloadRequested = false;
+            errorScreen.dismiss();
+            std::printf("varn-run: reloading the scripts\n");
+            reloadReport.begin();
+            varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
+            reloading = true;
+        }
         // The screenshot is taken from the last frame before it is shown.
-        if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
-        const bool more = director->mainLoop();
+        const bool shotHere = nextShot < options.screenshotsAt.size() && options.screenshotsAt[nextShot].first == frame;
+        if (shotHere) view->captureNextFrame(options.screenshotsAt[nextShot].second);
+        else if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
+        bool more = true;
+        if (errorScreen.showing()) errorScreen.draw(view);
+        else more = director->mainLoop();
+        if (shotHere) {
+            const std::string& path = options.screenshotsAt[nextShot++].second;
+            if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
+                std::printf("varn-run: frame %d written to %s\n", frame, path.c_str());
+            } else {
+                std::fprintf(stderr, "varn-run: cannot write frame %d to %s\n", frame, path.c_str());
+                ++shotsFailed;
+            }
+            // The last frame's screenshot, when it is this one, is the same picture.
+            if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
+        }
         if (reloading) reloadReport.end();
         if (!more) break;
         stats.frameDone();
@@ -377,6 +445,13 @@ int main(int argc, char** argv) {
         }
     }
     stats.finish();
+    if (!profiling.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
+    if (!recorder.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
+    for (; nextShot < options.screenshotsAt.size(); ++nextShot) {
+        std::fprintf(stderr, "varn-run: frame %d was never drawn: %s not written\n",
+                     options.screenshotsAt[nextShot].first, options.screenshotsAt[nextShot].second.c_str());
+        ++shotsFailed;
+    }
     // A loop that ended early (window closed, game ended) or stood stopped:
     // draw one more frame for the screenshot.
     if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||
@@ -388,6 +463,8 @@ int main(int argc, char** argv) {
     int code = kOk;
     if (luaFailed()) {
         code = fail(kLuaError, "a Lua error ended the run (--exit-on-lua-error); the log above says where");
+    } else if (shotsFailed > 0) {
+        code = fail(kScreenshotFailed, "not every --screenshot-at frame was written");
     } else if (!options.screenshot.empty()) {
         if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
             std::printf("varn-run: screenshot written to %s\n", options.screenshot.c_str());

@@ -9,6 +9,7 @@
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -301,6 +302,7 @@ void ActionManager::update(float dt) {
     // A callback may release this manager (its clock removed): the pass
     // finishes on a retained self.
     KeepAlive self(this);
+    profiler::Scope scope("actions");
     // Elements and actions added during the pass lie beyond the counts taken
     // here and first run on the next pass.
     updating_ = true;

@@ -16,7 +16,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/label/TextLayout.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

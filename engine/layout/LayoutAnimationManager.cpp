@@ -6,7 +6,8 @@
 #include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
 
@@ -157,6 +158,7 @@ void LayoutAnimationManager::start(size_t index, float startTime) {
 }
 
 void LayoutAnimationManager::update(float dt) {
+    profiler::Scope scope("layout timeline");
     if (paused_ || running_ < 0 || !root_ || !(dt >= 0)) return;
     KeepAlive self(this), root(root_);  // a callback may remove the root
     float left = dt;

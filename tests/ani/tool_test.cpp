@@ -7,7 +7,7 @@
 
 #include "AniTestSupport.h"
 #include "ToolRunner.h"
-#include "ani/AniCompare.h"
+#include "content/ani/AniCompare.h"
 #include "engine/platform/FileUtils.h"
 #include "support/TestSupport.h"
 

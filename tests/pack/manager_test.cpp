@@ -8,7 +8,7 @@
 
 #include "PackTestSupport.h"
 #include "engine/platform/FileUtils.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/CAPackageManager.h"
 #include "pack/CResPackManager.h"
 #include "pack/PackageFileHook.h"

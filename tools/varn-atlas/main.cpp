@@ -18,11 +18,11 @@
 
 #include "../ToolCommon.h"
 #include "OutputFiles.h"
-#include "ani/AtlasPacker.h"
-#include "ani/ComEffectWriterJson.h"
+#include "content/ani/AtlasPacker.h"
+#include "content/ani/ComEffectWriterJson.h"
 #include "engine/image/Image.h"
 #include "engine/platform/DirectoryList.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace {
 

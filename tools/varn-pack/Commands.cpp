@@ -18,7 +18,7 @@
 #include "engine/platform/FileUtils.h"
 #include "pack/AFile.h"
 #include "pack/APkg.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/PackFormat.h"
 #include "pack/PackKeys.h"
 #include "pack/lzw.h"

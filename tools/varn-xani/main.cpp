@@ -13,11 +13,11 @@
 #include "AniLoad.h"
 #include "OutputFiles.h"
 #include "AniText.h"
-#include "ani/AniCompare.h"
+#include "content/ani/AniCompare.h"
 #include "ani/AniParserJson.h"
 #include "ani/AniParserXani.h"
-#include "ani/AniWriterJson.h"
-#include "ani/AniWriterXani.h"
+#include "content/ani/AniWriterJson.h"
+#include "content/ani/AniWriterXani.h"
 
 using namespace varn_xani;
 

@@ -4,10 +4,10 @@
 //   box:registerScriptEditBoxHandler(function(eventName, box) end)
 // with eventName "began", "changed", "ended" or "return". Also
 // Director:injectText for scripted typing.
+#include "engine/base/HandlerOwner.h"
 #include "engine/base/Values.h"
 #include "engine/director/Director.h"
 #include "engine/platform/TextInput.h"
-#include "engine/script/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
 #include "engine/ui/ControlButton.h"

@@ -2,7 +2,7 @@
 // The entry owns its handler; freeing the entry releases it.
 #include "engine/base/Values.h"
 #include "engine/scheduler/Scheduler.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
 
