@@ -103,6 +103,11 @@ void CCAniNode::teardown() {
 }
 
 bool CCAniNode::initWithResFolder(const std::string& resFolder, const std::string& xaniFolder) {
+    loading_ = true;
+    struct Loading {
+        bool& flag;
+        ~Loading() { flag = false; }
+    } loading{loading_};
     resFolder_ = resFolder;
     xaniFolder_ = xaniFolder;
     if (resFolder.empty()) return false;
@@ -446,7 +451,7 @@ std::vector<std::string> CCAniNode::getAllEffectsPath() const {
 }
 
 bool CCAniNode::Reload(int effectNodeHandler, int eqpIndex, int wpnIndex) {
-    if (resFolder_.empty()) {
+    if (resFolder_.empty() || loading_) {
         if (engine::ScriptEngine* engine = engine::script::activeScriptEngine())
             if (effectNodeHandler > 0) engine->releaseHandler(effectNodeHandler);
         return false;

@@ -69,6 +69,9 @@ public:
     void SwitchSkillEffect(bool on) { skillEffectsOff_ = !on; }
     bool isSkillEffectOff() const { return skillEffectsOff_; }
     bool Reload(int effectNodeHandler, int eqpIndex, int wpnIndex);
+    // True while the node builds its parts, which calls the effect-node
+    // handler: a Reload from that handler would free the parts being built.
+    bool isLoading() const { return loading_; }
     void preProcAllActionCache();
     bool isActionExisted(const std::string& name) const;
     std::vector<std::string> getAllEffectsPath() const;
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<CCAniNode_Stub> stub_;
     bool effectMode_ = false;
     bool skillEffectsOff_ = false;
+    bool loading_ = false;
     std::set<std::string> startedSubs_;
     bool packed_;
     CCAniActionCache cache_;

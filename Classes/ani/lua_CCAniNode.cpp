@@ -72,6 +72,10 @@ void bindAniNode(engine::script::Module& m) {
         .fn("setScheduler", &CCAniNode::setScheduler)
         .fn("setActionManager", &CCAniNode::setActionManager)
         .method("Reload", [](CCAniNode* n, Handler effectNodeHandler, int eqpIndex, int wpnIndex) {
+            if (n->isLoading()) {
+                n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);  // releases the handler
+                throw engine::script::Refusal("the node is being built (called from its own effect-node handler)");
+            }
             return n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);
         });
 }

@@ -61,7 +61,10 @@ void bindSchedulerExt(engine::script::Module& m) {
     m.klass<CCSchedulerExt>("CCSchedulerExt").base<engine::Scheduler>()
         .fn("create", &createForScript)
         .fn("remove", &removeForScript)
-        .fn("onCallUpdate", &CCSchedulerExt::onCallUpdate)
+        .method("onCallUpdate", [](CCSchedulerExt* self, float dt) {
+            if (self->isTicking()) throw engine::script::Refusal("the clock is already ticking (called from its own tick)");
+            self->onCallUpdate(dt);
+        })
         .fn("getActionManager", &CCSchedulerExt::getActionManager);
 }
 

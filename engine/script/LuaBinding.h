@@ -60,6 +60,7 @@
 #include <lua.hpp>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Ref.h"
 #include "engine/script/ScriptHandlers.h"
 
@@ -429,9 +430,23 @@ class Variant {
 public:
     virtual ~Variant() = default;
     virtual bool check(lua_State* L, Failure* failure) const = 0;
-    // Returns the number of results, or kInvalidSelf when the instance is null.
+    // Returns the number of results, kInvalidSelf when the instance is null,
+    // or kRefused with the refusal's text pushed.
     virtual int call(lua_State* L) const = 0;
     static constexpr int kInvalidSelf = -1;
+    static constexpr int kRefused = -2;
+};
+
+// Thrown by a bound function to refuse a call the native side cannot make
+// (a clock ticked from inside its own tick): the script gets a Lua error
+// with the text, the function name in front.
+class Refusal {
+public:
+    explicit Refusal(const char* text) : text_(text) {}
+    const char* what() const { return text_; }
+
+private:
+    const char* text_;
 };
 
 // Adds `variant` to the overloads of `name` in the table at `tableIndex`
@@ -511,6 +526,11 @@ int invokeAndPush(lua_State* L, Invoke&& invoke) {
 
 enum class Kind { Global, Static, Method, FreeMethod };
 
+// What a method call holds of an instance that is not reference counted.
+struct NoHold {
+    explicit NoHold(const void*) {}
+};
+
 template <Kind K, class T, class F>
 class BoundVariant final : public Variant {
     using Sig = SignatureOf<F>;
@@ -548,9 +568,22 @@ public:
     }
 
     int call(lua_State* L) const override {
+        try {
+            return invoke(L);
+        } catch (const Refusal& refusal) {
+            lua_pushstring(L, refusal.what());
+            return kRefused;
+        }
+    }
+
+private:
+    int invoke(lua_State* L) const {
         if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
             T* self = Arg<T*>::get(L, 1);
             if (!self) return kInvalidSelf;
+            // The method may call into scripts, which may drop the object:
+            // it runs to its end on a held self.
+            const std::conditional_t<std::is_base_of_v<Ref, T>, KeepAlive, NoHold> held(self);
             auto args = getArgs<Args>(L, kFirst, std::make_index_sequence<kArgs>{});
             return invokeAndPush<R>(L, [&]() -> R {
                 return std::apply(
@@ -570,7 +603,6 @@ public:
         }
     }
 
-private:
     F f_;
 };
 

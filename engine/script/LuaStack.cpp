@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
 #include "engine/base/Values.h"
@@ -486,12 +487,16 @@ int LuaStack::pushArgumentList(Array* args) {
     return pushed;
 }
 
+// The handler may drop its target and its arguments: both are held until
+// it returns (the array holds its elements).
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
+    KeepAlive held(args);
     if (!beginHandlerCall(handler)) return 0;
     return callPrepared(pushArgumentList(args));
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
+    KeepAlive heldTarget(target), heldArgs(args);
     if (!beginHandlerCall(handler)) return 0;
     int n = 0;
     if (target) {

@@ -463,6 +463,37 @@ TEST_F(Actions, CallbackMayStopAndDropOtherNodesDuringThePass) {
     EXPECT_EQ(early->getPosition(), Vec2(5, 0));
 }
 
+// A manager whose last reference goes in one of its callbacks finishes the
+// pass on a held self; an update from inside the pass does nothing; an
+// action started by hand holds its node until it stops.
+TEST_F(Actions, AManagerReleasedByItsOwnCallbackAndActionsStartedByHand) {
+    ActionManager* own = ActionManager::create();
+    Node* n = node();
+    int later = 0;
+    own->addAction(Sequence::create({CallFunc::create([&] {
+                                         own->update(1);  // ignored
+                                         own->release();
+                                     }),
+                                     CallFunc::create([&] { ++later; }), MoveBy::create(1, Vec2(10, 0))}),
+                   n, false);
+    own->update(0.5f);
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(n->getPosition(), Vec2(5, 0));  // stepped once, not again from inside
+
+    MoveBy* move = MoveBy::create(1, Vec2(10, 0));
+    move->retain();
+    Node* loose = Node::create();
+    move->startWithTarget(loose);
+    AutoreleasePool::current().drain();  // the node's own reference goes
+    move->step(0.5f);
+    EXPECT_EQ(loose->getPosition(), Vec2(5, 0));
+    const uint64_t before = Ref::liveObjects();
+    move->stop();
+    EXPECT_EQ(Ref::liveObjects(), before - 1);
+    EXPECT_EQ(move->getOriginalTarget(), nullptr);
+    move->release();
+}
+
 // Many targets take the pass that prefetches ahead: nodes dropped by a
 // callback a few targets ahead of the pass, and targets added during it,
 // behave as with few targets.
