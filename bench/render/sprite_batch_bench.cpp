@@ -159,6 +159,24 @@ void plainSprites(benchmark::State& state, int count, float pixels, bool batchin
     stage.close();
 }
 
+// Fill cost: 200 sprites of 128 x 128 pixels (fragments dominate), plain or
+// all with an additive colour, which draws them with the additive program
+// (as every sprite was drawn before the program was chosen per batch). The
+// "vertex_bytes" counter is what a sprite streams to GL.
+void fillSprites(benchmark::State& state, bool additive) {
+    Stage stage;
+    if (!stage.open(state)) return;
+    std::vector<Layer*> layers;
+    Scene* scene = sceneWithLayers(&layers);
+    stage.fill(200, 128, [](int) { return 0; }, [&](int) { return layers[0]; }, [](int) { return 0; });
+    if (additive)
+        for (Sprite* s : stage.sprites) s->setAdditiveColor(Color4F(20, 10, 0, 0));
+    Director::getInstance()->runWithScene(scene);
+    stage.run(state);
+    state.counters["vertex_bytes"] = double(4 * sizeof(RenderVertex) + (additive ? 4 * sizeof(Color4F) : 0));
+    stage.close();
+}
+
 // The same sprites in one batch node.
 void batchNodeSprites(benchmark::State& state, int count, float pixels) {
     Stage stage;
@@ -238,6 +256,8 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_FillPlain_200_128px", fillSprites, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FillAdditive_200_128px", fillSprites, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ThreeAtlasesInterleaved_2000", threeAtlases, 2000, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ThreeAtlasesGroupedByZ_2000", threeAtlases, 2000, true)
@@ -257,6 +277,8 @@ int main(int argc, char** argv) {
         reporter.cpu.printRatio(("unbatched / batched plain sprites, main-thread CPU, " + s).c_str(),
                                 "BM_PlainSpritesUnbatched_" + s, "BM_PlainSprites_" + s);
     }
+    reporter.printRatio("additive / plain sprites, wall, 200 x 128px", "BM_FillAdditive_200_128px",
+                        "BM_FillPlain_200_128px");
     benchmark::Shutdown();
     return 0;
 }
