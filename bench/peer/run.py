@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The peer benchmark: each scene drawn by varn and by LÖVE 11 (Debian's
 `love`), headless, 1136 x 640, a fixed step of 1/60 s; prints the medians of
-wall time and main-thread CPU per frame on each side and varn ÷ LÖVE (above
-1: varn is slower).
+wall time, main-thread CPU and process CPU per frame on each side and
+varn ÷ LÖVE (above 1: varn is slower).
 
 Both sides report in the same way: a line every 60 frames with the wall time
-(CLOCK_MONOTONIC) and the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID)
-per frame over those frames, both read after glFinish (varn-run's --stats;
+(CLOCK_MONOTONIC), the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID) and
+the process's CPU time (CLOCK_PROCESS_CPUTIME_ID: Mesa's rasteriser threads
+too, which is what the fragment work costs here) per frame over those
+frames, all read after glFinish (varn-run's --stats;
 love/main.lua's loop, which is LÖVE's own without its 1 ms sleep). A run's
 figure is the mean of its intervals after the first (warm-up); the table
 shows the median of the runs, which alternate between the two sides.
@@ -28,15 +30,18 @@ SCENES = [
     ("labels_change", "500 labels whose text changes every frame"),
     ("labels_static", "1,000 static labels"),
 ]
-LINE = re.compile(r"frame (\d+):.*?([\d.]+) ms per frame, ([\d.]+) ms main-thread CPU")
+LINE = re.compile(r"frame (\d+):.*?([\d.]+) ms per frame, ([\d.]+) ms main-thread CPU(?:, ([\d.]+) ms process CPU)?")
 
 
 def intervals(output):
-    found = [(float(m.group(2)), float(m.group(3))) for m in LINE.finditer(output)]
+    """(wall, main-thread CPU, process CPU or None) per frame of a run."""
+    found = [(float(m.group(2)), float(m.group(3)), float(m.group(4)) if m.group(4) else None)
+             for m in LINE.finditer(output)]
     if len(found) < 2:
         raise RuntimeError("fewer than two timing lines in:\n" + output[-2000:])
     rest = found[1:]
-    return (statistics.mean(w for w, _ in rest), statistics.mean(c for _, c in rest))
+    process = None if any(r[2] is None for r in rest) else statistics.mean(r[2] for r in rest)
+    return (statistics.mean(r[0] for r in rest), statistics.mean(r[1] for r in rest), process)
 
 
 def run_varn(build, scene, frames):
@@ -71,17 +76,23 @@ def main():
     for s in chosen:
         if s not in names:
             sys.exit("unknown scene %s (scenes: %s)" % (s, ", ".join(names)))
-    print("%-14s %10s %10s %7s   %10s %10s %7s" % ("scene", "varn wall", "LÖVE wall", "ratio",
-                                                  "varn CPU", "LÖVE CPU", "ratio"))
+    print("%-14s %10s %10s %7s   %10s %10s %7s   %12s %12s %7s" % (
+        "scene", "varn wall", "LÖVE wall", "ratio", "varn main", "LÖVE main", "ratio", "varn process",
+        "LÖVE process", "ratio"))
     for scene in chosen:
         varn, love = [], []
         for _ in range(args.runs):
             varn.append(run_varn(args.build, scene, args.frames))
             love.append(run_love(args.build, scene, args.frames))
-        vw, vc = statistics.median(w for w, _ in varn), statistics.median(c for _, c in varn)
-        lw, lc = statistics.median(w for w, _ in love), statistics.median(c for _, c in love)
-        print("%-14s %8.2fms %8.2fms %6.2fx   %8.2fms %8.2fms %6.2fx" % (scene, vw, lw, vw / lw, vc, lc, vc / lc),
-              flush=True)
+        columns = []
+        for k in range(3):
+            if any(r[k] is None for r in varn + love):
+                columns.append("%12s %12s %7s" % ("-", "-", "-"))
+                continue
+            v, l = statistics.median(r[k] for r in varn), statistics.median(r[k] for r in love)
+            width = 8 if k < 2 else 10
+            columns.append("%*.2fms %*.2fms %6.2fx" % (width, v, width, l, v / l))
+        print("%-14s %s" % (scene, "   ".join(columns)), flush=True)
 
 
 if __name__ == "__main__":

@@ -2,16 +2,16 @@
 -- ../varn/scripts/su.lua (see there for the list). PEER_SCENE picks the
 -- scene, PEER_FRAMES the frames to run. love.run below is LÖVE's loop
 -- without its 1 ms sleep, at a fixed step of 1/60 s, and prints a line every
--- 60 frames in the format of varn-run's --stats: wall time per frame and
--- main-thread CPU per frame (CLOCK_THREAD_CPUTIME_ID), both read after
--- glFinish, as varn-run does.
+-- 60 frames in the format of varn-run's --stats: wall time, main-thread CPU
+-- (CLOCK_THREAD_CPUTIME_ID) and process CPU (CLOCK_PROCESS_CPUTIME_ID: the
+-- rasteriser's threads too) per frame, read after glFinish, as varn-run does.
 local ffi = require("ffi")
 ffi.cdef [[
 typedef struct { long tv_sec; long tv_nsec; } peer_timespec;
 int clock_gettime(int clock, peer_timespec* ts);
 void* SDL_GL_GetProcAddress(const char* proc);
 ]]
-local CLOCK_MONOTONIC, CLOCK_THREAD_CPUTIME_ID = 1, 3
+local CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID = 1, 2, 3
 local timespec = ffi.new("peer_timespec")
 local function seconds(clock)
     ffi.C.clock_gettime(clock, timespec)
@@ -138,7 +138,7 @@ end
 function love.run()
     love.load()
     local frame, intervalFrames = 0, 0
-    local wallStart, cpuStart
+    local wallStart, cpuStart, processStart
     return function()
         love.event.pump()
         for name, a in love.event.poll() do
@@ -152,15 +152,19 @@ function love.run()
         lg.present()
         if not wallStart then
             wallStart, cpuStart = seconds(CLOCK_MONOTONIC), seconds(CLOCK_THREAD_CPUTIME_ID)
+            processStart = seconds(CLOCK_PROCESS_CPUTIME_ID)
         else
             intervalFrames = intervalFrames + 1
             if intervalFrames == 60 or frame == totalFrames then
                 glFinish()
                 local wall, cpu = seconds(CLOCK_MONOTONIC), seconds(CLOCK_THREAD_CPUTIME_ID)
-                io.write(string.format("love: frame %d: %.2f ms per frame, %.2f ms main-thread CPU\n", frame,
-                                       (wall - wallStart) * 1000 / intervalFrames, (cpu - cpuStart) * 1000 / intervalFrames))
+                local process = seconds(CLOCK_PROCESS_CPUTIME_ID)
+                io.write(string.format("love: frame %d: %.2f ms per frame, %.2f ms main-thread CPU, %.2f ms process CPU\n",
+                                       frame, (wall - wallStart) * 1000 / intervalFrames,
+                                       (cpu - cpuStart) * 1000 / intervalFrames,
+                                       (process - processStart) * 1000 / intervalFrames))
                 io.flush()
-                wallStart, cpuStart, intervalFrames = wall, cpu, 0
+                wallStart, cpuStart, processStart, intervalFrames = wall, cpu, process, 0
             end
         end
         if frame >= totalFrames then return 0 end
