@@ -29,6 +29,7 @@ SCENES = [
     ("shapes", "2,000 circles and rectangles drawn from Lua every frame"),
     ("labels_change", "500 labels whose text changes every frame"),
     ("labels_static", "1,000 static labels"),
+    ("empty", "nothing but the cleared frame (the fixed cost of a frame)"),
 ]
 LINE = re.compile(r"frame (\d+):.*?([\d.]+) ms per frame, ([\d.]+) ms main-thread CPU(?:, ([\d.]+) ms process CPU)?")
 

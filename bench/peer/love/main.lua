@@ -131,6 +131,7 @@ function love.load()
     elseif sceneName == "shapes" then shapesFromLua()
     elseif sceneName == "labels_change" then labels(500, true)
     elseif sceneName == "labels_static" then labels(1000, false)
+    elseif sceneName == "empty" then
     else error("unknown scene " .. sceneName) end
     print("peer scene: " .. sceneName)
 end

@@ -7,6 +7,7 @@
 --   shapes         2,000 circles and rectangles drawn from Lua every frame
 --   labels_change  500 labels whose text changes every frame
 --   labels_static  1,000 static labels
+--   empty          nothing but the cleared frame (the fixed cost of a frame)
 -- Frame times come from the runner's --stats lines (main-thread CPU from
 -- CLOCK_THREAD_CPUTIME_ID, after glFinish).
 local director = Director:getInstance()
@@ -132,6 +133,7 @@ function onGameStart()
     elseif sceneName == "shapes" then shapesFromLua(scene, step)
     elseif sceneName == "labels_change" then labels(scene, 500, true, step)
     elseif sceneName == "labels_static" then labels(scene, 1000, false, step)
+    elseif sceneName == "empty" then
     else error("unknown scene " .. sceneName) end
     local frame = 0
     director:getScheduler():scheduleScriptFunc(function()
