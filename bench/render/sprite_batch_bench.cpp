@@ -9,8 +9,11 @@
 // (tick + draw) and glFinish, so the rasteriser's work is in the wall time.
 // The CPU time is the submitting (main) thread alone: Mesa's rasteriser
 // threads dominate the wall time here, where a phone's GPU would not take
-// the CPU. Counters: the frame's draw calls, batches and culled quads.
+// the CPU. Counters: the frame's draw calls, batches and culled quads, and
+// the process's CPU time per frame (the rasteriser's threads included).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +71,14 @@ void writeAtlas(const std::string& dir, int index) {
     FileUtils::writeFileAtomically(dir + name + ".plist", plist.data(), plist.size());
 }
 
+// CPU time of every thread of the process: Mesa's rasteriser threads do
+// the fragment work, which the wall time shows only when the machine is idle.
+double processSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 struct Stage {
     GLView* view = nullptr;
     std::string dir;
@@ -122,11 +133,14 @@ struct Stage {
         int frame = 0;
         move(frame++);
         director->step(1.0f / 60);
+        const double processStart = processSeconds();
         for (auto _ : state) {
             move(frame++);
             director->step(1.0f / 60);
             glFinish();
         }
+        state.counters["process_cpu_ms"] =
+            state.iterations() ? (processSeconds() - processStart) * 1000 / double(state.iterations()) : 0;
         const RenderStats& stats = director->getRenderStats();
         state.counters["draw_calls"] = double(stats.drawCalls);
         state.counters["batches"] = double(stats.batches);
