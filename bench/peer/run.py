@@ -18,6 +18,7 @@ shows the median of the runs, which alternate between the two sides.
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -77,6 +78,11 @@ def main():
     for s in chosen:
         if s not in names:
             sys.exit("unknown scene %s (scenes: %s)" % (s, ", ".join(names)))
+    if not shutil.which("love"):
+        sys.exit("love is not installed (Debian's package love, 11.x)")
+    for path in (os.path.join(args.build, "runner", "varn-run"), os.path.join(args.build, "bench", "peer", "love")):
+        if not os.path.exists(path):
+            sys.exit("%s is missing: build the release preset first (cmake --build --preset release)" % path)
     print("%-14s %10s %10s %7s   %10s %10s %7s   %12s %12s %7s" % (
         "scene", "varn wall", "LÖVE wall", "ratio", "varn main", "LÖVE main", "ratio", "varn process",
         "LÖVE process", "ratio"))
