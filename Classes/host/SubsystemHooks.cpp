@@ -5,19 +5,22 @@
 //
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
+#include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
 #include "audio/AudioLifecycle.h"
+#include "engine/debug/StatsOverlay.h"
 #include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
 #include "update/CustomAssetsManager.h"
 #include "update/UpdateLayer.h"
 #include "pack/PackageFileHook.h"
+#include "platform/VeZOVAZOvazudu.h"
 
 namespace varn {
 
@@ -60,6 +63,10 @@ void installSubsystemHooks(HostServices& s) {
     };
     s.recoverUpdateInstall = UpdateLayer::recoverInterruptedInstall;
 
+    // animation: effects follow the platform services' quality level
+    an::CCAniNode::setEffectQualityLevelSource(
+        [] { return VeZOVAZOvazudu::getInstance()->getGameEffectQualityLv(); });
+
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };
 
@@ -67,9 +74,11 @@ void installSubsystemHooks(HostServices& s) {
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
 
     // audio: the update after each drawn frame, the shutdown at teardown
+    // and the statistics overlay over each frame while the statistics are on
     s.installFrameHooks = [](engine::Director* director) {
         installAudioFrameHook(director);
         director->addTeardownHook(shutdownAudio);
+        engine::installStatsOverlay(director);
     };
     s.setAudioPaused = [](bool paused) { paused ? pauseAudio() : resumeAudio(); };
 }

@@ -1,8 +1,11 @@
 #include "engine/director/Director.h"
 
+#include <algorithm>
+
 #include "engine/actions/ActionManager.h"
 #include "engine/base/MainThread.h"
 #include "engine/director/View.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/renderer/NullRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
@@ -144,21 +147,47 @@ void Director::purge() {
 
 // --- the loop ------------------------------------------------------------------------
 
+void Director::setDisplayStats(bool on) {
+    displayStats_ = on;
+    profiler::setTimingScripts(on);
+}
+
 void Director::step(float dt) {
     lastDelta_ = dt;
-    // While paused the clock stands still, but results handed over by other
-    // threads are still delivered.
-    if (paused_) drainMainThreadTasks();
-    else scheduler_->tick(dt);
+    profiler::frameBegin();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    {
+        // While paused the clock stands still, but results handed over by
+        // other threads are still delivered.
+        profiler::Scope scope("scheduler");
+        if (paused_) drainMainThreadTasks();
+        else scheduler_->tick(dt);
+    }
+    const Clock::time_point ticked = Clock::now();
     switchScene();
     draw();
-    // By index and over a count taken first: a hook may add or remove hooks.
-    const size_t count = postDrawHooks_.size();
-    for (size_t i = 0; i < count && i < postDrawHooks_.size(); ++i) {
-        Hook hook = postDrawHooks_[i].hook;
-        if (hook) hook();
+    const Clock::time_point drawn = Clock::now();
+    frameTimes_.script = profiler::takeScriptSeconds();
+    frameTimes_.engine = std::max(0.0, std::chrono::duration<double>(ticked - start).count() - frameTimes_.script);
+    frameTimes_.render = std::chrono::duration<double>(drawn - ticked).count();
+    frameTimes_.interval =
+        lastStepStart_ == Clock::time_point() ? 0 : std::chrono::duration<double>(start - lastStepStart_).count();
+    lastStepStart_ = start;
+    {
+        // By index and over a count taken first: a hook may add or remove hooks.
+        profiler::Scope scope("after drawing");
+        const size_t count = postDrawHooks_.size();
+        for (size_t i = 0; i < count && i < postDrawHooks_.size(); ++i) {
+            Hook hook = postDrawHooks_[i].hook;
+            if (hook) hook();
+        }
     }
-    AutoreleasePool::current().drain();
+    {
+        profiler::Scope scope("autorelease");
+        AutoreleasePool::current().drain();
+    }
+    profiler::frameEnd();
     ++totalFrames_;
 }
 
@@ -167,8 +196,20 @@ void Director::draw() {
     // is brought up to date before anything is drawn with it.
     if (view_->geometryVersion() != projectedGeometry_) setProjection2D();
     renderer_->beginFrame();
-    if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
-    renderer_->endFrame();
+    {
+        profiler::Scope scope("scene visit");
+        if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
+    }
+    if (displayStats_ && statsOverlay_) {
+        renderer_->beginUncounted();
+        statsOverlay_(*renderer_);
+        renderer_->endUncounted();
+    }
+    {
+        profiler::Scope scope("batches to GL");
+        renderer_->endFrame();
+    }
+    profiler::Scope scope("buffer swap");
     view_->swapBuffers();
 }
 

@@ -124,7 +124,6 @@ local function shapesFromLua(scene, step)
 end
 
 function onGameStart()
-    director:setDisplayStats(true)
     local scene = Scene:create()
     local step = {}
     if sceneName == "sprites" then movingSprites(scene, 2000, 1, step)
