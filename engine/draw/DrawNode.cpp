@@ -27,7 +27,7 @@ void DrawNode::drawRect(const Vec2& o, const Vec2& d, const Color4F& color) {
 }
 
 void DrawNode::drawSolidRect(const Vec2& o, const Vec2& d, const Color4F& color) {
-    buffer_.addFilledPolygon({o, Vec2(d.x, o.y), d, Vec2(o.x, d.y)}, color);
+    buffer_.addFilledRect(o, d, color);
 }
 
 void DrawNode::drawPoly(const std::vector<Vec2>& points, bool closed, const Color4F& color) {

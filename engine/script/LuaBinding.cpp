@@ -171,17 +171,23 @@ const char* typeNameAt(lua_State* L, int index) {
 int dispatch(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     Failure firstFailure;
+    const int count = lua_gettop(L);
     for (size_t i = set->variants.size(); i-- > 0;) {
+        const Variant& variant = *set->variants[i];
         Failure f;
-        if (set->variants[i]->check(L, &f)) {
-            int results = set->variants[i]->call(L);
+        const bool takes = variant.takes(count);
+        if (takes && variant.check(L, &f)) {
+            int results = variant.call(L);
             if (results == Variant::kInvalidSelf) {
                 lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
                 return lua_error(L);
             }
             return results;
         }
-        if (i == 0) firstFailure = f;
+        if (i == 0) {
+            if (!takes) variant.check(L, &f);  // for the report: which argument it lacks or has too many
+            firstFailure = f;
+        }
     }
     // A nil too many most likely stands for a value that was meant to be
     // there: the earliest overload that expects one at that place reports.
@@ -539,8 +545,10 @@ void declareClass(lua_State* L, ClassInfo* cls) {
         lua_newtable(L);  // setters
         lua_pushcclosure(L, fieldNewIndex, 1);
         lua_setfield(L, mt, "__newindex");
-        lua_pushcfunction(L, valueGc);
-        lua_setfield(L, mt, "__gc");
+        if (cls->destroyValue) {
+            lua_pushcfunction(L, valueGc);
+            lua_setfield(L, mt, "__gc");
+        }
     } else {
         lua_pushvalue(L, table);
         lua_setfield(L, mt, "__index");
