@@ -19,7 +19,7 @@ bool KerningCache::findPair(char32_t left, char32_t right, int32_t* amount) cons
 }
 
 void KerningCache::storePair(char32_t left, char32_t right, int32_t amount) {
-    const bool fits = true;
+    const bool fits = amount > kInMap && amount <= INT16_MAX;
     if (left < kDirect && right < kDirect) {
         if (directPairs_.empty()) directPairs_.assign(size_t(kDirect) * kDirect, kUnknown);
         int16_t& slot = directPairs_[size_t(left) * kDirect + right];
@@ -30,7 +30,7 @@ void KerningCache::storePair(char32_t left, char32_t right, int32_t amount) {
         pairs_.clear();
         // Table slots that pointed into the map must ask again.
         for (int16_t& slot : directPairs_) {
-            (void)slot;
+            if (slot == kInMap) slot = kUnknown;
         }
         if (left < kDirect && right < kDirect) directPairs_[size_t(left) * kDirect + right] = kInMap;
     }
