@@ -26,14 +26,8 @@ void KerningCache::storePair(char32_t left, char32_t right, int32_t amount) {
         slot = fits ? int16_t(amount) : kInMap;
         if (fits) return;
     }
-    if (pairs_.size() >= kMaxEntries) {
-        pairs_.clear();
-        // Table slots that pointed into the map must ask again.
-        for (int16_t& slot : directPairs_) {
-            if (slot == kInMap) slot = kUnknown;
-        }
-        if (left < kDirect && right < kDirect) directPairs_[size_t(left) * kDirect + right] = kInMap;
-    }
+    // (A table slot whose pair the clearing drops reads as not stored.)
+    if (pairs_.size() >= kMaxEntries) pairs_.clear();
     pairs_[pairKey(left, right)] = amount;
 }
 

@@ -66,6 +66,7 @@ TEST(TextLayout, LinesBreakAndGlyphsLandWhereTheMetricsSay) {
         {"AV", 0, {18}, "A@0,4 V@8,4 "},
         {"ab cd", 35, {20, 20}, "a@0,24 b@10,24 c@0,4 d@10,4 "},       // after the space
         {"abcdef", 25, {20, 20, 20}, "a@0,44 b@10,44 c@0,24 d@10,24 e@0,4 f@10,4 "},  // inside a word
+        {"a bcd", 35, {10, 30}, "a@0,24 b@0,4 c@10,4 d@20,4 "},        // the started word moves down
         {"a\n\nb", 0, {10, 0, 10}, "a@0,44 b@0,4 "},
         {"ab   cd", 25, {20, 20}, "a@0,24 b@10,24 c@0,4 d@10,4 "},    // spaces at a wrapped start take no room
         {"", 0, {0}, ""},
@@ -100,7 +101,7 @@ TEST(KerningCache, KeepsWhatIsStoredWhateverItsSizeOrCharacters) {
     ASSERT_TRUE(cache.findIndex(0x4E2D, &index));
     EXPECT_EQ(index, 0x4E2Du + 7);
     // Past its bound the map starts again; table entries stay, and a table
-    // entry that pointed into the map is asked again rather than misread.
+    // entry whose value was in the map reads as not stored.
     for (uint32_t i = 0; i < KerningCache::kMaxEntries; ++i) cache.storePair(0x10000 + i, 'x', 1);
     EXPECT_TRUE(cache.findPair('A', 'V', &amount));
     EXPECT_EQ(amount, -128);
