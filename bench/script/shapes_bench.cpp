@@ -113,7 +113,50 @@ void BM_Shapes2000_Native(benchmark::State& state) {
     stage.close();
 }
 
+// The script's side alone: the same calls into a node that is not drawn,
+// against native calls (the frames above add the drawing to both).
+void BM_Shapes2000_FromLua_CallsOnly(benchmark::State& state) {
+    RefPtr<DrawNode> draw(DrawNode::create());
+    LuaStack* stack = LuaStack::create();
+    if (stack->executeString(kScript) != 0) {
+        state.SkipWithError("the benchmark script does not run");
+    } else {
+        lua_State* L = stack->getLuaState();
+        int frame = 0;
+        for (auto _ : state) {
+            lua_getglobal(L, "drawShapes");
+            stack->pushObject(draw.get(), "DrawNode");
+            lua_pushnumber(L, ++frame);
+            lua_pushnumber(L, kShapesOfEachKind);
+            if (lua_pcall(L, 3, 0, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                lua_pop(L, 1);
+                break;
+            }
+        }
+    }
+    delete stack;
+}
+
+void BM_Shapes2000_Native_CallsOnly(benchmark::State& state) {
+    RefPtr<DrawNode> draw(DrawNode::create());
+    const Color4F red(1, 0.2f, 0.2f, 1), blue(0.2f, 0.4f, 1, 0.8f);
+    int t = 0;
+    for (auto _ : state) {
+        ++t;
+        draw->clear();
+        for (int i = 0; i < kShapesOfEachKind; ++i) {
+            float x = float((i * 37 + t * 3) % 1100 + 18), y = float((i * 53 + t * 2) % 600 + 20);
+            draw->drawSolidCircle(Vec2(x, y), float(6 + i % 5), 0, 24, 1, 1, red);
+            draw->drawSolidRect(Vec2(x + 8, y), Vec2(x + 20, y + 10), blue);
+        }
+        benchmark::DoNotOptimize(draw->triangleCount());
+    }
+}
+
 BENCHMARK(BM_Shapes2000_FromLua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shapes2000_FromLua_CallsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Shapes2000_Native_CallsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Shapes2000_Native)->Unit(benchmark::kMillisecond);
 
 // Keeps the main thread's CPU time per iteration beside the wall time.
@@ -135,6 +178,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("2000 shapes from Lua / native, wall", "BM_Shapes2000_FromLua", "BM_Shapes2000_Native");
     reporter.cpu.printRatio("2000 shapes from Lua / native, main-thread CPU", "BM_Shapes2000_FromLua",
                             "BM_Shapes2000_Native");
+    reporter.cpu.printRatio("2000 shape calls from Lua / native, CPU", "BM_Shapes2000_FromLua_CallsOnly",
+                            "BM_Shapes2000_Native_CallsOnly", "(the script surface's cost)");
     benchmark::Shutdown();
     return 0;
 }

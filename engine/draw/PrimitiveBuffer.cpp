@@ -53,6 +53,20 @@ void PrimitiveBuffer::vertex(Vec2 p, Color4B c) {
     vertices_.push_back(v);
 }
 
+RenderVertex* PrimitiveBuffer::appendVertices(size_t count, Color4B c) {
+    const size_t first = vertices_.size();
+    vertices_.resize(first + count);
+    RenderVertex* out = vertices_.data() + first;
+    for (size_t i = 0; i < count; ++i) out[i].color = c;
+    return out;
+}
+
+uint16_t* PrimitiveBuffer::appendIndices(size_t count) {
+    const size_t first = indices_.size();
+    indices_.resize(first + count);
+    return indices_.data() + first;
+}
+
 void PrimitiveBuffer::triangle(uint16_t a, uint16_t b, uint16_t c) {
     indices_.push_back(a);
     indices_.push_back(b);
@@ -132,21 +146,18 @@ void PrimitiveBuffer::addFilledRect(Vec2 o, Vec2 d, const Color4F& color) {
     const Vec2 corners[4] = {o, Vec2(d.x, o.y), d, Vec2(o.x, d.y)};
     float area = 0;
     for (size_t i = 0; i < 4; ++i) area += corners[i].cross(corners[(i + 1) % 4]);
-    Color4B k = premultiplied(color);
     const uint16_t base = beginPrimitive(4);
-    for (const Vec2& p : corners) vertex(p, k);
+    RenderVertex* v = appendVertices(4, premultiplied(color));
+    for (int i = 0; i < 4; ++i) v[i].position = corners[i];
     // The ear clipper's two triangles: its first ear is the corner it
     // starts from (the first one counter-clockwise, the last one
     // clockwise), the rest is one triangle. (An empty rectangle draws
     // nothing either way.)
-    auto c = [base](int i) { return uint16_t(base + i); };
-    if (area >= 0) {
-        triangle(c(3), c(0), c(1));
-        triangle(c(1), c(2), c(3));
-    } else {
-        triangle(c(0), c(3), c(2));
-        triangle(c(2), c(1), c(0));
-    }
+    static constexpr uint16_t kCounterClockwise[6] = {3, 0, 1, 1, 2, 3};
+    static constexpr uint16_t kClockwise[6] = {0, 3, 2, 2, 1, 0};
+    const uint16_t* order = area >= 0 ? kCounterClockwise : kClockwise;
+    uint16_t* out = appendIndices(6);
+    for (int i = 0; i < 6; ++i) out[i] = uint16_t(base + order[i]);
 }
 
 void PrimitiveBuffer::addLine(Vec2 from, Vec2 to, float width, const Color4F& color) {
@@ -206,13 +217,16 @@ void PrimitiveBuffer::addDisc(Vec2 center, float radius, const Color4F& color, i
                               float scaleY, float angle) {
     if (!(radius > 0)) return;
     segments = std::max(3, clampSegments(segments));
-    Color4B k = premultiplied(color);
     const uint16_t base = beginPrimitive(size_t(segments) + 1);
-    vertex(center, k);
-    for (int i = 0; i < segments; ++i) vertex(ringPoint(center, radius, angle, segments, i, scaleX, scaleY), k);
-    const int count = segments;
-    for (int i = 0; i < count; ++i)
-        triangle(base, uint16_t(base + 1 + i), uint16_t(base + 1 + (i + 1) % count));
+    RenderVertex* v = appendVertices(size_t(segments) + 1, premultiplied(color));
+    v[0].position = center;
+    for (int i = 0; i < segments; ++i) v[1 + i].position = ringPoint(center, radius, angle, segments, i, scaleX, scaleY);
+    uint16_t* out = appendIndices(size_t(segments) * 3);
+    for (int i = 0; i < segments; ++i) {
+        out[3 * i] = base;
+        out[3 * i + 1] = uint16_t(base + 1 + i);
+        out[3 * i + 2] = uint16_t(base + 1 + (i + 1) % segments);
+    }
 }
 
 void PrimitiveBuffer::addPoint(Vec2 c, float size, const Color4F& color) {

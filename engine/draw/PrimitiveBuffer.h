@@ -58,6 +58,9 @@ private:
     // its chunk.
     uint16_t beginPrimitive(size_t count);
     void vertex(Vec2 p, Color4B c);
+    // `count` new vertices of colour `c` (their positions to be written).
+    RenderVertex* appendVertices(size_t count, Color4B c);
+    uint16_t* appendIndices(size_t count);
     void triangle(uint16_t a, uint16_t b, uint16_t c);
     // Triangles as a fan from `points[0]` written three vertices each (an
     // outline with more corners than a chunk holds).

@@ -603,6 +603,13 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
         lua_rawget(L, LUA_REGISTRYINDEX);
         lua_setmetatable(L, -2);
         lua_pushcclosure(L, dispatch, 1);
+        // Class(...) calls the class's own `new` straight away (a class
+        // that inherits its `new` goes through classCall).
+        if (std::strcmp(name, "new") == 0 && toClassTable(L, tableIndex) && lua_getmetatable(L, tableIndex)) {
+            lua_pushvalue(L, -2);
+            lua_setfield(L, -2, "__call");
+            lua_pop(L, 1);
+        }
         lua_pushstring(L, name);
         lua_insert(L, -2);
         lua_rawset(L, tableIndex);
