@@ -270,11 +270,17 @@ void PrimitiveBuffer::submit(Renderer& renderer, const AffineTransform& world, B
     }
 }
 
-std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY) {
+void circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY,
+                  std::vector<Vec2>* out) {
     segments = clampSegments(segments);
+    out->clear();
+    out->reserve(size_t(segments));
+    for (int i = 0; i < segments; ++i) out->push_back(ringPoint(center, radius, angle, segments, i, scaleX, scaleY));
+}
+
+std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY) {
     std::vector<Vec2> out;
-    out.reserve(size_t(segments));
-    for (int i = 0; i < segments; ++i) out.push_back(ringPoint(center, radius, angle, segments, i, scaleX, scaleY));
+    circlePoints(center, radius, angle, segments, scaleX, scaleY, &out);
     return out;
 }
 

@@ -77,6 +77,9 @@ private:
 
 // Circle, curve and spline points.
 std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY);
+// The same into `out` (replacing what it held; its memory is reused).
+void circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY,
+                  std::vector<Vec2>* out);
 std::vector<Vec2> quadBezierPoints(Vec2 origin, Vec2 control, Vec2 destination, int segments);
 std::vector<Vec2> cubicBezierPoints(Vec2 origin, Vec2 control1, Vec2 control2, Vec2 destination, int segments);
 // A Cardinal spline through the points (tension 0.5 is Catmull-Rom).
