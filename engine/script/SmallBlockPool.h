@@ -16,7 +16,7 @@ namespace engine {
 
 class SmallBlockPool {
 public:
-    static constexpr size_t kGrain = 16;  // also the blocks' alignment
+    static constexpr size_t kGrain = 16;  // also the small blocks' alignment (large ones have malloc's)
     static constexpr size_t kLargest = 256;
 
     SmallBlockPool() = default;

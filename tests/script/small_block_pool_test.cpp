@@ -3,6 +3,7 @@
 // blocks overlap.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -43,7 +44,8 @@ TEST(SmallBlockPool, ResizesKeepTheBytesAcrossClassesAndTheLargeBlockBoundary) {
     for (const Case& c : cases) {
         void* block = pool.allocate(c.from);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % SmallBlockPool::kGrain, 0u) << c.from;
+        // Aligned for any object (the C library's own alignment for large blocks).
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u) << c.from;
         fill(block, c.from, seed);
         void* moved = pool.resize(block, c.from, c.to);
         ASSERT_NE(moved, nullptr);
