@@ -159,21 +159,11 @@ BENCHMARK(BM_Shapes2000_FromLua_CallsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Shapes2000_Native_CallsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Shapes2000_Native)->Unit(benchmark::kMillisecond);
 
-// Keeps the main thread's CPU time per iteration beside the wall time.
-class Reporter : public varn_bench::TimingReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        cpu.collect(runs);
-        TimingReporter::ReportRuns(runs);
-    }
-    varn_bench::TimingReporter cpu{varn_bench::TimingReporter::Clock::Cpu};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     varn_bench::initializeForMedians(argc, argv, 5, "0.5s");
-    Reporter reporter;
+    varn_bench::WallAndCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("2000 shapes from Lua / native, wall", "BM_Shapes2000_FromLua", "BM_Shapes2000_Native");
     reporter.cpu.printRatio("2000 shapes from Lua / native, main-thread CPU", "BM_Shapes2000_FromLua",
