@@ -162,6 +162,10 @@ uint32_t FontAtlas::glyphIndex(char32_t codePoint) {
     return index;
 }
 
+bool FontAtlas::hasGlyph(char32_t codePoint) const {
+    return face_ && FT_Get_Char_Index(face_->face, FT_ULong(codePoint)) != 0;
+}
+
 float FontAtlas::kerning(char32_t left, char32_t right) {
     if (!face_ || !FT_HAS_KERNING(face_->face)) return 0;
     int32_t amount = 0;
