@@ -68,7 +68,7 @@ TEST(TextLayout, LinesBreakAndGlyphsLandWhereTheMetricsSay) {
         {"abcdef", 25, {20, 20, 20}, "a@0,44 b@10,44 c@0,24 d@10,24 e@0,4 f@10,4 "},  // inside a word
         {"a bcd", 35, {10, 30}, "a@0,24 b@0,4 c@10,4 d@20,4 "},        // the started word moves down
         {"a\n\nb", 0, {10, 0, 10}, "a@0,44 b@0,4 "},
-        {"ab   cd", 25, {20, 20}, "a@0,24 b@10,24 c@0,4 d@10,4 "},    // spaces at a wrapped start take no room
+        {"ab   cd", 25, {20, 20}, "a@0,24 b@10,24 c@0,4 d@10,4 "},    // spaces before a break add no width
         {"", 0, {0}, ""},
     };
     for (const Case& c : cases) {
