@@ -243,16 +243,6 @@ void labelsAndSprites(benchmark::State& state, bool groupedByZ) {
     stage.close();
 }
 
-// Keeps the main thread's CPU time per iteration beside the wall time.
-class Reporter : public varn_bench::TimingReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        cpu.collect(runs);
-        TimingReporter::ReportRuns(runs);
-    }
-    varn_bench::TimingReporter cpu{varn_bench::TimingReporter::Clock::Cpu};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,7 +270,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LabelsAndSpritesGroupedByZ_1000", labelsAndSprites, true)
         ->Unit(benchmark::kMillisecond);
-    Reporter reporter;
+    varn_bench::WallAndCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"2000_32px", "2000_8px", "10000_32px", "10000_8px"}) {
         const std::string s = size;

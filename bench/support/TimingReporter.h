@@ -77,4 +77,15 @@ private:
     std::set<std::string> fromMedian_;
 };
 
+// Wall times as TimingReporter keeps them, with the main thread's CPU time
+// per iteration kept beside them in `cpu`.
+class WallAndCpuReporter : public TimingReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        cpu.collect(runs);
+        TimingReporter::ReportRuns(runs);
+    }
+    TimingReporter cpu{TimingReporter::Clock::Cpu};
+};
+
 }  // namespace varn_bench

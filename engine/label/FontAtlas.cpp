@@ -137,7 +137,13 @@ bool FontAtlas::open(const std::string& file, float pixelSize) {
     return true;
 }
 
-const GlyphInfo& FontAtlas::glyph(char32_t codePoint) { return outlineGlyph(codePoint, 0); }
+const GlyphInfo& FontAtlas::glyph(char32_t codePoint) {
+    if (codePoint >= kDirectGlyphs) return outlineGlyph(codePoint, 0);
+    // The map's entries never move or go: their addresses may be kept.
+    const GlyphInfo*& direct = directGlyphs_[codePoint];
+    if (!direct) direct = &outlineGlyph(codePoint, 0);
+    return *direct;
+}
 
 const GlyphInfo& FontAtlas::outlineGlyph(char32_t codePoint, float outline) {
     return blurredGlyph(codePoint, outline, 0);
@@ -194,16 +200,28 @@ std::vector<uint8_t> blurA8(const unsigned char* src, int pitch, int w, int h, i
 }
 }  // namespace
 
+uint32_t FontAtlas::glyphIndex(char32_t codePoint) {
+    uint32_t index = 0;
+    if (kernings_.findIndex(codePoint, &index)) return index;
+    index = FT_Get_Char_Index(face_->face, FT_ULong(codePoint));
+    kernings_.storeIndex(codePoint, index);
+    return index;
+}
+
 bool FontAtlas::hasGlyph(char32_t codePoint) const {
     return face_ && FT_Get_Char_Index(face_->face, FT_ULong(codePoint)) != 0;
 }
 
 float FontAtlas::kerning(char32_t left, char32_t right) {
     if (!face_ || !FT_HAS_KERNING(face_->face)) return 0;
-    FT_Vector k{0, 0};
-    FT_UInt a = FT_Get_Char_Index(face_->face, left), b = FT_Get_Char_Index(face_->face, right);
-    if (!a || !b || FT_Get_Kerning(face_->face, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
-    return float(k.x) / 64.f;
+    int32_t amount = 0;
+    if (!kernings_.findPair(left, right, &amount)) {
+        FT_Vector k{0, 0};
+        FT_UInt a = glyphIndex(left), b = glyphIndex(right);
+        amount = a && b && FT_Get_Kerning(face_->face, a, b, FT_KERNING_DEFAULT, &k) == 0 ? int32_t(k.x) : 0;
+        kernings_.storePair(left, right, amount);
+    }
+    return float(amount) / 64.f;
 }
 
 GlyphInfo FontAtlas::render(char32_t codePoint, float outline, float blur) {

@@ -7,6 +7,7 @@
 //
 // Fonts are read through the file utilities (so from packages too). A font
 // that cannot be read falls back to the default font, with a log line.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/label/KerningCache.h"
 #include "engine/label/TextLayout.h"
 #include "engine/renderer/gl/Texture2D.h"
 
@@ -81,6 +83,7 @@ private:
     FontAtlas() = default;
     bool open(const std::string& file, float pixelSize);
     GlyphInfo render(char32_t codePoint, float outline, float blur);
+    uint32_t glyphIndex(char32_t codePoint);  // through the cache
     bool place(int width, int height, int* page, int* x, int* y);
 
     std::unique_ptr<Face> face_;
@@ -91,6 +94,9 @@ private:
     std::vector<Page> pages_;
     // code point | outline (1/64 px) << 32 | blur (1/4 px) << 48
     std::unordered_map<uint64_t, GlyphInfo> glyphs_;
+    static constexpr char32_t kDirectGlyphs = 128;
+    std::array<const GlyphInfo*, kDirectGlyphs> directGlyphs_{};  // ASCII without outline or blur, in glyphs_
+    KerningCache kernings_;
 };
 
 }  // namespace engine

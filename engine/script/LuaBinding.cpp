@@ -171,10 +171,13 @@ const char* typeNameAt(lua_State* L, int index) {
 int dispatch(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     Failure firstFailure;
+    const int count = lua_gettop(L);
     for (size_t i = set->variants.size(); i-- > 0;) {
+        const Variant& variant = *set->variants[i];
         Failure f;
-        if (set->variants[i]->check(L, &f)) {
-            int results = set->variants[i]->call(L);
+        const bool takes = variant.takes(count);
+        if (takes && variant.check(L, &f)) {
+            int results = variant.call(L);
             if (results == Variant::kInvalidSelf) {
                 lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
                 return lua_error(L);
@@ -185,7 +188,10 @@ int dispatch(lua_State* L) {
             }
             return results;
         }
-        if (i == 0) firstFailure = f;
+        if (i == 0) {
+            if (!takes) variant.check(L, &f);  // for the report: which argument it lacks or has too many
+            firstFailure = f;
+        }
     }
     // A nil too many most likely stands for a value that was meant to be
     // there: the earliest overload that expects one at that place reports.
@@ -543,8 +549,10 @@ void declareClass(lua_State* L, ClassInfo* cls) {
         lua_newtable(L);  // setters
         lua_pushcclosure(L, fieldNewIndex, 1);
         lua_setfield(L, mt, "__newindex");
-        lua_pushcfunction(L, valueGc);
-        lua_setfield(L, mt, "__gc");
+        if (cls->destroyValue) {
+            lua_pushcfunction(L, valueGc);
+            lua_setfield(L, mt, "__gc");
+        }
     } else {
         lua_pushvalue(L, table);
         lua_setfield(L, mt, "__index");
@@ -599,6 +607,13 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
         lua_rawget(L, LUA_REGISTRYINDEX);
         lua_setmetatable(L, -2);
         lua_pushcclosure(L, dispatch, 1);
+        // Class(...) calls the class's own `new` straight away (a class
+        // that inherits its `new` goes through classCall).
+        if (std::strcmp(name, "new") == 0 && toClassTable(L, tableIndex) && lua_getmetatable(L, tableIndex)) {
+            lua_pushvalue(L, -2);
+            lua_setfield(L, -2, "__call");
+            lua_pop(L, 1);
+        }
         lua_pushstring(L, name);
         lua_insert(L, -2);
         lua_rawset(L, tableIndex);

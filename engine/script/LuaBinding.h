@@ -428,13 +428,25 @@ struct Failure {
 
 class Variant {
 public:
+    Variant(int minValues, int maxValues) : minValues_(minValues), maxValues_(maxValues) {}
     virtual ~Variant() = default;
+    // Whether `count` values on the stack (the instance or class table
+    // included) may be a call of this function: fewer than its required
+    // arguments or more than all of them never pass check(), since only a
+    // std::optional parameter accepts a missing value. The dispatcher asks
+    // this first, so that a call does not fail a longer signature's checks
+    // before it reaches its own.
+    bool takes(int count) const { return count >= minValues_ && count <= maxValues_; }
     virtual bool check(lua_State* L, Failure* failure) const = 0;
     // Returns the number of results, kInvalidSelf when the instance is null,
     // or kRefused with the refusal's text pushed.
     virtual int call(lua_State* L) const = 0;
     static constexpr int kInvalidSelf = -1;
     static constexpr int kRefused = -2;
+
+private:
+    int minValues_;
+    int maxValues_;
 };
 
 // Thrown by a bound function to refuse a call the native side cannot make
@@ -514,6 +526,18 @@ auto getArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::ind
 template <class Tuple, size_t... I>
 auto dropFirst(std::index_sequence<I...>) -> std::tuple<std::tuple_element_t<I + 1, Tuple>...>;
 
+// The number of leading parameters up to the last one that is not a
+// std::optional: the arguments a call must give.
+template <class Tuple, size_t... I>
+constexpr int requiredArgs(std::index_sequence<I...>) {
+    int required = 0;
+    ((required = IsOptional<std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>>::value
+                     ? required
+                     : int(I) + 1),
+     ...);
+    return required;
+}
+
 template <class R, class Invoke>
 int invokeAndPush(lua_State* L, Invoke&& invoke) {
     if constexpr (std::is_void_v<R>) {
@@ -545,7 +569,9 @@ class BoundVariant final : public Variant {
     static constexpr int kFirst = (K == Kind::Global) ? 1 : 2;
 
 public:
-    explicit BoundVariant(F f) : f_(std::move(f)) {}
+    explicit BoundVariant(F f)
+        : Variant(kFirst - 1 + requiredArgs<Args>(std::make_index_sequence<kArgs>{}), kFirst - 1 + int(kArgs)),
+          f_(std::move(f)) {}
 
     bool check(lua_State* L, Failure* failure) const override {
         if constexpr (K == Kind::Static) {
@@ -654,7 +680,9 @@ public:
         if (info.name.empty()) info.name = name;
         info.isValue = isValue;
         if constexpr (std::is_base_of_v<Ref, T>) registerNativeType(std::type_index(typeid(T)), &info);
-        if constexpr (std::is_destructible_v<T>) {
+        // Copies that own nothing (points, sizes, rects, colours) need no
+        // collector: their userdata is plain memory, cheaper to make and free.
+        if constexpr (std::is_destructible_v<T> && !std::is_trivially_destructible_v<T>) {
             if (isValue) info.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
         }
         declareClass(L_, &info);

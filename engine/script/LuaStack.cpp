@@ -17,6 +17,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
+#include "engine/script/SmallBlockPool.h"
 #include "engine/script/bindings/EngineBindings.h"
 
 namespace engine {
@@ -27,10 +28,14 @@ namespace engine {
 // memory". Outside protected calls (the host pushing arguments, a
 // collection step it sets off) nothing is refused: an error there would
 // unwind through the host. Shrinking and freeing always succeed.
+// The blocks come from a small-block pool (the collector's objects are
+// mostly small), so that the count in front costs nothing per block over
+// LuaJIT's own allocator.
 struct LuaStack::MemoryBudget {
     size_t limit = 0;  // bytes; 0 for none
     size_t used = 0;
     int protectedCalls = 0;  // protected calls of the stack in progress
+    SmallBlockPool pool;     // outlives the state: it is closed first
 
     // Enforces the ceiling for as long as it lives.
     struct Enforced {
@@ -43,7 +48,7 @@ struct LuaStack::MemoryBudget {
         auto* budget = static_cast<MemoryBudget*>(ud);
         if (!block) oldSize = 0;
         if (newSize == 0) {
-            std::free(block);
+            budget->pool.release(block, oldSize);
             budget->used -= oldSize;
             return nullptr;
         }
@@ -51,7 +56,7 @@ struct LuaStack::MemoryBudget {
             budget->used - oldSize + newSize > budget->limit) {
             return nullptr;
         }
-        void* moved = std::realloc(block, newSize);
+        void* moved = budget->pool.resize(block, oldSize, newSize);
         if (moved) budget->used = budget->used - oldSize + newSize;
         return moved;
     }
