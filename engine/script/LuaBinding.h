@@ -343,6 +343,14 @@ using ArgOf = Arg<std::remove_cv_t<std::remove_reference_t<P>>>;
 // ---------------------------------------------------------------------------
 // Result pushes.
 
+// The result of a call that may refuse its arguments for a reason only the
+// native side knows: a message (static text) raises
+// "error in function '<name>': <message>", none returns nothing.
+struct Refusal {
+    const char* message = nullptr;
+    static constexpr int kRaised = -2;  // what the call answers when it refuses
+};
+
 template <class R>
 int pushResult(lua_State* L, R&& value);
 
@@ -385,6 +393,10 @@ int pushResult(lua_State* L, R&& value) {
     } else if constexpr (detail::IsOptional<T>::value) {
         if (!value) { lua_pushnil(L); return 1; }
         return pushResult(L, *value);
+    } else if constexpr (std::is_same_v<T, Refusal>) {
+        if (!value.message) return 0;
+        lua_pushstring(L, value.message);
+        return Refusal::kRaised;
     } else if constexpr (std::is_same_v<T, Bytes>) {
         lua_pushlstring(L, value.data.data(), value.data.size());
         return 1;

@@ -34,3 +34,28 @@ T.test("argument errors name the function and the argument", function()
     T.raises(function() CCAniNode:create("actors/hero", 1, true, false, -1, -1) end, "error in function 'create'.")
     T.eq(CCAniNode:create("actors/nothing", function() end, true, false, -1, -1), nil)
 end)
+
+T.test("the part lists take only parts: anything else is an error at the call", function()
+    local node = CCAniNode:create("actors/hero", function() end, true, false, -1, -1)
+    scene:addChild(node)
+    T.ok(node:play("walk", function() end, function() end))
+    local lists = {node:currNodes(), node:sprites(), node:effNodes()}
+    local errors, counts = {}, {}
+    for i, list in ipairs(lists) do
+        counts[i] = list:count()
+        errors[#errors + 1] = select(2, pcall(list.addObject, list, Array:create()))
+        errors[#errors + 1] = select(2, pcall(list.insertObject, list, String:create("x"), 0))
+    end
+    errors[#errors + 1] = select(2, pcall(node:nodes().setObject, node:nodes(), Dictionary:create(), "arm"))
+    -- Walks every list: a stray object here would be taken for a part.
+    node:pause()
+    node:resume()
+    T.eq(#errors, 7)
+    for _, err in ipairs(errors) do T.ok(tostring(err):find("holds only", 1, true), tostring(err)) end
+    for i, list in ipairs(lists) do T.eq(list:count(), counts[i], "nothing was added") end
+    -- A real part is still taken.
+    node:currNodes():addObject(Node:create())
+    node:pause()
+    node:resume()
+    node:removeFromParent()
+end)
