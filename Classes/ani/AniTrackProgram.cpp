@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "ani/AniActorRunner.h"
 #include "ani/CCAniNode.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Actions.h"
@@ -206,26 +207,34 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
 
 void AniTrackAction::stop() { Action::stop(); }
 
-void AniTrackAction::step(float dt) {
-    if (!target_) return;
+bool AniTrackAction::stepTrack(float dt) {
+    if (!target_) return false;
     // One rate for every channel, as each channel's own wrapper had.
     const float scaled = dt * rate_;
+    bool called = false;
     for (int c = 0; c < AniTrackProgram::kChannels; ++c) {
         const unsigned bit = 1u << c;
         if (!(pending_ & bit)) continue;
         const unsigned run = runId();
-        if (!stepChannel(c, scaled)) return;
+        const bool going = stepChannel(c, scaled);
+        called |= calledBack_;
+        if (!going) return true;
         const ChannelState& st = state_[c];
         if (st.started && st.elapsed >= program_->channel(c).duration) pending_ &= ~bit;
-        if (run != runId() || !target_) return;
+        if (run != runId() || !target_) return true;
         // A call-back that paused the part holds its later channels from
         // this frame on, as the manager holds a paused target's actions.
         if (calledBack_) {
             calledBack_ = false;
-            engine::ActionManager* manager = target_->getActionManager();
-            if (manager && manager->isTargetPaused(target_)) return;
+            if (runner_) {
+                if (runner_->isTargetPaused(target_)) return true;
+            } else if (engine::ActionManager* manager = target_->getActionManager();
+                       manager && manager->isTargetPaused(target_)) {
+                return true;
+            }
         }
     }
+    return called;
 }
 
 // One channel as the engine's sequence steps: the common frame stays inside

@@ -30,6 +30,7 @@ class Node;
 
 namespace an {
 
+class AniActorRunner;
 class CCAniNode;
 
 enum class AniStepKind : uint8_t { Delay, Move, Scale, Rotate, Skew, Color, Show, Hide, CallSub, CallEff, CallDone };
@@ -126,7 +127,8 @@ private:
 
 // Steps the channels of `mask` of a program on its target, at a rate that
 // may change while it runs (the part of a speed wrapper). Done when every
-// channel is.
+// channel is. It runs either in an action manager or in a node's runner
+// (AniActorRunner.h), which then answers whether its target is paused.
 class AniTrackAction : public engine::Action {
 public:
     // Autoreleased; null without a program or channels.
@@ -135,8 +137,17 @@ public:
     AniTrackAction* clone() const override;
     void startWithTarget(engine::Node* target) override;
     void stop() override;
-    void step(float dt) override;
+    void step(float dt) override { stepTrack(dt); }
     bool isDone() const override { return pending_ == 0; }
+    // One frame; true when it called back into the node (a script may have
+    // changed anything).
+    bool stepTrack(float dt);
+    // Started by a runner rather than a manager.
+    void runOn(AniActorRunner* runner, engine::Node* target) {
+        runner_ = runner;
+        startWithTarget(target);
+    }
+    AniActorRunner* runner() const { return runner_; }
 
     float getSpeed() const { return rate_; }
     void setSpeed(float rate) { rate_ = rate; }
@@ -161,6 +172,7 @@ private:
 
     engine::RefPtr<AniTrackProgram> program_;
     CCAniNode* owner_;  // not retained, like the call-backs of the engine path
+    AniActorRunner* runner_ = nullptr;  // not retained: the runner holds this action
     float rate_;
     unsigned mask_;
     unsigned pending_ = 0;  // channels of the mask not done

@@ -25,6 +25,9 @@ class SpriteBatchNode;
 
 namespace an {
 
+class AniActorRunner;
+class AniTrackAction;
+
 class CCAniNode : public engine::Node {
 public:
     static constexpr int kVer11Tag = 999;
@@ -120,6 +123,12 @@ public:
     // What new nodes start with.
     static void setDefaultPackedPlayback(bool packed);
     bool isActionCacheValid() const { return cache_.isValid(); }
+    // Packed tracks run through the node's runner, one action-manager entry
+    // for all of them. stopPart stops everything a part runs, in the manager
+    // and in the runner.
+    void runTrack(AniTrackAction* track, engine::Node* part);
+    void stopPart(engine::Node* part);
+    AniActorRunner* runner() const { return runner_.get(); }
     std::set<std::string>& startedSubActions() { return startedSubs_; }
     bool effectMode() const { return effectMode_; }
     const std::string& plistPath() const { return plistPath_; }
@@ -150,6 +159,7 @@ private:
     bool skillEffectsOff_ = false;
     std::set<std::string> startedSubs_;
     bool packed_;
+    engine::RefPtr<AniActorRunner> runner_;  // made with the first packed track
     CCAniActionCache cache_;
     std::string plistPath_;
     std::string atlasFile_;

@@ -55,6 +55,9 @@ void bindAniNode(engine::script::Module& m) {
             return n->play(name, done.id, effect.id);
         })
         .fn("stop", &CCAniNode::stop)
+        // The node's own actions include the end call-back of its action,
+        // which steps with the parts' tracks.
+        .method("stopAllActions", [](CCAniNode* n) { n->stopPart(n); })
         .fn("clear", &CCAniNode::clear)
         .fn("isActionExisted", &CCAniNode::isActionExisted)
         .fn("actionName", &CCAniNode::actionName)

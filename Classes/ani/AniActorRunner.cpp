@@ -1,0 +1,178 @@
+#include "ani/AniActorRunner.h"
+
+#include "ani/AniTrackProgram.h"
+#include "ani/CCAniNode.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/scene/Node.h"
+
+namespace an {
+
+void AniActorRunner::Group::push(AniTrackAction* track) {
+    if (count == 0) first = track;
+    else more.push_back(track);
+    ++count;
+}
+
+AniActorRunner* AniActorRunner::make(CCAniNode* owner) { return new AniActorRunner(owner); }
+
+AniActorRunner::~AniActorRunner() {
+    removeAll();
+    releaseDropped();
+}
+
+AniActorRunner::Group* AniActorRunner::find(const engine::Node* target) {
+    // Newest first: a play adds its tracks target after target.
+    for (size_t i = groups_.size(); i-- > 0;) {
+        if (groups_[i].target == target) return &groups_[i];
+    }
+    return nullptr;
+}
+
+void AniActorRunner::add(AniTrackAction* track, engine::Node* target, engine::Node* host) {
+    if (!track || !target) return;
+    Group* group = find(target);
+    if (!group) {
+        groups_.emplace_back();
+        group = &groups_.back();
+        group->target = target;
+        target->retain();
+    }
+    track->retain();
+    group->push(track);
+    track->runOn(this, target);
+    // Not in a manager yet (new, or it left when it ran out of tracks).
+    if (!target_ && host) host->runAction(this);
+}
+
+void AniActorRunner::removeAt(size_t g, size_t slot) {
+    AniTrackAction*& track = groups_[g].at(slot);
+    AniTrackAction* stopped = track;
+    if (!stopped) return;
+    track = nullptr;
+    stopped->stop();
+    graveyard_.push_back(stopped);
+    dirty_ = true;
+}
+
+void AniActorRunner::remove(AniTrackAction* track) {
+    if (!track) return;
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        Group& group = groups_[g];
+        for (size_t i = 0; i < group.count; ++i) {
+            if (group.at(i) == track) {
+                removeAt(g, i);
+                if (!stepping_) compact();
+                return;
+            }
+        }
+    }
+}
+
+void AniActorRunner::removeTarget(engine::Node* target) {
+    Group* group = find(target);
+    if (!group) return;
+    const size_t g = static_cast<size_t>(group - groups_.data());
+    for (size_t i = 0; i < groups_[g].count; ++i) removeAt(g, i);
+    if (!stepping_) compact();
+}
+
+void AniActorRunner::removeAll() {
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        for (size_t i = 0; i < groups_[g].count; ++i) removeAt(g, i);
+    }
+    if (!stepping_) compact();
+}
+
+void AniActorRunner::pauseTarget(engine::Node* target) {
+    if (Group* group = find(target)) group->paused = true;
+}
+
+void AniActorRunner::resumeTarget(engine::Node* target) {
+    if (Group* group = find(target)) group->paused = false;
+}
+
+bool AniActorRunner::isTargetPaused(const engine::Node* target) const {
+    for (const Group& group : groups_) {
+        if (group.target == target) return group.paused;
+    }
+    return false;
+}
+
+void AniActorRunner::compact() {
+    dirty_ = false;
+    size_t kept = 0;
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        Group& group = groups_[g];
+        uint32_t live = 0;
+        for (size_t i = 0; i < group.count; ++i) {
+            if (AniTrackAction* track = group.at(i)) group.at(live++) = track;
+        }
+        group.count = live;
+        group.more.resize(live > 1 ? live - 1 : 0);
+        if (live == 0) {
+            group.first = nullptr;
+            graveyard_.push_back(group.target);
+            continue;
+        }
+        if (kept != g) groups_[kept] = std::move(group);
+        ++kept;
+    }
+    groups_.resize(kept);
+    releaseDropped();
+}
+
+// After the tables are consistent again: a release may destroy a part whose
+// destructor calls back into the node.
+void AniActorRunner::releaseDropped() {
+    std::vector<engine::Ref*> drop;
+    drop.swap(graveyard_);
+    for (engine::Ref* object : drop) object->release();
+    if (graveyard_.empty()) {
+        drop.clear();
+        graveyard_.swap(drop);  // keeps the buffer
+    }
+}
+
+void AniActorRunner::startWithTarget(engine::Node* target) { Action::startWithTarget(target); }
+
+void AniActorRunner::stop() {
+    removeAll();
+    Action::stop();
+}
+
+void AniActorRunner::step(float dt) {
+    if (stepping_ || !target_) return;  // a call-back stepped the manager again
+    // A call-back may release the node, stop or replay it, or take it out
+    // of the scene: both stay alive to the end of the pass, and every slot
+    // is read again after each track.
+    engine::RefPtr<AniActorRunner> self(this);
+    engine::RefPtr<CCAniNode> owner(owner_);
+    engine::Node* host = target_;
+    engine::RefPtr<engine::Node> keepHost(host);
+    stepping_ = true;
+    const size_t groupCount = groups_.size();
+    for (size_t g = 0; g < groupCount && g < groups_.size(); ++g) {
+        if (groups_[g].paused) continue;
+        const size_t trackCount = groups_[g].count;
+        for (size_t i = 0; i < trackCount && !groups_[g].paused; ++i) {
+            AniTrackAction* track = groups_[g].at(i);
+            if (!track) continue;
+            const bool calls = track->stepTrack(dt);
+            if (g >= groups_.size()) break;  // everything stopped
+            if (groups_[g].at(i) == track && track->isDone()) removeAt(g, i);
+            if (calls) {
+                // The call-back may have taken the node out of the scene or
+                // out of this manager: the rest waits for the next pass.
+                engine::ActionManager* manager = host->getActionManager();
+                if (target_ != host || (manager && manager->isTargetPaused(host))) {
+                    g = groupCount;
+                    break;
+                }
+            }
+        }
+    }
+    stepping_ = false;
+    if (dirty_) compact();
+}
+
+}  // namespace an
