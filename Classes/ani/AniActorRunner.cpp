@@ -7,6 +7,10 @@
 
 namespace an {
 
+namespace {
+constexpr size_t kAhead = 6;
+}  // namespace
+
 void AniActorRunner::Group::push(AniTrackAction* track) {
     if (count == 0) first = track;
     else more.push_back(track);
@@ -152,6 +156,13 @@ void AniActorRunner::step(float dt) {
     stepping_ = true;
     const size_t groupCount = groups_.size();
     for (size_t g = 0; g < groupCount && g < groups_.size(); ++g) {
+        // A track and the part it writes sit apart in memory: ask for both
+        // a few targets ahead.
+        if (g + kAhead < groups_.size()) {
+            const Group& ahead = groups_[g + kAhead];
+            __builtin_prefetch(ahead.target, 1);
+            if (ahead.first) ahead.first->prefetch();
+        }
         if (groups_[g].paused) continue;
         const size_t trackCount = groups_[g].count;
         for (size_t i = 0; i < trackCount && !groups_[g].paused; ++i) {

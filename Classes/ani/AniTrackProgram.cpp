@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "ani/AniActorRunner.h"
 #include "ani/CCAniNode.h"
+#include "ani/CCAniSprite.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Actions.h"
 #include "engine/scene/Node.h"
@@ -203,6 +205,9 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
     Action::startWithTarget(target);
     pending_ = mask_;
     for (ChannelState& st : state_) st = ChannelState();
+    // Exact classes only: a derived class may override a setter.
+    const std::type_info& type = typeid(*target);
+    plainTarget_ = type == typeid(engine::Sprite) || type == typeid(CCAniSprite) || type == typeid(engine::Node);
 }
 
 void AniTrackAction::stop() { Action::stop(); }
@@ -212,15 +217,23 @@ bool AniTrackAction::stepTrack(float dt) {
     // One rate for every channel, as each channel's own wrapper had.
     const float scaled = dt * rate_;
     bool called = false;
-    for (int c = 0; c < AniTrackProgram::kChannels; ++c) {
-        const unsigned bit = 1u << c;
-        if (!(pending_ & bit)) continue;
+    for (unsigned bits = pending_; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
+        ChannelState& st = state_[c];
+        st.started = true;
+        const float time = st.elapsed += scaled;
+        // The common frame stays inside the running step (which then ends
+        // no later than its channel, and calls nothing back).
+        if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
+            tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
+            continue;
+        }
         const unsigned run = runId();
-        const bool going = stepChannel(c, scaled);
+        const AniTrackProgram::Channel& channel = program_->channel(c);
+        const bool going = advance(c, time, time >= channel.duration);
         called |= calledBack_;
         if (!going) return true;
-        const ChannelState& st = state_[c];
-        if (st.started && st.elapsed >= program_->channel(c).duration) pending_ &= ~bit;
+        if (st.elapsed >= channel.duration) pending_ &= ~(1u << c);
         if (run != runId() || !target_) return true;
         // A call-back that paused the part holds its later channels from
         // this frame on, as the manager holds a paused target's actions.
@@ -237,38 +250,21 @@ bool AniTrackAction::stepTrack(float dt) {
     return called;
 }
 
-// One channel as the engine's sequence steps: the common frame stays inside
-// the running step.
-bool AniTrackAction::stepChannel(int c, float dt) {
-    ChannelState& st = state_[c];
-    const AniTrackProgram::Channel& channel = program_->channel(c);
-    st.started = true;
-    const float time = st.elapsed += dt;
-    if (st.stepStarted) {
-        const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
-        if (time < s.end) {
-            apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
-            return true;
-        }
-    }
-    return advance(c, time, time >= channel.duration);
-}
-
 bool AniTrackAction::advance(int c, float time, bool finished) {
     ChannelState& st = state_[c];
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const unsigned run = runId();
     while (st.current < channel.count) {
         const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
-        if (!st.stepStarted) {
+        if (!st.running) {
             begin(st, s);
-            st.stepStarted = true;
+            st.running = &s;
         }
         if (finished || time >= s.end) {
             apply(st, s, 1);
             if (run != runId() || !target_) return false;  // a call-back stopped or restarted us
             ++st.current;
-            st.stepStarted = false;
+            st.running = nullptr;
             continue;
         }
         apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
@@ -308,6 +304,25 @@ void AniTrackAction::begin(ChannelState& st, const AniTrackProgram::Step& s) {
     }
     default: break;
     }
+}
+
+inline void AniTrackAction::tween(const ChannelState& st, const AniTrackProgram::Step& s, float t) {
+    engine::Node* n = target_;
+    if (plainTarget_) {
+        switch (s.kind) {
+        case AniStepKind::Move:
+            if (t >= 1) n->engine::Node::setPosition(engine::Vec2(s.a, s.b));
+            else n->engine::Node::setPosition(engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
+            return;
+        case AniStepKind::Scale:
+            n->engine::Node::setScale(t >= 1 ? s.a : st.start[0] + st.delta[0] * t,
+                                      t >= 1 ? s.b : st.start[1] + st.delta[1] * t);
+            return;
+        case AniStepKind::Rotate: n->engine::Node::setRotation(st.start[0] + st.delta[0] * t); return;
+        default: break;
+        }
+    }
+    apply(st, s, t);
 }
 
 void AniTrackAction::apply(const ChannelState& st, const AniTrackProgram::Step& s, float t) {

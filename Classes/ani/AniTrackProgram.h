@@ -148,6 +148,11 @@ public:
         startWithTarget(target);
     }
     AniActorRunner* runner() const { return runner_; }
+    // Asks for the lines a step reads (a hint).
+    void prefetch() const {
+        const char* p = reinterpret_cast<const char*>(this);
+        for (size_t line = 0; line < sizeof(AniTrackAction); line += 64) __builtin_prefetch(p + line, 1);
+    }
 
     float getSpeed() const { return rate_; }
     void setSpeed(float rate) { rate_ = rate; }
@@ -157,18 +162,20 @@ private:
     AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
 
     struct ChannelState {
+        const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
         float elapsed = 0;
         uint32_t current = 0;  // index within the channel
         bool started = false;  // the channel has been stepped
-        bool stepStarted = false;  // the current step has read its start values
         float start[2] = {0, 0};
         float delta[2] = {0, 0};
     };
     // False when a call-back stopped or restarted this action.
-    bool stepChannel(int c, float dt);
     bool advance(int c, float time, bool finished);
     void begin(ChannelState& st, const AniTrackProgram::Step& s);
     void apply(const ChannelState& st, const AniTrackProgram::Step& s, float t);
+    // The tween kinds (no call-backs), with the setters called directly when
+    // the part's class keeps the node's own.
+    void tween(const ChannelState& st, const AniTrackProgram::Step& s, float t);
 
     engine::RefPtr<AniTrackProgram> program_;
     CCAniNode* owner_;  // not retained, like the call-backs of the engine path
@@ -177,6 +184,7 @@ private:
     unsigned mask_;
     unsigned pending_ = 0;  // channels of the mask not done
     bool calledBack_ = false;
+    bool plainTarget_ = false;  // the target's geometry setters are the node's own
     ChannelState state_[AniTrackProgram::kChannels];
     engine::Color4B startColor_;
     engine::Color4F startOffsets_;
