@@ -212,42 +212,25 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
 
 void AniTrackAction::stop() { Action::stop(); }
 
-bool AniTrackAction::stepTrack(float dt) {
-    if (!target_) return false;
-    // One rate for every channel, as each channel's own wrapper had.
-    const float scaled = dt * rate_;
-    bool called = false;
-    for (unsigned bits = pending_; bits; bits &= bits - 1) {
-        const int c = __builtin_ctz(bits);
-        ChannelState& st = state_[c];
-        st.started = true;
-        const float time = st.elapsed += scaled;
-        // The common frame stays inside the running step (which then ends
-        // no later than its channel, and calls nothing back).
-        if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
-            tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
-            continue;
-        }
-        const unsigned run = runId();
-        const AniTrackProgram::Channel& channel = program_->channel(c);
-        const bool going = advance(c, time, time >= channel.duration);
-        called |= calledBack_;
-        if (!going) return true;
-        if (st.elapsed >= channel.duration) pending_ &= ~(1u << c);
-        if (run != runId() || !target_) return true;
-        // A call-back that paused the part holds its later channels from
-        // this frame on, as the manager holds a paused target's actions.
-        if (calledBack_) {
-            calledBack_ = false;
-            if (runner_) {
-                if (runner_->isTargetPaused(target_)) return true;
-            } else if (engine::ActionManager* manager = target_->getActionManager();
-                       manager && manager->isTargetPaused(target_)) {
-                return true;
-            }
-        }
+bool AniTrackAction::leaveStep(int c, bool* called) {
+    ChannelState& st = state_[c];
+    const float time = st.elapsed;
+    const unsigned run = runId();
+    const AniTrackProgram::Channel& channel = program_->channel(c);
+    const bool going = advance(c, time, time >= channel.duration);
+    *called |= calledBack_;
+    if (!going) return false;
+    if (st.elapsed >= channel.duration) pending_ &= ~(1u << c);
+    if (run != runId() || !target_) return false;
+    // A call-back that paused the part holds its later channels from this
+    // frame on, as the manager holds a paused target's actions.
+    if (calledBack_) {
+        calledBack_ = false;
+        if (runner_) return !runner_->isTargetPaused(target_);
+        engine::ActionManager* manager = target_->getActionManager();
+        return !(manager && manager->isTargetPaused(target_));
     }
-    return called;
+    return true;
 }
 
 bool AniTrackAction::advance(int c, float time, bool finished) {
@@ -304,25 +287,6 @@ void AniTrackAction::begin(ChannelState& st, const AniTrackProgram::Step& s) {
     }
     default: break;
     }
-}
-
-inline void AniTrackAction::tween(const ChannelState& st, const AniTrackProgram::Step& s, float t) {
-    engine::Node* n = target_;
-    if (plainTarget_) {
-        switch (s.kind) {
-        case AniStepKind::Move:
-            if (t >= 1) n->engine::Node::setPosition(engine::Vec2(s.a, s.b));
-            else n->engine::Node::setPosition(engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
-            return;
-        case AniStepKind::Scale:
-            n->engine::Node::setScale(t >= 1 ? s.a : st.start[0] + st.delta[0] * t,
-                                      t >= 1 ? s.b : st.start[1] + st.delta[1] * t);
-            return;
-        case AniStepKind::Rotate: n->engine::Node::setRotation(st.start[0] + st.delta[0] * t); return;
-        default: break;
-        }
-    }
-    apply(st, s, t);
 }
 
 void AniTrackAction::apply(const ChannelState& st, const AniTrackProgram::Step& s, float t) {

@@ -15,6 +15,7 @@
 //
 // Programs are shared: identical tracks (the same actor played by many
 // nodes) use one program, so a playing part holds only its step state.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Values.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 class FiniteTimeAction;
@@ -141,7 +143,7 @@ public:
     bool isDone() const override { return pending_ == 0; }
     // One frame; true when it called back into the node (a script may have
     // changed anything).
-    bool stepTrack(float dt);
+    inline bool stepTrack(float dt);
     // Started by a runner rather than a manager.
     void runOn(AniActorRunner* runner, engine::Node* target) {
         runner_ = runner;
@@ -165,17 +167,19 @@ private:
         const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
         float elapsed = 0;
         uint32_t current = 0;  // index within the channel
-        bool started = false;  // the channel has been stepped
         float start[2] = {0, 0};
         float delta[2] = {0, 0};
     };
+    // A frame that leaves the channel's running step: false when the frame
+    // ends here (a call-back stopped, restarted or paused this action).
+    bool leaveStep(int c, bool* called);
     // False when a call-back stopped or restarted this action.
     bool advance(int c, float time, bool finished);
     void begin(ChannelState& st, const AniTrackProgram::Step& s);
     void apply(const ChannelState& st, const AniTrackProgram::Step& s, float t);
     // The tween kinds (no call-backs), with the setters called directly when
     // the part's class keeps the node's own.
-    void tween(const ChannelState& st, const AniTrackProgram::Step& s, float t);
+    inline void tween(const ChannelState& st, const AniTrackProgram::Step& s, float t);
 
     engine::RefPtr<AniTrackProgram> program_;
     CCAniNode* owner_;  // not retained, like the call-backs of the engine path
@@ -189,6 +193,46 @@ private:
     engine::Color4B startColor_;
     engine::Color4F startOffsets_;
 };
+
+// The common frame of a channel stays inside its running step (which then
+// ends no later than its channel, and calls nothing back): no call.
+bool AniTrackAction::stepTrack(float dt) {
+    if (!target_) return false;
+    // One rate for every channel, as each channel's own wrapper had.
+    const float scaled = dt * rate_;
+    bool called = false;
+    for (unsigned bits = pending_; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
+        ChannelState& st = state_[c];
+        const float time = st.elapsed += scaled;
+        if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
+            tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
+            continue;
+        }
+        if (!leaveStep(c, &called)) return true;
+    }
+    return called;
+}
+
+void AniTrackAction::tween(const ChannelState& st, const AniTrackProgram::Step& s, float t) {
+    engine::Node* n = target_;
+    if (plainTarget_) {
+        switch (s.kind) {
+        case AniStepKind::Move:
+            if (t >= 1) n->engine::Node::setPosition(engine::Vec2(s.a, s.b));
+            else n->engine::Node::setPosition(engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
+            return;
+        case AniStepKind::Scale:
+            n->engine::Node::setScale(t >= 1 ? s.a : st.start[0] + st.delta[0] * t,
+                                      t >= 1 ? s.b : st.start[1] + st.delta[1] * t);
+            return;
+        case AniStepKind::Rotate: n->engine::Node::setRotation(st.start[0] + st.delta[0] * t); return;
+        case AniStepKind::Delay: return;
+        default: break;
+        }
+    }
+    apply(st, s, t);
+}
 
 // The rate of a recorded wrapper (an engine Speed or a track action), and a
 // change of it while it runs; anything else reads 0 and is left alone.
