@@ -154,24 +154,27 @@ void AniActorRunner::step(float dt) {
     engine::Node* host = target_;
     engine::RefPtr<engine::Node> keepHost(host);
     stepping_ = true;
+    // Groups are only appended while a pass runs (a new target waits for the
+    // next one), so the first groupCount stay where they are; the vector may
+    // move, so `group` is read again after every call-back.
     const size_t groupCount = groups_.size();
-    for (size_t g = 0; g < groupCount && g < groups_.size(); ++g) {
+    for (size_t g = 0; g < groupCount; ++g) {
         // A track and the part it writes sit apart in memory: ask for both
         // a few targets ahead.
-        if (g + kAhead < groups_.size()) {
+        if (g + kAhead < groupCount) {
             const Group& ahead = groups_[g + kAhead];
             __builtin_prefetch(ahead.target, 1);
             if (ahead.first) ahead.first->prefetch();
         }
-        if (groups_[g].paused) continue;
-        const size_t trackCount = groups_[g].count;
-        for (size_t i = 0; i < trackCount && !groups_[g].paused; ++i) {
-            AniTrackAction* track = groups_[g].at(i);
+        Group* group = &groups_[g];
+        if (group->paused) continue;
+        const size_t trackCount = group->count;
+        for (size_t i = 0; i < trackCount; ++i) {
+            AniTrackAction* track = group->at(i);
             if (!track) continue;
-            const bool calls = track->stepTrack(dt);
-            if (g >= groups_.size()) break;  // everything stopped
-            if (groups_[g].at(i) == track && track->isDone()) removeAt(g, i);
-            if (calls) {
+            if (track->stepTrack(dt)) {
+                group = &groups_[g];
+                if (group->at(i) == track && track->isDone()) removeAt(g, i);
                 // The call-back may have taken the node out of the scene or
                 // out of this manager: the rest waits for the next pass.
                 engine::ActionManager* manager = host->getActionManager();
@@ -179,7 +182,10 @@ void AniActorRunner::step(float dt) {
                     g = groupCount;
                     break;
                 }
+                if (group->paused) break;
+                continue;
             }
+            if (track->isDone()) removeAt(g, i);
         }
     }
     stepping_ = false;

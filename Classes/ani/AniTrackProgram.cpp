@@ -244,13 +244,13 @@ bool AniTrackAction::advance(int c, float time, bool finished) {
             st.running = &s;
         }
         if (finished || time >= s.end) {
-            apply(st, s, 1);
+            tween(st, s, 1);
             if (run != runId() || !target_) return false;  // a call-back stopped or restarted us
             ++st.current;
             st.running = nullptr;
             continue;
         }
-        apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
+        tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
         return true;
     }
     return true;

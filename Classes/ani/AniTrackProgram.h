@@ -165,6 +165,8 @@ private:
 
     struct ChannelState {
         const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
+        // Time into the channel (a call-back that pauses the part holds the
+        // channels after its own, so each keeps its own sum).
         float elapsed = 0;
         uint32_t current = 0;  // index within the channel
         float start[2] = {0, 0};
