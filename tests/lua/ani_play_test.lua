@@ -59,3 +59,50 @@ T.test("the part lists take only parts: anything else is an error at the call", 
     node:resume()
     node:removeFromParent()
 end)
+
+-- The end call-back runs from inside the pass that steps the actor's parts:
+-- whatever it does to the actor, the pass finishes on what is left.
+T.test("an end handler may destroy, rebuild or stop its actor", function()
+    local cases = {
+        {"the actor's parent removed", function(node, parent) parent:removeFromParent() end},
+        {"the actor rebuilt", function(node) node:Reload(function() end, -1, -1) end},
+        {"the actor's own actions stopped, then played again", function(node)
+            node:stopAllActions()
+            node:play("walk", function() end, function() end)
+        end},
+    }
+    local ended = {}
+    for i, case in ipairs(cases) do
+        local parent = Node:create()
+        scene:addChild(parent)
+        local node = CCAniNode:create("actors/hero", function() end, true, false, -1, -1)
+        parent:addChild(node)
+        ended[i] = 0
+        T.ok(node:play("walk", function()
+            ended[i] = ended[i] + 1
+            case[2](node, parent)
+        end, function() end), case[1])
+        if i == 1 then parent = nil node = nil end
+    end
+    T.eq(#ended, #cases)
+    T.hold()
+    T.later(60, function()
+        collectgarbage()
+        for i, case in ipairs(cases) do T.eq(ended[i], 1, case[1]) end
+        T.release()
+    end, "the end call-backs")
+end)
+
+T.test("stopping an actor's own actions drops the end call-back with them", function()
+    local node = CCAniNode:create("actors/hero", function() end, true, false, -1, -1)
+    scene:addChild(node)
+    local ended = 0
+    T.ok(node:play("walk", function() ended = ended + 1 end, function() end))
+    node:stopAllActions()
+    T.hold()
+    T.later(40, function()
+        T.eq(ended, 0)
+        node:removeFromParent()
+        T.release()
+    end, "no end call-back")
+end)
