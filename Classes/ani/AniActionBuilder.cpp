@@ -313,6 +313,7 @@ bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOn
     const float spf = node->spf();
     const bool effectMode = node->effectMode();
     CCAniActionCache& cache = node->actionCache();
+    if (node->packedPlayback()) cache.reservePrograms(actionName, action->tracks.size());
 
     for (const AniActionNode& track : action->tracks) {
         if (track.frames.empty()) continue;

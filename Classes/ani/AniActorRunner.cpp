@@ -12,8 +12,12 @@ constexpr size_t kAhead = 6;
 }  // namespace
 
 void AniActorRunner::Group::push(AniTrackAction* track) {
-    if (count == 0) first = track;
-    else more.push_back(track);
+    if (count == 0) {
+        first = track;
+    } else {
+        if (!more) more = std::make_unique<std::vector<AniTrackAction*>>();
+        more->push_back(track);
+    }
     ++count;
 }
 
@@ -112,7 +116,8 @@ void AniActorRunner::compact() {
             if (AniTrackAction* track = group.at(i)) group.at(live++) = track;
         }
         group.count = live;
-        group.more.resize(live > 1 ? live - 1 : 0);
+        if (live <= 1) group.more.reset();
+        else group.more->resize(live - 1);
         if (live == 0) {
             group.first = nullptr;
             graveyard_.push_back(group.target);

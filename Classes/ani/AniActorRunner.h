@@ -18,6 +18,7 @@
 // node's bottom layer): stopping the node's own actions, pausing the node or
 // leaving the scene reach it as they reached every part before.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/actions/Action.h"
@@ -63,14 +64,15 @@ private:
     explicit AniActorRunner(CCAniNode* owner) : owner_(owner) {}
 
     // The tracks of one target: the first inline (a part mostly runs one),
-    // the rest in a vector. A null slot was stopped during a pass.
+    // the rest in a vector made when needed. A null slot was stopped during
+    // a pass.
     struct Group {
         engine::Node* target = nullptr;  // retained
         AniTrackAction* first = nullptr;  // retained
-        std::vector<AniTrackAction*> more;  // retained
+        std::unique_ptr<std::vector<AniTrackAction*>> more;  // retained
         uint32_t count = 0;
         bool paused = false;
-        AniTrackAction*& at(size_t i) { return i == 0 ? first : more[i - 1]; }
+        AniTrackAction*& at(size_t i) { return i == 0 ? first : (*more)[i - 1]; }
         void push(AniTrackAction* track);
     };
 

@@ -190,7 +190,9 @@ bool AniTrackProgram::sameAs(const AniTrackProgram& o) const {
 // --- the stepping action ---------------------------------------------------------------
 
 AniTrackAction* AniTrackAction::create(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner) {
-    if (!program || !(mask & program->channelMask())) return nullptr;
+    mask &= program ? program->channelMask() : 0;
+    constexpr unsigned kColour = 1u << 4;
+    if (!mask || ((mask & kColour) && (mask & ~kColour))) return nullptr;
     auto* action = new AniTrackAction(program, mask & program->channelMask(), rate, owner);
     action->autorelease();
     return action;
@@ -213,7 +215,7 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
 void AniTrackAction::stop() { Action::stop(); }
 
 bool AniTrackAction::leaveStep(int c, bool* called) {
-    ChannelState& st = state_[c];
+    ChannelState& st = stateOf(c);
     const float time = st.elapsed;
     const unsigned run = runId();
     const AniTrackProgram::Channel& channel = program_->channel(c);
@@ -234,7 +236,7 @@ bool AniTrackAction::leaveStep(int c, bool* called) {
 }
 
 bool AniTrackAction::advance(int c, float time, bool finished) {
-    ChannelState& st = state_[c];
+    ChannelState& st = stateOf(c);
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const unsigned run = runId();
     while (st.current < channel.count) {

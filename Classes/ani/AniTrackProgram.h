@@ -133,7 +133,8 @@ private:
 // (AniActorRunner.h), which then answers whether its target is paused.
 class AniTrackAction : public engine::Action {
 public:
-    // Autoreleased; null without a program or channels.
+    // Autoreleased; null without a program or channels. A track action steps
+    // the part's channels (move … skew) or the colour channel alone.
     static AniTrackAction* create(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
 
     AniTrackAction* clone() const override;
@@ -187,11 +188,14 @@ private:
     CCAniNode* owner_;  // not retained, like the call-backs of the engine path
     AniActorRunner* runner_ = nullptr;  // not retained: the runner holds this action
     float rate_;
-    unsigned mask_;
-    unsigned pending_ = 0;  // channels of the mask not done
+    uint8_t mask_;
+    uint8_t pending_ = 0;  // channels of the mask not done
     bool calledBack_ = false;
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
-    ChannelState state_[AniTrackProgram::kChannels];
+    // Channel c in slot c & 3: the colour channel is never stepped together
+    // with the move channel.
+    ChannelState state_[4];
+    ChannelState& stateOf(int c) { return state_[c & 3]; }
     engine::Color4B startColor_;
     engine::Color4F startOffsets_;
 };
@@ -205,7 +209,7 @@ bool AniTrackAction::stepTrack(float dt) {
     bool called = false;
     for (unsigned bits = pending_; bits; bits &= bits - 1) {
         const int c = __builtin_ctz(bits);
-        ChannelState& st = state_[c];
+        ChannelState& st = stateOf(c);
         const float time = st.elapsed += scaled;
         if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
             tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
