@@ -29,6 +29,7 @@ AniActorRunner::~AniActorRunner() {
 }
 
 AniActorRunner::Group* AniActorRunner::find(const engine::Node* target) {
+    if (!target) return nullptr;
     // Newest first: a play adds its tracks target after target.
     for (size_t i = groups_.size(); i-- > 0;) {
         if (groups_[i].target == target) return &groups_[i];
@@ -38,6 +39,7 @@ AniActorRunner::Group* AniActorRunner::find(const engine::Node* target) {
 
 void AniActorRunner::add(AniTrackAction* track, engine::Node* target, engine::Node* host) {
     if (!track || !target) return;
+    if (dirty_ && !stepping_) compact();
     Group* group = find(target);
     if (!group) {
         groups_.emplace_back();
@@ -62,16 +64,32 @@ void AniActorRunner::removeAt(size_t g, size_t slot) {
     dirty_ = true;
 }
 
+// Outside a pass a target whose tracks are all stopped is let go at once (a
+// new track for it starts a new group at the end, as the manager starts a
+// new entry); the emptied slots leave the list at the next compaction, so
+// that stopping every part of an actor stays linear.
+void AniActorRunner::settle(size_t g) {
+    if (stepping_) return;
+    Group& group = groups_[g];
+    bool live = false;
+    for (size_t i = 0; i < group.count && !live; ++i) live = group.at(i) != nullptr;
+    if (!live && group.target) {
+        graveyard_.push_back(group.target);
+        group.target = nullptr;
+    }
+    releaseDropped();
+}
+
 void AniActorRunner::remove(AniTrackAction* track) {
     if (!track) return;
-    for (size_t g = 0; g < groups_.size(); ++g) {
-        Group& group = groups_[g];
-        for (size_t i = 0; i < group.count; ++i) {
-            if (group.at(i) == track) {
-                removeAt(g, i);
-                if (!stepping_) compact();
-                return;
-            }
+    Group* group = find(track->getTarget());
+    if (!group) return;
+    const size_t g = static_cast<size_t>(group - groups_.data());
+    for (size_t i = 0; i < group->count; ++i) {
+        if (group->at(i) == track) {
+            removeAt(g, i);
+            settle(g);
+            return;
         }
     }
 }
@@ -81,7 +99,7 @@ void AniActorRunner::removeTarget(engine::Node* target) {
     if (!group) return;
     const size_t g = static_cast<size_t>(group - groups_.data());
     for (size_t i = 0; i < groups_[g].count; ++i) removeAt(g, i);
-    if (!stepping_) compact();
+    settle(g);
 }
 
 void AniActorRunner::removeAll() {
@@ -101,7 +119,7 @@ void AniActorRunner::resumeTarget(engine::Node* target) {
 
 bool AniActorRunner::isTargetPaused(const engine::Node* target) const {
     for (const Group& group : groups_) {
-        if (group.target == target) return group.paused;
+        if (group.target == target && target) return group.paused;
     }
     return false;
 }
@@ -120,7 +138,7 @@ void AniActorRunner::compact() {
         else group.more->resize(live - 1);
         if (live == 0) {
             group.first = nullptr;
-            graveyard_.push_back(group.target);
+            if (group.target) graveyard_.push_back(group.target);
             continue;
         }
         if (kept != g) groups_[kept] = std::move(group);

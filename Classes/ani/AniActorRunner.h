@@ -56,6 +56,7 @@ public:
     // Leaving the manager (clean-up, the node's layer stopped) stops every track.
     void stop() override;
     void step(float dt) override;
+    // Nothing left: compaction after each pass drops what was stopped.
     bool isDone() const override { return groups_.empty(); }
 
     ~AniActorRunner() override;
@@ -67,7 +68,7 @@ private:
     // the rest in a vector made when needed. A null slot was stopped during
     // a pass.
     struct Group {
-        engine::Node* target = nullptr;  // retained
+        engine::Node* target = nullptr;  // retained; null once let go outside a pass
         AniTrackAction* first = nullptr;  // retained
         std::unique_ptr<std::vector<AniTrackAction*>> more;  // retained
         uint32_t count = 0;
@@ -78,6 +79,7 @@ private:
 
     Group* find(const engine::Node* target);
     void removeAt(size_t group, size_t slot);
+    void settle(size_t group);
     // Drops the stopped slots and the emptied targets (outside a pass).
     void compact();
     void releaseDropped();
