@@ -186,7 +186,9 @@ void AniActorRunner::step(float dt) {
         // a few targets ahead.
         if (g + kAhead < groupCount) {
             const Group& ahead = groups_[g + kAhead];
+            // The node's geometry may straddle two lines.
             __builtin_prefetch(ahead.target, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.target) + 56, 1);
             if (ahead.first) ahead.first->prefetch();
         }
         Group* group = &groups_[g];

@@ -6,9 +6,9 @@
 // switches and the sub-action, effect and end call-backs. Two back-ends take
 // those lists: `toSequence` turns one into the engine's sequence of timed
 // actions, and `AniTrackProgram` packs a track's channels into one array of
-// fixed-size records that one `AniTrackAction` per part steps, with one
-// virtual call per part and frame instead of a chain of speed wrapper,
-// sequence and leaf per channel. Both follow the same timing: a channel's
+// fixed-size records that one `AniTrackAction` per part steps, in one call
+// per part and frame from the node's runner instead of a chain of speed
+// wrapper, sequence and leaf per channel in the action manager. Both follow the same timing: a channel's
 // steps start when the one before ends, read their start values from the
 // part then, finish at their end values and hand the rest of a frame to the
 // next step; instant steps fire exactly once.

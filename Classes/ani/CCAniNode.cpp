@@ -76,7 +76,10 @@ void CCAniNode::runTrack(AniTrackAction* track, engine::Node* part) {
         runner_ = AniActorRunner::make(this);
         runner_->release();  // the RefPtr's reference is the only one
     }
-    runner_->add(track, part, layer1_ ? layer1_ : this);
+    // The bottom layer hosts the runner; looked up, not remembered, since a
+    // script may have removed it.
+    engine::Node* host = getChildByTag(kLayer1Tag);
+    runner_->add(track, part, host ? host : this);
 }
 
 void CCAniNode::stopPart(engine::Node* part) {
