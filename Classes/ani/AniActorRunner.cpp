@@ -124,6 +124,15 @@ bool AniActorRunner::isTargetPaused(const engine::Node* target) const {
     return false;
 }
 
+size_t AniActorRunner::trackCount(const engine::Node* target) const {
+    size_t count = 0;
+    for (const Group& group : groups_) {
+        if (group.target != target || !target) continue;
+        for (size_t i = 0; i < group.count; ++i) count += (i == 0 ? group.first : (*group.more)[i - 1]) != nullptr;
+    }
+    return count;
+}
+
 void AniActorRunner::compact() {
     dirty_ = false;
     size_t kept = 0;

@@ -49,6 +49,8 @@ public:
     void pauseTarget(engine::Node* target);
     void resumeTarget(engine::Node* target);
     bool isTargetPaused(const engine::Node* target) const;
+    // Tracks running on the target.
+    size_t trackCount(const engine::Node* target) const;
     size_t targetCount() const { return groups_.size(); }
 
     AniActorRunner* clone() const override { return make(owner_); }

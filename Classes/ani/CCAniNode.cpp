@@ -82,6 +82,20 @@ void CCAniNode::runTrack(AniTrackAction* track, engine::Node* part) {
     runner_->add(track, part, host ? host : this);
 }
 
+size_t CCAniNode::ownActionCount() const {
+    return numberOfRunningActions() + (runner_ ? runner_->trackCount(this) : 0);
+}
+
+void CCAniNode::pauseOwnActions() {
+    pauseSchedulerAndActions();
+    if (runner_) runner_->pauseTarget(this);
+}
+
+void CCAniNode::resumeOwnActions() {
+    resumeSchedulerAndActions();
+    if (runner_) runner_->resumeTarget(this);
+}
+
 void CCAniNode::stopPart(engine::Node* part) {
     part->stopAllActions();
     if (runner_) runner_->removeTarget(part);

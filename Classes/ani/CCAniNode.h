@@ -129,6 +129,11 @@ public:
     void runTrack(AniTrackAction* track, engine::Node* part);
     void stopPart(engine::Node* part);
     AniActorRunner* runner() const { return runner_.get(); }
+    // The node's own actions as scripts see them: those in its manager and
+    // its tracks in the runner (the end call-back among them).
+    size_t ownActionCount() const;
+    void pauseOwnActions();
+    void resumeOwnActions();
     std::set<std::string>& startedSubActions() { return startedSubs_; }
     bool effectMode() const { return effectMode_; }
     const std::string& plistPath() const { return plistPath_; }

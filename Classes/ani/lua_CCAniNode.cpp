@@ -58,6 +58,9 @@ void bindAniNode(engine::script::Module& m) {
         // The node's own actions include the end call-back of its action,
         // which steps with the parts' tracks.
         .method("stopAllActions", [](CCAniNode* n) { n->stopPart(n); })
+        .fn("numberOfRunningActions", &CCAniNode::ownActionCount)
+        .fn("pauseSchedulerAndActions", &CCAniNode::pauseOwnActions)
+        .fn("resumeSchedulerAndActions", &CCAniNode::resumeOwnActions)
         .fn("clear", &CCAniNode::clear)
         .fn("isActionExisted", &CCAniNode::isActionExisted)
         .fn("actionName", &CCAniNode::actionName)

@@ -82,7 +82,6 @@ T.test("an end handler may destroy, rebuild or stop its actor", function()
             ended[i] = ended[i] + 1
             case[2](node, parent)
         end, function() end), case[1])
-        if i == 1 then parent = nil node = nil end
     end
     T.eq(#ended, #cases)
     T.hold()
@@ -93,16 +92,30 @@ T.test("an end handler may destroy, rebuild or stop its actor", function()
     end, "the end call-backs")
 end)
 
-T.test("stopping an actor's own actions drops the end call-back with them", function()
-    local node = CCAniNode:create("actors/hero", function() end, true, false, -1, -1)
-    scene:addChild(node)
-    local ended = 0
-    T.ok(node:play("walk", function() ended = ended + 1 end, function() end))
-    node:stopAllActions()
+T.test("an actor's own actions include its end call-back", function()
+    local function actor()
+        local node = CCAniNode:create("actors/hero", function() end, true, false, -1, -1)
+        scene:addChild(node)
+        return node
+    end
+    local stopped, paused, plain = actor(), actor(), actor()
+    local ended = {0, 0, 0}
+    for i, node in ipairs({stopped, paused, plain}) do
+        T.ok(node:play("walk", function() ended[i] = ended[i] + 1 end, function() end))
+    end
+    T.eq(plain:numberOfRunningActions(), 1, "the end call-back is counted")
+    stopped:stopAllActions()
+    T.eq(stopped:numberOfRunningActions(), 0)
+    paused:pauseSchedulerAndActions()
     T.hold()
     T.later(40, function()
-        T.eq(ended, 0)
-        node:removeFromParent()
+        T.eq(table.concat(ended, ","), "0,0,1", "only the untouched actor ended")
+        T.eq(plain:numberOfRunningActions(), 0)
+        paused:resumeSchedulerAndActions()
+    end, "held and dropped end call-backs")
+    T.later(80, function()
+        T.eq(ended[2], 1, "the paused actor ends once resumed")
+        for _, node in ipairs({stopped, paused, plain}) do node:removeFromParent() end
         T.release()
-    end, "no end call-back")
+    end, "the resumed end call-back")
 end)
