@@ -125,6 +125,10 @@ engine::RefPtr<AniTrackProgram> AniTrackProgram::make(const AniStepList* lists) 
         channel.count = static_cast<uint32_t>(p->steps_.size()) - channel.first;
         channel.duration = total;
         if (channel.count) p->mask_ |= 1u << c;
+        bool waits = channel.count != 0;
+        for (uint32_t i = channel.first; i < channel.first + channel.count; ++i)
+            waits = waits && p->steps_[i].kind == AniStepKind::Delay;
+        if (waits) p->waits_ |= 1u << c;
     }
     p->steps_.shrink_to_fit();
     // More than the record's index can name: kept to itself, never shared.
@@ -199,7 +203,12 @@ AniTrackAction* AniTrackAction::create(AniTrackProgram* program, unsigned mask, 
 }
 
 AniTrackAction::AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner)
-    : program_(program), owner_(owner), rate_(rate), mask_(mask), pending_(mask) {}
+    : program_(program),
+      owner_(owner),
+      rate_(rate),
+      mask_(static_cast<uint8_t>(mask)),
+      pending_(static_cast<uint8_t>(mask)),
+      waits_(static_cast<uint8_t>(mask & program->waitMask())) {}
 
 AniTrackAction* AniTrackAction::clone() const { return create(program_.get(), mask_, rate_, owner_); }
 

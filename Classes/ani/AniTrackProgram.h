@@ -107,6 +107,9 @@ public:
     bool hasChannel(int channel) const { return channels_[channel].count != 0; }
     // A bit per channel that has steps.
     unsigned channelMask() const { return mask_; }
+    // A bit per channel whose steps are all waits (the builder pads a
+    // channel without changes with them): stepping one only counts its time.
+    unsigned waitMask() const { return waits_; }
     const Channel& channel(int c) const { return channels_[c]; }
     const Step* steps() const { return steps_.data(); }
     const ColorTarget& colorTarget(uint16_t i) const { return colors_[i]; }
@@ -121,6 +124,7 @@ private:
 
     Channel channels_[kChannels];
     unsigned mask_ = 0;
+    unsigned waits_ = 0;
     std::vector<Step> steps_;
     std::vector<ColorTarget> colors_;
     std::vector<engine::RefPtr<engine::Array>> calls_;
@@ -190,6 +194,7 @@ private:
     float rate_;
     uint8_t mask_;
     uint8_t pending_ = 0;  // channels of the mask not done
+    uint8_t waits_;        // channels of the mask that only wait
     bool calledBack_ = false;
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
     // Channel c in slot c & 3: the colour channel is never stepped together
@@ -213,6 +218,10 @@ bool AniTrackAction::stepTrack(float dt) {
         const float time = st.elapsed += scaled;
         if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
             tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
+            continue;
+        }
+        if (waits_ & (1u << c)) {
+            if (time >= program_->channel(c).duration) pending_ &= ~(1u << c);
             continue;
         }
         if (!leaveStep(c, &called)) return true;
