@@ -26,10 +26,10 @@ if(VARN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# --- renderer: JPEG textures (libjpeg62-turbo) ---
+# JPEG textures (libjpeg62-turbo).
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 
-# --- labels: TrueType glyphs through FreeType ---
+# TrueType glyphs for labels.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-# --- network: the WebSocket client ---
+# The WebSocket client.
 pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)

@@ -33,3 +33,21 @@ endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND (NOT ANDROID OR ANDROID_PLATFORM_LEVEL GREATER_EQUAL 24))
   add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
+
+# Sections per function and per object, so that a shared library can leave
+# out what its exported entries never reach.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
+# A library the Java VM loads: only the load hook and the JNI entries are
+# exported (Classes/host/device_exports.map), unreached code is dropped,
+# functions whose code is identical and whose address nobody takes are kept
+# once (gold's safe folding: the bindings' template instances repeat a lot),
+# and every symbol it uses must resolve at link time.
+set(VARN_DEVICE_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/../Classes/host/device_exports.map)
+function(varn_device_library target)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${VARN_DEVICE_EXPORTS_MAP}
+    -Wl,--gc-sections -Wl,--no-undefined -fuse-ld=gold -Wl,--icf=safe)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${VARN_DEVICE_EXPORTS_MAP})
+endfunction()

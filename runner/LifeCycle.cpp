@@ -17,7 +17,8 @@ bool isTouch(const std::string& name) {
 
 bool knownEvent(const std::string& name) {
     static const char* const names[] = {"focus-lost", "focus-gained", "minimize", "restore", "pause", "resume",
-                                        "back",       "menu",         "text",     "delete",   "return", "quit"};
+                                        "back",       "menu",         "text",     "delete",   "return", "quit",
+                                        "key"};
     for (const char* n : names)
         if (name == n) return true;
     return isTouch(name);
@@ -33,6 +34,10 @@ bool LifeCycle::handleWindowEvent(const engine::WindowEvent& event) {
         case engine::WindowEvent::Restored: minimized_ = false; break;
         case engine::WindowEvent::KeyBack: varn::shell::keyDown(varn::shell::kKeyCodeBack); return true;
         case engine::WindowEvent::KeyMenu: varn::shell::keyDown(varn::shell::kKeyCodeMenu); return true;
+        case engine::WindowEvent::KeyReload:
+        case engine::WindowEvent::KeyStats:
+            if (hostKeys_) hostKeys_(event.kind);
+            return true;
         default: return false;
     }
     update();
@@ -81,6 +86,8 @@ bool EventScript::load(const std::string& path, std::string* error) {
             e.text = rest;
         } else if (isTouch(e.name)) {
             if (!(fields >> e.id >> e.x >> e.y)) return fail(e.name + " wants ID X Y");
+        } else if (e.name == "key") {
+            if (!(fields >> e.text) || (e.text != "r" && e.text != "f3")) return fail("key wants r or f3");
         }
         std::string extra;
         if (e.name != "text" && (fields >> extra)) return fail("unexpected \"" + extra + "\" after " + e.name);
@@ -105,6 +112,7 @@ bool EventScript::deliver(int frame, LifeCycle* lifeCycle) {
         else if (e.name == "restore") lifeCycle->handleWindowEvent({WindowEvent::Restored});
         else if (e.name == "back") lifeCycle->handleWindowEvent({WindowEvent::KeyBack});
         else if (e.name == "menu") lifeCycle->handleWindowEvent({WindowEvent::KeyMenu});
+        else if (e.name == "key") lifeCycle->handleWindowEvent({e.text == "r" ? WindowEvent::KeyReload : WindowEvent::KeyStats});
         else if (e.name == "pause") varn::shell::pause();
         else if (e.name == "resume") varn::shell::resume();
         else if (e.name == "text") varn::shell::insertText(e.text.data(), e.text.size());

@@ -21,6 +21,7 @@
 //   quit                         the window is closed
 // The game is in the background while the window is minimised or without
 // focus (or after "pause" until "resume").
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ public:
     // Window events of the life cycle and the keys; false for the others
     // (touches, quit), which the caller handles.
     bool handleWindowEvent(const engine::WindowEvent& event);
+    // The desktop host's own keys (R reloads, F3 shows the statistics).
+    void setHostKeyHandler(std::function<void(engine::WindowEvent::Kind)> handler) { hostKeys_ = std::move(handler); }
 
 private:
     void update();
     bool focused_ = true;
     bool minimized_ = false;
+    std::function<void(engine::WindowEvent::Kind)> hostKeys_;
 };
 
 struct ScriptedEvent {
@@ -57,6 +61,7 @@ public:
     bool deliver(int frame, LifeCycle* lifeCycle);
     // Events after the last frame of the run, as warnings ("FILE:LINE: ...").
     std::vector<std::string> eventsPast(int lastFrame) const;
+    const std::vector<ScriptedEvent>& events() const { return events_; }
 
 private:
     std::string path_;

@@ -1,5 +1,6 @@
 #include "RunnerOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,26 +21,43 @@ bool parsePositiveInt(const char* text, int* out) {
 const char* usageText() {
     return "usage: varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]\n"
            "                [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]\n"
-           "                [--stats] [--no-batching] [--exit-on-lua-error]\n"
+           "                [--stats] [--no-batching] [--exit-on-lua-error] [--force]\n"
+           "                [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]\n"
+           "                [--record FILE] [--screenshot-at N:FILE]... [--error-screen]\n"
            "       varn-run --help | --version\n"
            "  --headless           draw without a window (EGL surfaceless); 60 frames unless --frames\n"
            "  --size WxH           frame size in pixels (default 1136x640)\n"
            "  --frames N           frames to run (windowed: until the window closes)\n"
            "  --fixed-dt S         seconds per frame (headless default 1/60)\n"
-           "  --screenshot FILE    write the last frame as a PNG\n"
-           "  --writable DIR       the writable folder (updates, caches, user defaults)\n"
+           "  --screenshot FILE    write the last frame as a PNG (never into the game or the writable\n"
+           "                       folder; an existing file other than a PNG is kept unless --force)\n"
+           "  --force              let the outputs (screenshots, trace, profile, record) replace any file\n"
+           "  --writable DIR       the writable folder (updates, caches, user defaults); by default\n"
+           "                       $XDG_DATA_HOME/varn/NAME (~/.local/share/varn/NAME), NAME being the\n"
+           "                       setting game_name or the game folder's name\n"
            "  --events FILE        window events at given frames, one a line: FRAME EVENT [ARGS]\n"
            "                       (focus-lost, focus-gained, minimize, restore, pause, resume, back, menu,\n"
-           "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit)\n"
+           "                       touch-began|moved|ended|cancelled ID X Y, text TEXT, delete, return, quit,\n"
+           "                       key r|f3)\n"
            "  --watch              reload the scripts when a file of the game folder changes\n"
            "                       (runs until closed or killed unless --frames is given)\n"
            "  --stats              print draw calls, batches, culled quads and frame times every 60 frames\n"
            "  --no-batching        draw every command on its own (to compare with the batched frames)\n"
            "  --exit-on-lua-error  end the run at the first Lua error, exit code 8\n"
+           "  --trace FILE.json    write a frame trace (Trace Event Format: Perfetto, about:tracing)\n"
+           "  --trace-frames A:B   trace frames A to B only (counted from 0; B empty: to the end)\n"
+           "  --lua-profile FILE   sample the scripts (LuaJIT's profiler) and write folded stacks\n"
+           "  --record FILE        write the window session's input as an events file (replay it\n"
+           "                       with --events FILE --fixed-dt S --headless)\n"
+           "  --screenshot-at N:FILE  write frame N (from 0) as a PNG; may be given several times\n"
+           "  --error-screen       show Lua errors on an error screen headless too (a window always\n"
+           "                       does): R (key r in --events) reloads the scripts, Escape quits\n"
            "  --help, --version    this text, the version\n"
-           "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf.\n"
-           "Exit codes: 0 done, 2 bad command line or folder, 3 no start-up script,\n"
-           "4 no GL context, 5 the game did not start, 6 screenshot not written,\n"
+           "Settings: VARN_SETTINGS names the settings file, otherwise GAME_DIR/varn.conf;\n"
+           "VARN_SET=\"key=value;...\" overrides entries of either for one run.\n"
+           "Exit codes: 0 done, 2 bad command line, folder or screenshot path, 3 no start-up script,\n"
+           "4 no GL context (or no display without --headless), 5 the game did not start (the\n"
+           "start-up script does not compile, or defines no onGameStart), 6 screenshot not written,\n"
            "7 the start-up script does not open, 8 a Lua error (--exit-on-lua-error).\n";
 }
 
@@ -108,6 +126,46 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value("--events");
             if (!v) return false;
             o->events = v;
+        } else if (arg == "--force") {
+            o->force = true;
+        } else if (arg == "--trace" || arg == "--lua-profile") {
+            const char* v = value(arg.c_str());
+            if (!v) return false;
+            (arg == "--trace" ? o->trace : o->luaProfile) = v;
+        } else if (arg == "--error-screen") {
+            o->errorScreen = true;
+        } else if (arg == "--record") {
+            const char* v = value("--record");
+            if (!v) return false;
+            o->record = v;
+        } else if (arg == "--screenshot-at") {
+            const char* v = value("--screenshot-at");
+            if (!v) return false;
+            int frame = -1, used = 0;
+            if (std::sscanf(v, "%d:%n", &frame, &used) != 1 || frame < 0 || v[used] == '\0') {
+                *error = std::string("--screenshot-at wants FRAME:FILE.png, got ") + v;
+                return false;
+            }
+            for (const auto& shot : o->screenshotsAt) {
+                if (shot.first == frame) {
+                    *error = "--screenshot-at gives frame " + std::to_string(frame) + " twice";
+                    return false;
+                }
+            }
+            o->screenshotsAt.emplace_back(frame, v + used);
+        } else if (arg == "--trace-frames") {
+            const char* v = value("--trace-frames");
+            if (!v) return false;
+            long first = -1, last = -1;
+            int used = 0;
+            const bool bounded = std::sscanf(v, "%ld:%ld%n", &first, &last, &used) == 2 && v[used] == '\0';
+            const bool open = !bounded && std::sscanf(v, "%ld:%n", &first, &used) == 1 && v[used] == '\0';
+            if ((!bounded && !open) || first < 0 || (bounded && last < first)) {
+                *error = std::string("--trace-frames wants FIRST:LAST frame numbers (FIRST <= LAST), got ") + v;
+                return false;
+            }
+            o->traceFirstFrame = first;
+            o->traceLastFrame = bounded ? last : -1;
         } else if (arg == "--watch") {
             o->watch = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -122,6 +180,15 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
     }
     if (o->gameDir.empty()) {
         *error = "no game folder given";
+        return false;
+    }
+    if (!o->record.empty() && o->headless) {
+        *error = "--record records a window session: a headless run has no input to record";
+        return false;
+    }
+    std::sort(o->screenshotsAt.begin(), o->screenshotsAt.end());
+    if (o->trace.empty() && (o->traceFirstFrame != 0 || o->traceLastFrame != -1)) {
+        *error = "--trace-frames needs --trace FILE.json";
         return false;
     }
     return true;

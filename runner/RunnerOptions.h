@@ -2,8 +2,12 @@
 // Command line of varn-run:
 //   varn-run GAME_DIR [--headless] [--size WxH] [--frames N] [--fixed-dt S]
 //            [--screenshot FILE.png] [--writable DIR] [--events FILE] [--watch]
-//            [--stats] [--no-batching] [--exit-on-lua-error]
+//            [--stats] [--no-batching] [--exit-on-lua-error] [--force]
+//            [--trace FILE.json [--trace-frames A:B]] [--lua-profile FILE]
+//            [--record FILE] [--screenshot-at N:FILE]... [--error-screen]
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varn_runner {
 
@@ -23,6 +27,13 @@ struct Options {
     bool stats = false;     // display statistics on from the start
     bool batching = true;   // the renderer merges draws (--no-batching: one call per command)
     bool version = false;   // --version
+    bool force = false;     // --force: the outputs may replace any file
+    std::string trace;      // the frame trace (Trace Event Format JSON)
+    long traceFirstFrame = 0, traceLastFrame = -1;  // --trace-frames A:B (-1: to the end)
+    std::string luaProfile; // the script sampler's folded stacks
+    std::string record;     // the window session's input, in the --events format
+    bool errorScreen = false;  // --error-screen: the error screen headless too (a window always has it)
+    std::vector<std::pair<int, std::string>> screenshotsAt;  // frame and PNG file, in frame order
 };
 
 // False with a message in `error` for an unknown option or a bad value.

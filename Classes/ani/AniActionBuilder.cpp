@@ -8,7 +8,7 @@
 #include "ani/AniActorRunner.h"
 #include "ani/CCAniNode.h"
 #include "ani/ComEffPart.h"
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Values.h"
 #include "engine/sprites/Sprite.h"

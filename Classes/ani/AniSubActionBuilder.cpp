@@ -6,7 +6,7 @@
 
 #include "ani/AniActionBuilder.h"
 #include "ani/CCAniNode.h"
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Values.h"
 

@@ -13,12 +13,11 @@
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Plist.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
-#include "host/Singleton.h"
-#include "platform/VeZOVAZOvazudu.h"
+#include "shared/Singleton.h"
 #include "utilities/StringUtil.h"
 
 namespace an {
@@ -293,8 +292,24 @@ void CCAniNode::playSub(engine::Array* args) {
         processSubAniNodeActions(this, name->getValue().c_str(), ff->getValue(), fn->getValue(), mode->getValue());
 }
 
+namespace {
+std::function<int()>& effectQualityLevelSource() {
+    static std::function<int()> source;
+    return source;
+}
+}  // namespace
+
+void CCAniNode::setEffectQualityLevelSource(std::function<int()> source) {
+    effectQualityLevelSource() = std::move(source);
+}
+
+int CCAniNode::effectQualityLevel() {
+    const std::function<int()>& source = effectQualityLevelSource();
+    return source ? source() : kDefaultEffectQualityLevel;
+}
+
 void CCAniNode::playEff(engine::Array* args) {
-    if (varn::VeZOVAZOvazudu::getInstance()->getGameEffectQualityLv() == 1) return;
+    if (effectQualityLevel() == 1) return;
     if (skillEffectsOff_ || !args || args->count() < 1 || !stub_) return;
     auto* name = dynamic_cast<engine::String*>(args->objectAtIndex(0));
     if (!effectMode_ && name && stub_->nodes) {

@@ -9,6 +9,7 @@
 // batch (tag 2, z 2, one draw for every sprite part), layer3 (tag 3, z 3)
 // above. Nested animations of version 1.1/1.2 data carry the tag 999.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,6 +123,13 @@ public:
     void setPackedPlayback(bool packed);
     // What new nodes start with.
     static void setDefaultPackedPlayback(bool packed);
+
+    // The game's effect quality level (1 = effects off), asked on each effect
+    // frame. The host passes its platform services' level in at start-up;
+    // without a source the level is the default, 3.
+    static constexpr int kDefaultEffectQualityLevel = 3;
+    static void setEffectQualityLevelSource(std::function<int()> source);
+    static int effectQualityLevel();
     bool isActionCacheValid() const { return cache_.isValid(); }
     // Packed tracks run through the node's runner, one action-manager entry
     // for all of them. stopPart stops everything a part runs, in the manager

@@ -4,7 +4,7 @@
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Plist.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 
 namespace an {
 

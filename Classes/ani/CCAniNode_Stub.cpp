@@ -5,7 +5,7 @@
 
 #include "ani/CCAniNode.h"
 #include "ani/CCAniSprite.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "utilities/StringUtil.h"

@@ -1,7 +1,7 @@
 #include "ani/CCTextureLoadAsyncNode.h"
 
 #include "engine/base/Values.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/textures/TextureCache.h"
 
 namespace an {

@@ -8,7 +8,7 @@
 #include "ani/CCAniNode.h"
 #include "ani/CCAniSprite.h"
 #include "ani/ComEffectParserJson.h"
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/InstantActions.h"

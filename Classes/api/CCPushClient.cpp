@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/director/Director.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/scheduler/Scheduler.h"
 
 using engine::HttpRequest;
@@ -200,6 +201,7 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
 }
 
 void pushThreadLoop(std::shared_ptr<PushChannelState> state) {
+    engine::profiler::setThreadName("push");
     struct Counted {  // counted up when the thread is made
         ~Counted() { --g_pushThreads; }
     } counted;

@@ -3,7 +3,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "audio/Hash.h"
+#include "shared/Hash.h"
 #include "engine/platform/FileUtils.h"
 
 FmodPlayer FmodAudioEngine::musicPlayer;

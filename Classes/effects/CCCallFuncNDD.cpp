@@ -2,11 +2,11 @@
 
 #include <typeinfo>
 
-#include "audio/Hash.h"
+#include "shared/Hash.h"
 #include "engine/base/Values.h"
 #include "engine/scene/Node.h"
-#include "engine/script/HandlerOwner.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/HandlerOwner.h"
+#include "engine/base/ScriptEngine.h"
 
 namespace varn {
 

@@ -18,8 +18,8 @@
 #include "engine/renderer/gl/GLState.h"
 #include "engine/renderer/gl/Shaders.h"
 #include "engine/scene/Scene.h"
-#include "engine/textures/RenderTexture.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/sprites/RenderTexture.h"
+#include "engine/renderer/gl/Texture2D.h"
 #include "engine/textures/TextureCache.h"
 
 namespace varn {

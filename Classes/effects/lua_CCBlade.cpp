@@ -2,7 +2,7 @@
 // every other node they make).
 #include "effects/CCBlade.h"
 #include "engine/script/LuaBinding.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 #include "script/luaVarn.h"
 
 namespace varn {

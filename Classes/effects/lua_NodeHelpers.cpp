@@ -1,5 +1,5 @@
 // Script surface of the node-tree helpers.
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Values.h"
 #include "engine/scene/Node.h"

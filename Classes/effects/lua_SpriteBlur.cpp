@@ -1,7 +1,7 @@
 // Script surface of the blur sprites and the screen captures.
 #include "effects/SpriteBlur.h"
 #include "engine/script/LuaBinding.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 #include "script/luaVarn.h"
 
 namespace varn {

@@ -1,6 +1,6 @@
 #include "host/AppDelegate.h"
 
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "host/World.h"
 
 namespace varn {

@@ -1,14 +1,21 @@
 #include "host/HostServices.h"
 
 #include "engine/director/View.h"
+#include "engine/director/GLView.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
 
 namespace varn {
 namespace {
 
+// The device's view: the GL surface the platform made current when it
+// first asks (from the renderer-init entry, on its GL thread); a view
+// without GL where no context is current (a host that draws nothing).
 engine::View* defaultGlView() {
-    static engine::View* view = engine::View::create();  // lives as long as the process
+    static engine::View* view = [] {  // lives as long as the process
+        engine::View* surface = engine::GLView::createForSurface(1, 1, nullptr);
+        return surface ? surface : engine::View::create();
+    }();
     return view;
 }
 

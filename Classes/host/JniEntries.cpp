@@ -10,7 +10,7 @@
 
 #include "engine/platform/JniHelper.h"
 #include "engine/platform/TextInput.h"
-#include "host/JavaVmHandOver.h"
+#include "shared/JavaVmHandOver.h"
 #include "host/RendererInit.h"
 #include "host/ShellEntries.h"
 

@@ -5,7 +5,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/TextInput.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "script/LuaSystem.h"
 
 namespace varn::shell {

@@ -5,19 +5,21 @@
 //
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
+#include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
 #include "audio/AudioLifecycle.h"
 #include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "pack/AFile.h"
 #include "pack/CAPackageManager.h"
 #include "update/CustomAssetsManager.h"
 #include "update/UpdateLayer.h"
 #include "pack/PackageFileHook.h"
+#include "platform/VeZOVAZOvazudu.h"
 
 namespace varn {
 
@@ -59,6 +61,10 @@ void installSubsystemHooks(HostServices& s) {
         }
     };
     s.recoverUpdateInstall = UpdateLayer::recoverInterruptedInstall;
+
+    // animation: effects follow the platform services' quality level
+    an::CCAniNode::setEffectQualityLevelSource(
+        [] { return VeZOVAZOvazudu::getInstance()->getGameEffectQualityLv(); });
 
     // script HTTP service
     s.initGameAPI = [] { return GameAPI::Get()->init(); };

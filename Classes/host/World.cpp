@@ -13,7 +13,7 @@
 #include "engine/platform/UserDefaults.h"
 #include "engine/scheduler/Scheduler.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "script/LuaSystem.h"
 
 namespace varn {

@@ -1,5 +1,8 @@
 #include "pack/CAPackageManager.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 
 #include "engine/base/Log.h"
@@ -7,6 +10,8 @@
 
 namespace {
 CAPackageManager* gInstance = nullptr;
+bool gArchiveMissing = false;  // the last Init found no data.pkg at all
+bool gToldMissing = false;     // that was said once, as information
 }
 
 std::recursive_mutex& CAPackageManager::lock() {
@@ -18,8 +23,16 @@ CAPackageManager* CAPackageManager::sharedAPackageManager() {
     std::lock_guard<std::recursive_mutex> guard(lock());
     if (!gInstance) {
         gInstance = new CAPackageManager();
-        if (gInstance->Init()) engine::log("CAPackageManager::Init ok!");
-        else engine::log("CAPackageManager::Init error:%s", gInstance->GetLastError().c_str());
+        if (gInstance->Init()) {
+            engine::log("CAPackageManager::Init ok!");
+        } else if (gArchiveMissing) {
+            // A game without a package is a sound game: no error, and one
+            // line however often the manager is made.
+            if (!gToldMissing) engine::log("CAPackageManager: no data.pkg; files are read from the game's folders");
+            gToldMissing = true;
+        } else {
+            engine::log("CAPackageManager::Init error:%s", gInstance->GetLastError().c_str());
+        }
     }
     return gInstance;
 }
@@ -33,6 +46,8 @@ void CAPackageManager::Release() {
 bool CAPackageManager::Init() {
     std::lock_guard<std::recursive_mutex> guard(lock());
     std::string fullPath = engine::FileUtils::instance().fullPathForFilename("data.pkg");
+    struct stat st;
+    gArchiveMissing = ::stat(fullPath.c_str(), &st) != 0 && errno == ENOENT;
     pkg_.LoadPack(fullPath.c_str(), "rb");
     return pkg_.IsLoaded();
 }

@@ -155,6 +155,32 @@ long deLZW(unsigned char* out, long outCap, unsigned char* in, long inLen) {
     return total;
 }
 
+long long lzw_decoded_length(const unsigned char* in, long inLen) {
+    if (inLen < 1) return -1;
+    // deLZW's walk with string lengths in place of the strings.
+    long long lengths[kCodes];
+    int next = kFirstFree;
+    int prev = -1;
+    long long prevLength = 0, total = 0;
+    const long long bits = 8LL * inLen;
+    for (long long pos = 0; pos + 12 <= bits; pos += 12) {
+        const long byte = long(pos >> 3);
+        const int code = (pos & 7) == 0 ? (in[byte] << 4 | in[byte + 1] >> 4) : ((in[byte] & 0x0F) << 8 | in[byte + 1]);
+        if (prev < 0 && code > 255) return -1;
+        if (prev >= 0 && next >= kCodes && code > 256) return -1;
+        if (code > next) return -1;
+        const long long length = code <= 256 ? 1 : code < next ? lengths[code] : prevLength + 1;
+        total += length;
+        if (prev >= 0) {
+            if (next >= kCodes) next = kFirstFree;
+            else lengths[next++] = prevLength + 1;
+        }
+        prev = code;
+        prevLength = length;
+    }
+    return total;
+}
+
 unsigned long long lzw_max_decoded_size(long inLen) {
     if (inLen <= 0) return 0;
     const unsigned long long codes = (8ULL * (unsigned long long)inLen) / 12;

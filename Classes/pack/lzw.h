@@ -27,6 +27,11 @@ long enLZW(unsigned char* out, long outCap, unsigned char* in, long inLen);
 // dictionary restarts).
 long deLZW(unsigned char* out, long outCap, unsigned char* in, long inLen);
 
+// The exact number of bytes deLZW decodes the stream to, found without
+// decoding it (string lengths only), or -1 where deLZW refuses the stream.
+// Lets a reader of a stream that carries no length allocate exactly.
+long long lzw_decoded_length(const unsigned char* in, long inLen);
+
 // The most bytes that inLen bytes of stream can decode to: the k-th code of
 // a dictionary generation names a string of at most k bytes. Readers check
 // declared sizes against it before allocating.

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/base/Values.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 
 namespace varn {
 

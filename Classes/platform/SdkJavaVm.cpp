@@ -2,7 +2,7 @@
 // plug-in framework's JNI helper first, then the analytics SDK's. Installed
 // when the library is loaded, before the hook runs.
 #include "anysdk/PluginJniHelper.h"
-#include "host/JavaVmHandOver.h"
+#include "shared/JavaVmHandOver.h"
 #include "umeng/umengJniHelper.h"
 
 namespace varn {

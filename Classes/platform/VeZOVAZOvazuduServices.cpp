@@ -8,7 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "anysdk/AgentManager.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "platform/JavaBridge.h"
 #include "platform/SdkStandIns.h"
 #include "script/LuaSystem.h"

@@ -3,7 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/script/bindings/LayoutBindings.h"
 #include "engine/script/bindings/lua_websocket.h"
 #include "script/luaVarn.h"

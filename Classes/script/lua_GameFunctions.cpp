@@ -9,8 +9,8 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/script/LuaBinding.h"
-#include "host/MillisecondClock.h"
-#include "host/Singleton.h"
+#include "shared/MillisecondClock.h"
+#include "shared/Singleton.h"
 #include "script/LuaSystem.h"
 #include "script/luaVarn.h"
 

@@ -3,9 +3,9 @@
 #include <dirent.h>
 
 #include "engine/platform/FileUtils.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaStack.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "script/LuaSystem.h"
 #include "update/CustomAssetsManager.h"
 

@@ -32,7 +32,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "support/TimingReporter.h"
 
 // Live heap bytes, for the per-actor figure.

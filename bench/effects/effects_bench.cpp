@@ -25,7 +25,7 @@
 #include "engine/image/Image.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/gl/GL.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/sprites/Animate.h"
 #include "engine/sprites/Animation.h"

@@ -18,7 +18,7 @@
 #include "engine/label/FontAtlas.h"
 #include "engine/label/LabelTTF.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/textures/TextureCache.h"

@@ -24,7 +24,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
 #include "engine/platform/FileUtils.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/APkg.h"
 #include "pack/CAPackageManager.h"
 #include "pack/Inflate.h"

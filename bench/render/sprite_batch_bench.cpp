@@ -21,7 +21,7 @@
 #include "engine/image/Image.h"
 #include "engine/label/LabelTTF.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/sprites/Sprite.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/director/Director.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 
 namespace varn_bench {
 

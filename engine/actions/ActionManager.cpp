@@ -8,6 +8,7 @@
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Log.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -290,6 +291,7 @@ constexpr size_t kPrefetchFrom = 256;
 }  // namespace
 
 void ActionManager::update(float dt) {
+    profiler::Scope scope("actions");
     // Elements and actions added during the pass lie beyond the counts taken
     // here and first run on the next pass.
     updating_ = true;

@@ -3,6 +3,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/MainThread.h"
 #include "engine/director/View.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/renderer/NullRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
@@ -146,19 +147,30 @@ void Director::purge() {
 
 void Director::step(float dt) {
     lastDelta_ = dt;
-    // While paused the clock stands still, but results handed over by other
-    // threads are still delivered.
-    if (paused_) drainMainThreadTasks();
-    else scheduler_->tick(dt);
+    profiler::frameBegin();
+    {
+        // While paused the clock stands still, but results handed over by
+        // other threads are still delivered.
+        profiler::Scope scope("scheduler");
+        if (paused_) drainMainThreadTasks();
+        else scheduler_->tick(dt);
+    }
     switchScene();
     draw();
-    // By index and over a count taken first: a hook may add or remove hooks.
-    const size_t count = postDrawHooks_.size();
-    for (size_t i = 0; i < count && i < postDrawHooks_.size(); ++i) {
-        Hook hook = postDrawHooks_[i].hook;
-        if (hook) hook();
+    {
+        // By index and over a count taken first: a hook may add or remove hooks.
+        profiler::Scope scope("after drawing");
+        const size_t count = postDrawHooks_.size();
+        for (size_t i = 0; i < count && i < postDrawHooks_.size(); ++i) {
+            Hook hook = postDrawHooks_[i].hook;
+            if (hook) hook();
+        }
     }
-    AutoreleasePool::current().drain();
+    {
+        profiler::Scope scope("autorelease");
+        AutoreleasePool::current().drain();
+    }
+    profiler::frameEnd();
     ++totalFrames_;
 }
 
@@ -167,8 +179,15 @@ void Director::draw() {
     // is brought up to date before anything is drawn with it.
     if (view_->geometryVersion() != projectedGeometry_) setProjection2D();
     renderer_->beginFrame();
-    if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
-    renderer_->endFrame();
+    {
+        profiler::Scope scope("scene visit");
+        if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
+    }
+    {
+        profiler::Scope scope("batches to GL");
+        renderer_->endFrame();
+    }
+    profiler::Scope scope("buffer swap");
     view_->swapBuffers();
 }
 

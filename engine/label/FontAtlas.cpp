@@ -148,6 +148,10 @@ const GlyphInfo& FontAtlas::outlineGlyph(char32_t codePoint, float outline) {
     return glyphs_.emplace(key, render(codePoint, outline)).first->second;
 }
 
+bool FontAtlas::hasGlyph(char32_t codePoint) const {
+    return face_ && FT_Get_Char_Index(face_->face, FT_ULong(codePoint)) != 0;
+}
+
 float FontAtlas::kerning(char32_t left, char32_t right) {
     if (!face_ || !FT_HAS_KERNING(face_->face)) return 0;
     FT_Vector k{0, 0};

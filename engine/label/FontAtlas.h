@@ -16,7 +16,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/label/TextLayout.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 
@@ -39,6 +39,9 @@ public:
 
     const std::string& fontFile() const { return fontFile_; }  // the file really used
     bool isFallback() const { return fallback_; }
+    // True when the font itself draws `codePoint` (glyph() draws a
+    // replacement box for the others).
+    bool hasGlyph(char32_t codePoint) const;
     float pixelSize() const { return pixelSize_; }
 
     // GlyphSource

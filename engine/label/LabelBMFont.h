@@ -11,7 +11,7 @@
 #include "engine/base/Ref.h"
 #include "engine/label/BMFontConfiguration.h"
 #include "engine/label/LabelBase.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

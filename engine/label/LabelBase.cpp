@@ -4,7 +4,7 @@
 
 #include "engine/label/Utf8.h"
 #include "engine/renderer/gl/GLRenderer.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

@@ -5,7 +5,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrame.h"
 
@@ -154,6 +155,7 @@ void LayoutAnimationManager::start(size_t index, float startTime) {
 }
 
 void LayoutAnimationManager::update(float dt) {
+    profiler::Scope scope("layout timeline");
     if (paused_ || running_ < 0 || !root_ || !(dt >= 0)) return;
     RefPtr<LayoutAnimationManager> keepSelf(this);
     RefPtr<Node> keepRoot(root_);  // a callback may remove the root

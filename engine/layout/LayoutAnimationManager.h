@@ -26,7 +26,7 @@
 #include "engine/base/Values.h"
 #include "engine/layout/LayoutDocument.h"
 #include "engine/layout/NodeLoader.h"
-#include "engine/script/ScriptHandlers.h"
+#include "engine/base/ScriptHandler.h"
 
 namespace engine {
 

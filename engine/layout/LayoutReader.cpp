@@ -12,7 +12,7 @@
 #include "engine/scene/Node.h"
 #include "engine/sprites/SpriteFrame.h"
 #include "engine/sprites/SpriteFrameCache.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 #include "engine/textures/TextureCache.h"
 
 namespace engine {

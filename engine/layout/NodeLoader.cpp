@@ -7,7 +7,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 #include "engine/ui/ScrollView.h"
 
 namespace engine {

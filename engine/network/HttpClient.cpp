@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/MainThread.h"
+#include "engine/profiler/Profiler.h"
 
 namespace engine {
 
@@ -141,6 +142,7 @@ size_t HttpClient::pendingCount() const {
 }
 
 void HttpClient::workerLoop() {
+    profiler::setThreadName("http");
     CURLM* multi = static_cast<CURLM*>(multi_);
     std::vector<Transfer*> running;
     for (;;) {

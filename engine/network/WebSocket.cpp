@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Settings.h"
+#include "engine/profiler/Profiler.h"
 
 namespace engine {
 
@@ -128,7 +129,10 @@ private:
     void start(std::unique_lock<std::mutex>& lock) {
         running_ = true;
         contextReady_ = false;
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            profiler::setThreadName("websocket");
+            run();
+        });
         ready_.wait(lock, [this] { return contextReady_; });
     }
 

@@ -4,7 +4,7 @@
 // first request; destroying it (ScriptEngineManager::removeScriptEngine)
 // closes the state, and the next request makes a fresh one.
 #include "engine/script/LuaStack.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 
 namespace engine {
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/base/Settings.h"
 #include "engine/base/Values.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/profiler/Profiler.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
@@ -179,6 +181,22 @@ const char* errorText(lua_State* L, int index) {
     return lua_isstring(L, index) ? lua_tostring(L, index) : "(error object)";
 }
 
+std::atomic<unsigned> gScriptErrors{0};
+LuaStack::ErrorListener& errorListener() {
+    static LuaStack::ErrorListener listener;
+    return listener;
+}
+// The traceback taken by the error function of the call that is failing.
+std::string gPendingTraceback;
+
+// Counts a Lua error and tells the listener.
+void countScriptError(const char* message) {
+    ++gScriptErrors;
+    std::string traceback;
+    traceback.swap(gPendingTraceback);
+    if (errorListener()) errorListener()(message ? message : "(error object)", traceback);
+}
+
 // The error function of every protected call: passes the message to
 // "__G__TRACKBACK__" when the scripts define it (while the failing stack
 // is still there, so it can take a traceback) and returns its answer. When
@@ -186,6 +204,11 @@ const char* errorText(lua_State* L, int index) {
 // logged here (the caller then stays quiet, as it does for a handler that
 // ran).
 int callScriptErrorHandler(lua_State* L) {
+    if (errorListener()) {
+        luaL_traceback(L, L, nullptr, 1);
+        gPendingTraceback = errorText(L, -1);
+        lua_pop(L, 1);
+    }
     lua_getglobal(L, "__G__TRACKBACK__");
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
@@ -305,11 +328,9 @@ void LuaStack::pushLuaValueDict(const LuaValueDict& dict) { pushDict(state_, dic
 void LuaStack::pushLuaValueArray(const LuaValueArray& array) { pushArray(state_, array); }
 void LuaStack::clean() { lua_settop(state_, 0); }
 
-namespace {
-std::atomic<unsigned> gScriptErrors{0};
-}  // namespace
-
 unsigned LuaStack::errorCount() { return gScriptErrors; }
+
+void LuaStack::setErrorListener(ErrorListener listener) { errorListener() = std::move(listener); }
 
 int LuaStack::executeString(const char* code) {
     int loaded;
@@ -318,7 +339,7 @@ int LuaStack::executeString(const char* code) {
         loaded = luaL_loadstring(state_, code);
     }
     if (loaded != 0) {
-        ++gScriptErrors;
+        countScriptError(lua_tostring(state_, -1));
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -331,7 +352,7 @@ int LuaStack::executeScriptFile(const char* filename) {
     size_t size = 0;
     auto data = readScript(name, &size);
     if (!data) {
-        ++gScriptErrors;
+        countScriptError(("cannot open script file " + name).c_str());
         log("[LUA ERROR] cannot open script file %s", name.c_str());
         return 0;
     }
@@ -341,7 +362,7 @@ int LuaStack::executeScriptFile(const char* filename) {
         loaded = loadScriptChunk(state_, data.get(), size, FileUtils::instance().fullPathForFilename(name), name);
     }
     if (loaded != 0) {
-        ++gScriptErrors;
+        countScriptError(lua_tostring(state_, -1));
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -357,7 +378,7 @@ int LuaStack::executeChunk(const char* code, size_t size, const char* name) {
         loaded = luaL_loadbuffer(state_, code, size, chunkName.c_str());
     }
     if (loaded != 0) {
-        ++gScriptErrors;
+        countScriptError(lua_tostring(state_, -1));
         log("[LUA ERROR] %s", lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
@@ -395,6 +416,20 @@ int LuaStack::callFunction(int numArgs) {
     return callPrepared(numArgs);
 }
 
+namespace {
+
+// "script <source>:<line>" of the function at `index`, for the trace.
+const char* handlerScopeName(lua_State* L, int index) {
+    lua_Debug info;
+    lua_pushvalue(L, index);
+    if (!lua_getinfo(L, ">S", &info)) return "script handler";
+    char name[LUA_IDSIZE + 32];
+    snprintf(name, sizeof name, "script %s:%d", info.short_src, info.linedefined);
+    return profiler::intern(name);
+}
+
+}  // namespace
+
 // The stack holds the error handler, the function and `numArgs` arguments.
 // Indices are relative to the top: this is the hot path of every handler
 // call.
@@ -403,11 +438,14 @@ int LuaStack::callPrepared(int numArgs) {
     int error;
     {
         MemoryBudget::Enforced enforced(budget_.get());
+        const bool traced = profiler::tracing();
+        if (traced) profiler::beginScope(handlerScopeName(L, -(numArgs + 1)));
         error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+        if (traced) profiler::endScope();
     }
     int result = 0;
     if (error) {
-        ++gScriptErrors;
+        countScriptError(errorText(L, -1));
         // Only run-time errors pass through the scripts' handler: a memory
         // error, or one raised while handling an error, is logged here.
         if (error != LUA_ERRRUN || !hasScriptErrorHandler(L)) log("[LUA ERROR] %s", errorText(L, -1));

@@ -120,6 +120,11 @@ public:
     // not load and calls that fail (whether or not a script handler saw
     // them). The desktop host can end the run on the first one.
     static unsigned errorCount();
+    // Told of each of those errors on the main thread: its message and, for
+    // an error raised while running, the traceback from where it was raised
+    // (empty for chunks that do not load). An empty function removes it.
+    using ErrorListener = std::function<void(const std::string& message, const std::string& traceback)>;
+    static void setErrorListener(ErrorListener listener);
 
 private:
     explicit LuaStack(bool withEngineBindings);

@@ -7,15 +7,10 @@
 // state: calling it is a no-op that returns 0, releasing it does nothing.
 #include <lua.hpp>
 
+#include "engine/base/ScriptHandler.h"
+
 namespace engine::script {
 
-// A Lua function handed to a native operation. The binding helper turns a
-// Lua function argument into a fresh handler; the receiver owns it and must
-// release it (releaseHandler) when done.
-struct Handler {
-    int id = 0;
-    explicit operator bool() const { return id > 0; }
-};
 
 // Registers the function at `index` and returns its new handler id, or 0
 // when the value there is not a function.

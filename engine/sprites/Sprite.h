@@ -11,7 +11,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Node.h"
 #include "engine/sprites/SpriteFrame.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

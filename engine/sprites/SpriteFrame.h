@@ -8,7 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/profiler/Profiler.h"
 
 namespace engine {
 
@@ -66,6 +67,7 @@ void TextureCache::addImageAsync(const std::string& path, TextureLoadedCallback 
 }
 
 void TextureCache::loaderLoop() {
+    profiler::setThreadName("texture loader");
     for (;;) {
         AsyncRequest request;
         {
@@ -77,8 +79,10 @@ void TextureCache::loaderLoop() {
         }
         auto image = std::make_shared<Image>();
         auto error = std::make_shared<std::string>();
+        profiler::beginScope("decode image");
         bool ok = loadImageFile(request.fullPath, image.get(), error.get());
         if (ok) premultiplyAlpha(image.get());
+        profiler::endScope();
         std::string fullPath = request.fullPath;
         runOnMainThread([this, fullPath, image, error, ok]() { finishAsync(fullPath, image.get(), ok, *error); });
     }

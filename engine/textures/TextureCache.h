@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/base/Ref.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

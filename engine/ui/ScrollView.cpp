@@ -11,7 +11,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/gl/GL.h"
 #include "engine/renderer/gl/GLRenderer.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 
 namespace engine {
 

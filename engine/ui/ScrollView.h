@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "engine/scene/Layer.h"
-#include "engine/script/ScriptHandlers.h"
+#include "engine/base/ScriptHandler.h"
 
 namespace engine {
 

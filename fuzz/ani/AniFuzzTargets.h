@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ani/AniCompare.h"
+#include "content/ani/AniCompare.h"
 #include "ani/AniData.h"
 #include "ani/AniParserJson.h"
 #include "ani/AniParserXani.h"
-#include "ani/AniWriterJson.h"
-#include "ani/AniWriterXani.h"
+#include "content/ani/AniWriterJson.h"
+#include "content/ani/AniWriterXani.h"
 #include "ani/xaniManager.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "engine/platform/FileUtils.h"

@@ -23,7 +23,7 @@
 #include "engine/image/Image.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 
 namespace ani_fuzz {
 

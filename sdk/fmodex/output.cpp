@@ -8,12 +8,18 @@ namespace {
 
 std::mutex factoryMutex;
 OutputFactory configuredFactory;
+OutputFactory deviceFactory;
 
 }  // namespace
 
 void setOutputFactory(OutputFactory factory) {
     std::lock_guard<std::mutex> lock(factoryMutex);
     configuredFactory = std::move(factory);
+}
+
+void setDeviceOutputFactory(OutputFactory factory) {
+    std::lock_guard<std::mutex> lock(factoryMutex);
+    deviceFactory = std::move(factory);
 }
 
 // The device when there is one; otherwise the null output keeps the clock,
@@ -23,8 +29,13 @@ class DeviceOrNullOutput : public Output {
 public:
     const char* name() const override { return active_ ? active_->name() : "device-or-null"; }
     bool open(const OutputFormat& wanted, MixFunction mix, OutputFormat* actual) override {
-        active_ = createSdlOutput();
-        if (active_->open(wanted, mix, actual)) return true;
+        OutputFactory device;
+        {
+            std::lock_guard<std::mutex> lock(factoryMutex);
+            device = deviceFactory;
+        }
+        if (device) active_ = device();
+        if (active_ && active_->open(wanted, mix, actual)) return true;
         active_ = std::make_unique<NullOutput>(Pacing::RealTime);
         return active_->open(wanted, std::move(mix), actual);
     }

@@ -2,6 +2,8 @@
 // Loading helpers and a byte builder for hand-made "actor.xani" files.
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,20 @@
 namespace ani_test {
 
 inline std::string dataDir(const std::string& name) { return std::string(VARN_TEST_DATA) + "/" + name; }
+
+// The hero's "actor.json" with its three values of the wrong type (which the
+// reader turns into defaults, and json2xani refuses) written as those
+// defaults: it reads, and converts, to the same animation.
+inline std::string heroWithoutTolerances() {
+    std::ifstream in(dataDir("hero") + "/actor.json", std::ios::binary);
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* const swaps[][2] = {{"\"type\": null", "\"type\": 1"}, {"\"y\": true", "\"y\": 0"}, {"\"a\": \"oops\"", "\"a\": 0"}};
+    for (const auto& s : swaps) {
+        const size_t at = json.find(s[0]);
+        if (at != std::string::npos) json.replace(at, std::strlen(s[0]), s[1]);
+    }
+    return json;
+}
 
 // Reads a folder through a new reader of `type` and fills an AniData; null
 // when Parser or Init fails.

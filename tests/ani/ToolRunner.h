@@ -27,10 +27,10 @@ struct ToolRun {
     std::string output;
 };
 
-inline ToolRun runTool(const std::string& name, const std::string& args) {
-    std::string command = varn_test::targetCommand(toolPath(name)) + " " + args + " 2>&1";
+// A shell command line, with its output (both streams) and exit status.
+inline ToolRun runCommand(const std::string& command) {
     ToolRun result{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return result;
     char buf[4096];
     size_t got;
@@ -38,6 +38,10 @@ inline ToolRun runTool(const std::string& name, const std::string& args) {
     int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+inline ToolRun runTool(const std::string& name, const std::string& args) {
+    return runCommand(varn_test::targetCommand(toolPath(name)) + " " + args);
 }
 
 }  // namespace ani_test

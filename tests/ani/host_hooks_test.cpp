@@ -7,7 +7,7 @@
 #include "ani/xaniManager.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 
 // World's start-up steps for the animation system, as the host calls them.
 // In a child process: shutting the pool down must not touch other tests.

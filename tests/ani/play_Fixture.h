@@ -17,13 +17,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "support/TestSupport.h"
 
 namespace play_test {

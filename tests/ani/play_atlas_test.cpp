@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolRunner.h"
-#include "ani/AtlasPacker.h"
+#include "content/ani/AtlasPacker.h"
 #include "ani/CCAniNode.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrameCache.h"

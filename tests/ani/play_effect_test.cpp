@@ -5,6 +5,7 @@
 
 #include "ani/ComEffPart.h"
 #include "engine/base/Values.h"
+#include "host/HostServices.h"
 #include "platform/VeZOVAZOvazudu.h"
 #include "play_Fixture.h"
 
@@ -125,6 +126,7 @@ TEST_F(Effects, EffectFramesCallTheEffectHandlerUnlessSilenced) {
         bool skillOn;
         int expectedCalls;
     } cases[] = {{3, true, 2}, {1, true, 0}, {2, false, 0}};
+    varn::hostServices();  // the host passes the platform services' level to the animation nodes
     for (const Case& c : cases) {
         run_("calls = {}; return nil");
         lua_pop(L, 1);

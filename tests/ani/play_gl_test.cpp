@@ -5,13 +5,13 @@
 
 #include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 #include "engine/base/Values.h"
 #include "engine/renderer/gl/GLProgram.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/sprites/Sprite.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "play_Fixture.h"
 #include "support/GLTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The node-tree helpers over small hand-built trees.
 #include <gtest/gtest.h>
 
-#include "effects/NodeHelpers.h"
+#include "shared/NodeHelpers.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Ref.h"
 #include "engine/image/Image.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "AniTestSupport.h"
-#include "ani/AniCompare.h"
-#include "ani/AniWriterJson.h"
-#include "ani/AniWriterXani.h"
+#include "content/ani/AniCompare.h"
+#include "content/ani/AniWriterJson.h"
+#include "content/ani/AniWriterXani.h"
 #include "ani/XaniLayout.h"
 #include "support/TestSupport.h"
 

@@ -22,7 +22,7 @@ TEST(ToolRefusal, AConversionKeepsAnExistingOutputUnlessForced) {
     dir.write("a/actor.json", "hand-written");
     ToolRun kept = xani("xani2json '" + dir.file("a") + "'");
     EXPECT_EQ(kept.status, 1);
-    EXPECT_NE(kept.output.find(dir.file("a/actor.json") + " exists already; nothing written (pass --force"),
+    EXPECT_NE(kept.output.find(dir.file("a/actor.json") + ": exists already (pass --force to replace it); nothing written"),
               std::string::npos)
         << kept.output;
     EXPECT_EQ(varn_test::readFile(dir.file("a/actor.json")), "hand-written");
@@ -38,10 +38,15 @@ TEST(ToolRefusal, AConversionKeepsAnExistingOutputUnlessForced) {
 TEST(ToolRefusal, RefusalsNameTheTextTheKeyOrTheByte) {
     varn_test::ScratchDir dir;
     // The hero with a node name of the given length.
-    const std::string hero = varn_test::readFile(dataDir("hero") + "/actor.json");
+    const std::string hero = heroWithoutTolerances();
     const size_t at = hero.find("\"body\"") + 1;
     ASSERT_NE(at, 0u);
-    auto withName = [&](size_t length) { return hero.substr(0, at) + std::string(length, 'n') + hero.substr(at + 4); };
+    auto withName = [&](size_t length) {  // the part and its track
+        std::string json = hero;
+        for (size_t p = json.find("\"body\""); p != std::string::npos; p = json.find("\"body\"", p + length + 2))
+            json.replace(p + 1, 4, std::string(length, 'n'));
+        return json;
+    };
     const struct {
         std::string json;
         std::string message;
@@ -103,7 +108,7 @@ TEST(AtlasTool, StaysWithinTheTextureLimitTakesUpperCaseNamesAndWritesAPair) {
     writeFrame(dir.file("small/c.png"), 4, 4, 30);
     engine::FileUtils::createDirectory(dir.file("out2/actor.plist"));
     dir.write("out2/actor.png", "old image");
-    ToolRun blocked = runTool("varn-atlas", "'" + dir.file("small") + "' '" + dir.file("out2") + "'");
+    ToolRun blocked = runTool("varn-atlas", "--force '" + dir.file("small") + "' '" + dir.file("out2") + "'");
     EXPECT_EQ(blocked.status, 1) << blocked.output;
     EXPECT_NE(blocked.output.find("actor.plist: a folder is there; nothing written"), std::string::npos) << blocked.output;
     EXPECT_EQ(varn_test::readFile(dir.file("out2/actor.png")), "old image");

@@ -7,7 +7,7 @@
 
 #include "AniTestSupport.h"
 #include "ToolRunner.h"
-#include "ani/AniCompare.h"
+#include "content/ani/AniCompare.h"
 #include "engine/platform/FileUtils.h"
 #include "support/TestSupport.h"
 
@@ -26,7 +26,7 @@ TEST(Tool, ConvertsBothWaysAndTheReadersAgree) {
     ASSERT_TRUE(exists(toolPath())) << toolPath();
     varn_test::ScratchDir dir;
     engine::FileUtils::createDirectory(dir.path() + "a");
-    dir.write("a/actor.json", varn_test::readFile(dataDir("hero") + "/actor.json"));
+    dir.write("a/actor.json", heroWithoutTolerances());
     ToolRun toBinary = run("json2xani '" + dir.path() + "a'");
     ASSERT_EQ(toBinary.status, 0) << toBinary.output;
     EXPECT_EQ(varn_test::readFile(dir.path() + "a/actor.xani"), varn_test::readFile(dataDir("hero") + "/actor.xani"));
@@ -85,8 +85,9 @@ TEST(Tool, BadInputFailsClearlyAndWritesNothing) {
     EXPECT_EQ(run("dump '" + dir.path() + "nowhere'").status, 1);
     EXPECT_EQ(run("json2xani").status, 2);
     EXPECT_EQ(run("frobnicate x").status, 2);
-    // An output folder that does not exist: nothing half-written.
-    ToolRun noFolder = run("json2xani '" + dataDir("hero") + "' '" + dir.path() + "missing/deeper'");
-    EXPECT_EQ(noFolder.status, 1);
-    EXPECT_NE(noFolder.output.find("cannot be written"), std::string::npos) << noFolder.output;
+    // An output folder that does not exist is made.
+    dir.write("hero/actor.json", heroWithoutTolerances());
+    ToolRun noFolder = run("json2xani '" + dir.path() + "hero' -o '" + dir.path() + "missing/deeper'");
+    EXPECT_EQ(noFolder.status, 0) << noFolder.output;
+    EXPECT_EQ(varn_test::readFile(dir.path() + "missing/deeper/actor.xani"), varn_test::readFile(dataDir("hero") + "/actor.xani"));
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "AniTestSupport.h"
-#include "ani/AniCompare.h"
-#include "ani/AniWriterXani.h"
+#include "content/ani/AniCompare.h"
+#include "content/ani/AniWriterXani.h"
 #include "ani/XaniLayout.h"
 #include "engine/platform/FileUtils.h"
 #include "support/TestSupport.h"

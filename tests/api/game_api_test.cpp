@@ -267,7 +267,7 @@ TEST_F(GameApiTest, TwoThousandConcurrentRequestsWithFaultsCallEveryHandlerOnce)
 }  // namespace
 
 #include "engine/image/Image.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 
 namespace {
 

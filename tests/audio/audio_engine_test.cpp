@@ -12,7 +12,7 @@
 #include "AudioTestSupport.h"
 #include "audio/AudioLifecycle.h"
 #include "audio/FmodAudioEngine.h"
-#include "audio/Hash.h"
+#include "shared/Hash.h"
 #include "engine/platform/FileUtils.h"
 #include "support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "AudioTestSupport.h"
 #include "audio/AudioLifecycle.h"
 #include "audio/FmodAudioEngine.h"
-#include "audio/Hash.h"
+#include "shared/Hash.h"
 #include "audio/lua_audio.h"
 #include "engine/director/Director.h"
 #include "host/HostServices.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/PackFormat.h"
 #include "pack/PackKeys.h"
 #include "pack/checksum.h"

@@ -6,7 +6,7 @@
 
 #include "PackTestSupport.h"
 #include "pack/APkg.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/checksum.h"
 #include "pack/lzw.h"
 #include "support/TestSupport.h"

@@ -82,6 +82,11 @@ TEST(Lzw, RoundTripsIncludingKwKwKAndDictionaryRestarts) {
         ASSERT_EQ(decode(coded, in.size() + 16), in) << in.size();
         EXPECT_GE(lzw_max_decoded_size(long(coded.size())), in.size());
     }
+    // The decoded length, found without decoding, is the input's.
+    for (const auto& in : cases) {
+        Bytes coded = encode(in);
+        EXPECT_EQ(lzw_decoded_length(coded.data(), long(coded.size())), static_cast<long long>(in.size())) << in.size();
+    }
     // The noisy input needs more than 3840 codes: at least one restart.
     EXPECT_GT(encode(noisy).size() * 8 / 12, 3840u * 2);
 }
@@ -136,6 +141,13 @@ TEST(Lzw, FailuresAndBounds) {
     EXPECT_EQ(out[1], 0);
     unsigned char oneByte[] = {0x06};  // 8 bits: padding only
     EXPECT_EQ(deLZW(out, 4, oneByte, 1), 0);
+    // The length walk refuses what the decoder refuses, and agrees on the rest.
+    EXPECT_EQ(lzw_decoded_length(firstTooBig, 2), -1);
+    EXPECT_EQ(lzw_decoded_length(aboveNext, 3), -1);
+    EXPECT_EQ(lzw_decoded_length(kwkwk, 3), 3);
+    EXPECT_EQ(lzw_decoded_length(reserved, 3), 2);
+    EXPECT_EQ(lzw_decoded_length(oneByte, 1), 0);
+    EXPECT_EQ(lzw_decoded_length(in, 0), -1);
 }
 
 TEST(Hex2Bin, PairsAndPartialDigits) {

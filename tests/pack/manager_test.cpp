@@ -8,7 +8,7 @@
 
 #include "PackTestSupport.h"
 #include "engine/platform/FileUtils.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/CAPackageManager.h"
 #include "pack/CResPackManager.h"
 #include "pack/PackageFileHook.h"
@@ -80,13 +80,27 @@ TEST_F(GameFolder, ReleaseThenUseLoadsAFreshInstance) {
     EXPECT_EQ(CAPackageManager::sharedAPackageManager()->GetFileData("only-pkg.txt", size), "repacked");
 }
 
-TEST_F(GameFolder, MissingArchiveLogsAndFallsBackToPlainFiles) {
+TEST_F(GameFolder, MissingArchiveIsSaidOnceAndFallsBackToPlainFiles) {
     dir.write("only-disk.txt", "plain");
     varn_test::LogCapture log;
     CAPackageManager* m = CAPackageManager::sharedAPackageManager();
-    EXPECT_TRUE(log.contains("CAPackageManager::Init error:Failed open pack file : data.pkg"));
     unsigned long size = 0;
     EXPECT_EQ(m->GetFileData("only-disk.txt", size), "plain");
+    CAPackageManager::Release();
+    CAPackageManager::sharedAPackageManager();
+    size_t told = 0;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("Init error"), std::string::npos) << line;
+        told += line.find("no data.pkg") != std::string::npos;
+    }
+    EXPECT_EQ(told, 1u) << "said once, however often the manager is made";
+
+    // An archive that is there but does not open is still an error.
+    dir.write("data.pkg", "not an archive");
+    CAPackageManager::Release();
+    log.clear();
+    CAPackageManager::sharedAPackageManager();
+    EXPECT_TRUE(log.contains("CAPackageManager::Init error:")) << "a damaged data.pkg is an error";
 }
 
 TEST_F(GameFolder, EngineReadsGoThroughTheArchive) {

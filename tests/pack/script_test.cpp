@@ -10,7 +10,7 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaStack.h"
 #include "pack/AFile.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/CAPackageManager.h"
 #include "pack/CResPackManager.h"
 #include "pack/PackageFileHook.h"

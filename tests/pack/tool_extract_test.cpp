@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "ani/ToolOutputs.h"
 #include "ani/ToolRunner.h"
 #include "support/TestSupport.h"
 
@@ -24,17 +26,7 @@ const char* const kAfle = "varn-pack/varn-afle";
 
 ToolRun pack(const std::string& args) { return runTool(kPack, std::string("--settings ") + VARN_DEV_SETTINGS + " " + args); }
 
-// A shell command line, with its output and exit status.
-ToolRun shell(const std::string& command) {
-    ToolRun result{-1, ""};
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buf[4096];
-    while (size_t got = std::fread(buf, 1, sizeof buf, pipe)) result.output.append(buf, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+ToolRun shell(const std::string& command) { return ani_test::runCommand(command); }
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -72,11 +64,10 @@ TEST(VarnPackUse, HelpVersionAndTheAfleName) {
 
     varn_test::ScratchDir dir;
     dir.write("a.txt", "a");
-    ToolRun unwritable = pack("protect " + dir.file("a.txt") + " -o " + dir.file("no/such/folder/a.afle"));
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_NE(unwritable.output.find("cannot write " + dir.file("no/such/folder/a.afle") + ": No such file or directory"),
-              std::string::npos)
-        << unwritable.output;
+    // A missing output folder is made.
+    ToolRun deep = pack("protect " + dir.file("a.txt") + " -o " + dir.file("no/such/folder/a.afle"));
+    EXPECT_EQ(deep.status, 0) << deep.output;
+    EXPECT_TRUE(exists(dir.file("no/such/folder/a.afle")));
 }
 
 TEST(VarnPackUse, ExtractIsAllOrNothingAndKeepsWhatExists) {
@@ -89,7 +80,7 @@ TEST(VarnPackUse, ExtractIsAllOrNothingAndKeepsWhatExists) {
     dir.write("out/sub/b.txt", "mine");
     ToolRun kept = pack("extract " + dir.file("data.pkg") + " -o " + dir.file("out"));
     EXPECT_EQ(kept.status, 1);
-    EXPECT_NE(kept.output.find(dir.file("out/sub/b.txt") + " exists already"), std::string::npos) << kept.output;
+    EXPECT_NE(kept.output.find(dir.file("out/sub/b.txt") + ": exists already"), std::string::npos) << kept.output;
     EXPECT_FALSE(exists(dir.file("out/a.txt")));
     EXPECT_EQ(varn_test::readFile(dir.file("out/sub/b.txt")), "mine");
     ToolRun forced = pack("--force extract " + dir.file("data.pkg") + " -o " + dir.file("out"));
@@ -118,19 +109,14 @@ TEST(VarnPackUse, ExtractIsAllOrNothingAndKeepsWhatExists) {
     const std::string before = varn_test::readFile(dir.file("self/data.pkg"));
     ToolRun self = pack("--force extract " + dir.file("self/data.pkg") + " -o " + dir.file("self"));
     EXPECT_EQ(self.status, 1);
-    EXPECT_NE(self.output.find("over the archive itself"), std::string::npos) << self.output;
+    EXPECT_NE(self.output.find("data.pkg: is an input of this run; nothing extracted"), std::string::npos) << self.output;
     EXPECT_EQ(varn_test::readFile(dir.file("self/data.pkg")), before);
 }
 
-TEST(VarnPackUse, CreateTakesNeitherItsOwnOutputNorNamesExtractRefuses) {
+TEST(VarnPackUse, CreateRefusesNamesExtractRefuses) {
     varn_test::ScratchDir dir;
     dir.write("in/a.txt", "a");
-    for (int run = 0; run < 2; ++run)
-        ASSERT_EQ(pack("create " + dir.file("in") + " -o " + dir.file("in/data.pkg")).status, 0);
-    ToolRun list = pack("list " + dir.file("in/data.pkg"));
-    EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.output.find("data.pkg"), std::string::npos) << list.output;
-    EXPECT_NE(list.output.find("a.txt"), std::string::npos) << list.output;
+    ASSERT_EQ(pack("create " + dir.file("in") + " -o " + dir.file("data.pkg")).status, 0);
 
     dir.write("odd/back\\slash.txt", "b");
     ToolRun odd = pack("create " + dir.file("odd") + " -o " + dir.file("odd.pkg"));
@@ -138,7 +124,7 @@ TEST(VarnPackUse, CreateTakesNeitherItsOwnOutputNorNamesExtractRefuses) {
     EXPECT_NE(odd.output.find("back\\slash.txt: extract refuses its name"), std::string::npos) << odd.output;
     EXPECT_FALSE(exists(dir.file("odd.pkg")));
 
-    ToolRun wrongKey = runTool(kPack, "--key 0102030405060708 list " + dir.file("in/data.pkg"));
+    ToolRun wrongKey = runTool(kPack, "--key 0102030405060708 list " + dir.file("data.pkg"));
     EXPECT_EQ(wrongKey.status, 1);
     EXPECT_NE(wrongKey.output.find("header checksum error: wrong key, or a damaged file"), std::string::npos)
         << wrongKey.output;
@@ -168,8 +154,82 @@ TEST(VarnPackUse, DecodingRandomBytesIsBounded) {
     struct rusage usage;
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "kilobytes at the peak";
-    EXPECT_NE(r.output.find("is not a valid LZW stream, or it decodes to more than"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("is not a valid LZW stream (it holds a code no encoder writes)"), std::string::npos) << r.output;
     EXPECT_FALSE(exists(dir.file("random.out")));
+}
+
+TEST(VarnPackUse, RefusedOutputsChangeNothingInsideOrBesideTheFolder) {
+    varn_test::ScratchDir dir;
+    dir.write("src/a.txt", "user's a");
+    dir.write("src/empty.txt", "");
+    dir.write("src/sub/rand.bin", randomBytes(3000, 7));
+    ASSERT_EQ(pack("create " + dir.file("src") + " -o " + dir.file("d.pkg")).status, 0);
+    dir.write("out/a.txt", "mine");
+    dir.write("out/sub", "a file where the archive has a folder");
+    dir.write("notes.txt", "not an archive");
+    dir.write("outside/keep.txt", "keep");
+    dir.write("linked/a.txt", "mine");
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("linked/sub").c_str()), 0);
+    ASSERT_EQ(::link(dir.file("src/a.txt").c_str(), dir.file("hard.txt").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"files that are there", "extract " + dir.file("d.pkg") + " -o " + dir.file("out"),
+         dir.file("out/a.txt") + ": exists already"},
+        {"a file where a folder must go", "--force extract " + dir.file("d.pkg") + " -o " + dir.file("out"),
+         dir.file("out/sub") + " is a file where a folder must go; nothing extracted"},
+        {"through a linked folder", "--force extract " + dir.file("d.pkg") + " -o " + dir.file("linked"),
+         "leaves the output folder through the symbolic link " + dir.file("linked/sub")},
+        {"the archive into its own folder", "create " + dir.file("src") + " -o " + dir.file("src/a.txt"),
+         "lies inside the input folder"},
+        {"over a file that is there", "create " + dir.file("src") + " -o " + dir.file("notes.txt"),
+         "notes.txt: exists already (pass --force to replace it)"},
+        {"protect over its input", "--force protect " + dir.file("notes.txt") + " -o " + dir.file("notes.txt"),
+         "notes.txt: is an input of this run"},
+        {"a second name of the input", "--force lzw-encode " + dir.file("src/a.txt") + " -o " + dir.file("hard.txt"),
+         "hard.txt: is an input of this run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = ani_test::treeOf(dir.path());
+        ToolRun r = pack(c.args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_TRUE(ani_test::treeOf(dir.path()) == before) << "files changed by a refused run";
+    }
+}
+
+TEST(VarnPackUse, ExtractionIsWholeWhenALaterFileCannotBeWritten) {
+    varn_test::ScratchDir dir;
+    dir.write("src/a.txt", "new a");
+    dir.write("src/b.bin", randomBytes(64 * 1024, 9));
+    ASSERT_EQ(pack("create " + dir.file("src") + " -o " + dir.file("d.pkg")).status, 0);
+    dir.write("out/a.txt", "old a");
+    dir.write("out/b.bin", "old b");
+    const auto before = ani_test::treeOf(dir.path());
+    ToolRun r = ani_test::runToolWithFileLimit(
+        kPack, std::string("--settings ") + VARN_DEV_SETTINGS + " --force extract " + dir.file("d.pkg") + " -o " + dir.file("out"),
+        16 * 1024);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("b.bin: cannot write: File too large; nothing extracted"), std::string::npos) << r.output;
+    EXPECT_TRUE(ani_test::treeOf(dir.path()) == before) << "a.txt replaced though b.bin failed";
+    // Without the limit both land, and the folder holds nothing else.
+    ASSERT_EQ(pack("--force extract " + dir.file("d.pkg") + " -o " + dir.file("out")).status, 0);
+    EXPECT_EQ(varn_test::listFolder(dir.file("out")), (std::vector<std::string>{"a.txt", "b.bin"}));
+    EXPECT_EQ(varn_test::readFile(dir.file("out/a.txt")), "new a");
+}
+
+TEST(VarnPackUse, LzwDecodeTakesBackWhatEncodeWrote) {
+    // More zeros than the 64 MiB (or 64 times the stream) a decoder
+    // without the stream's length would allow itself.
+    varn_test::ScratchDir dir;
+    dir.write("zeros", std::string((65u << 20) + 1, '\0'));
+    ASSERT_EQ(pack("lzw-encode " + dir.file("zeros") + " -o " + dir.file("zeros.lzw")).status, 0);
+    ToolRun r = pack("lzw-decode " + dir.file("zeros.lzw") + " -o " + dir.file("zeros.back"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(varn_test::readFile(dir.file("zeros.back")) == varn_test::readFile(dir.file("zeros")));
 }
 
 }  // namespace

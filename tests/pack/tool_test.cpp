@@ -10,7 +10,7 @@
 
 #include "PackTestSupport.h"
 #include "engine/platform/FileUtils.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/PackFormat.h"
 #include "support/TestSupport.h"
 

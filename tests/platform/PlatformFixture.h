@@ -13,7 +13,7 @@
 #include "engine/base/Settings.h"
 #include "engine/platform/FileUtils.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "platform/VeZOVAZOvazudu.h"
 #include "script/LuaSystem.h"
 #include "update/CustomAssetsManager.h"

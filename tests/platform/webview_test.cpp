@@ -4,6 +4,7 @@
 #include "PlatformFixture.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
+#include "engine/script/ScriptHandlers.h"
 #include "platform/KESOLogin.h"
 #include "platform/WebView.h"
 #include "support/TestSupport.h"

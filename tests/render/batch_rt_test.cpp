@@ -7,7 +7,7 @@
 #include "engine/renderer/gl/GLState.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
-#include "engine/textures/RenderTexture.h"
+#include "engine/sprites/RenderTexture.h"
 #include "engine/textures/TextureCache.h"
 
 namespace render_test {

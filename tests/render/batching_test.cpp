@@ -13,7 +13,7 @@
 #include "engine/renderer/gl/GLState.h"
 #include "engine/scene/Layer.h"
 #include "engine/sprites/Sprite.h"
-#include "engine/textures/RenderTexture.h"
+#include "engine/sprites/RenderTexture.h"
 #include "engine/textures/TextureCache.h"
 
 namespace render_test {

@@ -16,7 +16,7 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/sprites/SpriteFrameCache.h"
-#include "engine/textures/RenderTexture.h"
+#include "engine/sprites/RenderTexture.h"
 #include "engine/textures/TextureCache.h"
 
 namespace render_test {

@@ -7,7 +7,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 
 namespace varn_test {
 

@@ -12,7 +12,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
 #include "host/HostServices.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "host/World.h"
 #include "pack/AFile.h"
 #include "script/LuaSystem.h"

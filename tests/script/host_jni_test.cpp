@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/platform/JniHelper.h"
-#include "host/JavaVmHandOver.h"
+#include "shared/JavaVmHandOver.h"
 
 extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
 

@@ -4,7 +4,7 @@
 
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/script/ScriptHandlers.h"
 #include "host_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "ani/xaniStrings/xaniStrs.h"
 #include "engine/director/View.h"
 #include "engine/events/NotificationCenter.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "engine/scheduler/Scheduler.h"
 #include "host/RendererInit.h"
 #include "host_fixture.h"

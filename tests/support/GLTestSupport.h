@@ -10,7 +10,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "engine/scene/Scene.h"
 #include "support/TestSupport.h"
 

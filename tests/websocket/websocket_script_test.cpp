@@ -10,7 +10,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/base/Ref.h"
 #include "engine/network/WebSocket.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "script/LuaSystem.h"
 #include "support/LocalHttpServer.h"
 

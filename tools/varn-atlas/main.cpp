@@ -6,11 +6,9 @@
 //   varn-atlas --effect [--fps N] [--blend normal|add|overlay] [--name TEXT] <frames folder> <output folder>
 // makes a combined-effect folder: "eff.png", "eff.plist" and "eff.json",
 // whose frames are the PNGs in file-name order.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +17,12 @@
 #include <vector>
 
 #include "../ToolCommon.h"
-#include "ani/AtlasPacker.h"
-#include "ani/ComEffectWriterJson.h"
+#include "OutputFiles.h"
+#include "content/ani/AtlasPacker.h"
+#include "content/ani/ComEffectWriterJson.h"
 #include "engine/image/Image.h"
 #include "engine/platform/DirectoryList.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace {
 
@@ -32,12 +30,17 @@ constexpr int kMaxWidth = 2048;
 constexpr int kPadding = 2;
 
 const char* const kUsage =
-    "usage: varn-atlas <frames folder> <output folder> [image name] [plist name]\n"
-    "       varn-atlas --effect [--fps N] [--blend normal|add|overlay] [--name TEXT] <frames folder> <output folder>\n"
+    "usage: varn-atlas [--force] [--quiet] <frames folder> <output folder> [image name] [plist name]\n"
+    "       varn-atlas [--force] [--quiet] --effect [--fps N] [--blend normal|add|overlay] [--name TEXT]\n"
+    "                  <frames folder> <output folder>\n"
+    "       (-o FOLDER may stand for the output folder)\n"
     "Packs the PNG frames (.png or .PNG) of a folder into one trimmed atlas image and its\n"
     "sprite-frame plist (default actor.png and actor.plist). With --effect it makes a\n"
     "combined-effect folder: eff.png, eff.plist and eff.json (frames in file-name order, fps\n"
-    "default 24, blend default normal). The files are all written or none.\n";
+    "default 24, blend default normal). The files are all written or none; the output\n"
+    "folder is made when missing and may not lie inside the frames folder; names stay\n"
+    "inside the output folder; existing files are kept unless --force.\n"
+    "Exit status: 0 written, 1 bad frames or a refused output, 2 bad usage.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varn-atlas: %s\n", message.c_str());
@@ -56,58 +59,14 @@ bool hasPngExtension(const std::string& name) {
     return extension == ".png";
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// Writes every file or none: each goes to a temporary beside it, the files
-// it replaces are kept aside until all are in place, and put back when a
-// step fails. Empty on success, else the reason.
-std::string writeAll(const std::vector<std::pair<std::string, std::string>>& files) {
-    for (const auto& f : files) {
-        struct stat st;
-        if (::stat(f.first.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "cannot write " + f.first + ": a folder is there";
-    }
-    size_t written = 0;
-    std::string error;
-    for (; written < files.size(); ++written) {
-        const auto& f = files[written];
-        if (!engine::FileUtils::writeFileAtomically(f.first + ".new", f.second.data(), f.second.size())) {
-            error = "cannot write " + f.first + ": " + std::strerror(errno);
-            break;
-        }
-    }
-    size_t placed = 0;
-    for (; error.empty() && placed < files.size(); ++placed) {
-        const std::string& path = files[placed].first;
-        if (exists(path) && std::rename(path.c_str(), (path + ".old").c_str()) != 0) {
-            error = "cannot replace " + path + ": " + std::strerror(errno);
-            break;
-        }
-        if (std::rename((path + ".new").c_str(), path.c_str()) != 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            std::rename((path + ".old").c_str(), path.c_str());
-            break;
-        }
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i].first;
-        if (!error.empty() && i < placed) {
-            engine::FileUtils::removeFile(path);
-            std::rename((path + ".old").c_str(), path.c_str());
-        }
-        engine::FileUtils::removeFile(path + ".new");
-        engine::FileUtils::removeFile(path + ".old");
-    }
-    return error;
-}
-
 struct Options {
     bool effect = false;
     int fps = 24;
     std::string blend = "normal";
     std::string name;
+    std::string output;  // -o
+    bool force = false;
+    bool quiet = false;
     std::vector<std::string> positional;
 };
 
@@ -124,6 +83,14 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
         };
         if (arg == "--effect") {
             o->effect = true;
+        } else if (arg == "--force") {
+            o->force = true;
+        } else if (arg == "--quiet") {
+            o->quiet = true;
+        } else if (arg == "-o") {
+            const char* v = value("a folder");
+            if (!v) return false;
+            o->output = v;
         } else if (arg == "--fps") {
             const char* v = value("a number");
             if (!v) return false;
@@ -146,7 +113,7 @@ bool parse(int argc, char** argv, Options* o, std::string* error) {
             const char* v = value("a text");
             if (!v) return false;
             o->name = v;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;
         } else {
@@ -166,11 +133,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varn-atlas: %s\n", error.c_str());
         return usage();
     }
+    // -o takes the output folder's place among the positional arguments.
+    if (!options.output.empty()) {
+        if (options.positional.empty()) return usage();
+        options.positional.insert(options.positional.begin() + 1, options.output);
+    }
     const size_t count = options.positional.size();
     if (count < 2 || count > (options.effect ? 2u : 4u)) return usage();
     const std::string input = options.positional[0], output = options.positional[1];
     const std::string imageName = options.effect ? "eff.png" : count > 2 ? options.positional[2] : "actor.png";
     const std::string plistName = options.effect ? "eff.plist" : count > 3 ? options.positional[3] : "actor.plist";
+    varn_output::OutputSet outputs(output, options.force);
+    outputs.addInput(input);
+    outputs.add(imageName);
+    outputs.add(plistName);
+    if (options.effect) outputs.add("eff.json");
+    if (!outputs.check(&error)) return fail(error + "; nothing written");
 
     std::vector<std::string> names, files;
     std::string listError;
@@ -215,11 +193,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> png;
     if (!engine::encodePNG(atlas.image.pixels.data(), atlas.image.width, atlas.image.height, 4, 0, &png))
         return fail("cannot encode the atlas image");
-    if (!engine::FileUtils::createDirectory(output))
-        return fail("cannot make " + output + ": " + std::strerror(errno));
-    std::vector<std::pair<std::string, std::string>> outputs = {
-        {output + "/" + imageName, std::string(png.begin(), png.end())},
-        {output + "/" + plistName, an::AtlasPlistText(atlas, imageName)}};
+    std::vector<std::string> texts = {std::string(png.begin(), png.end()), an::AtlasPlistText(atlas, imageName)};
     if (options.effect) {
         an::tagComEffData data;
         data.name = options.name;
@@ -227,10 +201,12 @@ int main(int argc, char** argv) {
         data.fr = static_cast<int32_t>(files.size());
         data.fps = options.fps;
         data.blend = options.blend;
-        outputs.push_back({output + "/eff.json", an::ComEffectJsonText(data)});
+        texts.push_back(an::ComEffectJsonText(data));
     }
-    const std::string failed = writeAll(outputs);
-    if (!failed.empty()) return fail(failed + "; nothing written");
-    std::printf("%zu frames into %dx%d %s\n", frames.size(), atlas.image.width, atlas.image.height, imageName.c_str());
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (!outputs.write(i, texts[i].data(), texts[i].size(), &error)) return fail(error + "; nothing written");
+    if (!outputs.commit(&error)) return fail(error + "; nothing written");
+    if (!options.quiet)
+        std::printf("%zu frames into %dx%d %s\n", frames.size(), atlas.image.width, atlas.image.height, imageName.c_str());
     return 0;
 }

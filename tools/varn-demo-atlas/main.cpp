@@ -8,7 +8,6 @@
 // the demo's combined effect, "burst_00.png" … "burst_07.png" (64 x 64 each,
 // a ring of sparks widening and fading, for varn-atlas --effect to pack), and
 // the blade trail's texture (64 x 32, a glow brightest along its middle).
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +16,23 @@
 #include <vector>
 
 #include "../ToolCommon.h"
+#include "OutputFiles.h"
 #include "engine/image/Image.h"
-#include "engine/platform/FileUtils.h"
 
 namespace {
+
+bool gForce = false;  // --force: existing files may be replaced
+
+int fail(const std::string& error) {
+    std::fprintf(stderr, "varn-demo-atlas: %s; nothing written\n", error.c_str());
+    return 1;
+}
+
+std::string pngOf(const std::vector<uint8_t>& rgba, int width, int height) {
+    std::vector<uint8_t> png;
+    if (!engine::encodePNG(rgba.data(), width, height, 4, size_t(width) * 4, &png)) return std::string();
+    return std::string(png.begin(), png.end());
+}
 
 constexpr int kWidth = 256, kHeight = 256;
 
@@ -116,12 +128,12 @@ int drawEffectContent(const std::string& out, const std::string& bladeFile) {
         std::vector<uint8_t> rgba;
         for (int y = 0; y < 32; ++y)
             rgba.insert(rgba.end(), canvas.rgba.begin() + y * kWidth * 4, canvas.rgba.begin() + (y * kWidth + 64) * 4);
-        if (!engine::savePNG(bladeFile, rgba.data(), 64, 32, 4, false)) {
-            std::fprintf(stderr, "varn-demo-atlas: cannot write %s\n", bladeFile.c_str());
-            return 1;
-        }
+        const std::string png = pngOf(rgba, 64, 32);
+        std::string error;
+        if (!varn_output::writeOne(bladeFile, {}, gForce, png.data(), png.size(), &error)) return fail(error);
     }
-    engine::FileUtils::createDirectory(out);
+    varn_output::OutputSet frames(out, gForce);
+    std::vector<std::string> bytes;
     for (int i = 0; i < 8; ++i) {
         Canvas canvas;
         drawFrame(&canvas, 0, 0, 64, 64, false, burst(i));
@@ -131,12 +143,14 @@ int drawEffectContent(const std::string& out, const std::string& bladeFile) {
             rgba.insert(rgba.end(), canvas.rgba.begin() + y * kWidth * 4, canvas.rgba.begin() + (y * kWidth + 64) * 4);
         char name[32];
         std::snprintf(name, sizeof name, "burst_%02d.png", i);
-        if (!engine::savePNG(out + "/" + name, rgba.data(), 64, 64, 4, false)) {
-            std::fprintf(stderr, "varn-demo-atlas: cannot write %s/%s\n", out.c_str(), name);
-            return 1;
-        }
+        frames.add(name);
+        bytes.push_back(pngOf(rgba, 64, 64));
     }
-    return 0;
+    std::string error;
+    if (!frames.check(&error)) return fail(error);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!frames.write(i, bytes[i].data(), bytes[i].size(), &error)) return fail(error);
+    return frames.commit(&error) ? 0 : fail(error);
 }
 
 std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotated) {
@@ -156,28 +170,35 @@ std::string frameEntry(const char* name, int x, int y, int w, int h, bool rotate
 
 int main(int argc, char** argv) {
     const char* const usage =
-        "usage: varn-demo-atlas OUT_DIR                 the demo's atlas.png and atlas.plist\n"
-        "       varn-demo-atlas --effect-content FRAMES_DIR BLADE_PNG\n"
+        "usage: varn-demo-atlas [--force] OUT_DIR                 the demo's atlas.png and atlas.plist\n"
+        "       varn-demo-atlas [--force] --effect-content FRAMES_DIR BLADE_PNG\n"
         "                                               the frames of the demo's combined effect\n"
-        "                                               and its blade trail's texture\n";
+        "                                               and its blade trail's texture\n"
+        "Existing files are kept unless --force; exit status 0 written, 1 refused, 2 bad usage.\n";
     if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-demo-atlas", usage)) return 0;
-    if (argc == 4 && std::string(argv[1]) == "--effect-content") return drawEffectContent(argv[2], argv[3]);
-    if (argc != 2) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0) gForce = true;
+        else if (std::strcmp(argv[i], "--quiet") != 0) args.push_back(argv[i]);  // nothing is printed anyway
+    }
+    if (args.size() == 3 && args[0] == "--effect-content") return drawEffectContent(args[1], args[2]);
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::string out = std::string(argv[1]) + "/";
-    engine::FileUtils::createDirectory(out);
+    const std::string out = args[0];
     Canvas canvas;
     drawFrame(&canvas, 1, 1, 64, 64, false, star);
     drawFrame(&canvas, 67, 1, 64, 64, false, ball);
     drawFrame(&canvas, 133, 1, 64, 64, false, ring);
     drawFrame(&canvas, 1, 67, 64, 64, false, tile);
     drawFrame(&canvas, 199, 1, 64, 32, true, gem);  // occupies 32 x 64 at (199, 1)
-    if (!engine::savePNG(out + "atlas.png", canvas.rgba.data(), kWidth, kHeight, 4, false)) {
-        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.png: %s\n", out.c_str(), std::strerror(errno));
-        return 1;
-    }
+    varn_output::OutputSet outputs(out, gForce);
+    outputs.add("atlas.png");
+    outputs.add("atlas.plist");
+    std::string error;
+    if (!outputs.check(&error)) return fail(error);
+    const std::string png = pngOf(canvas.rgba, kWidth, kHeight);
     std::string plist =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -188,9 +209,8 @@ int main(int argc, char** argv) {
         "  </dict>\n  <key>metadata</key>\n  <dict>\n    <key>format</key><integer>2</integer>\n"
         "    <key>size</key><string>{256,256}</string>\n"
         "    <key>textureFileName</key><string>atlas.png</string>\n  </dict>\n</dict>\n</plist>\n";
-    if (!engine::FileUtils::writeFileAtomically(out + "atlas.plist", plist.data(), plist.size())) {
-        std::fprintf(stderr, "varn-demo-atlas: cannot write %satlas.plist: %s\n", out.c_str(), std::strerror(errno));
-        return 1;
-    }
+    if (!outputs.write(0, png.data(), png.size(), &error) || !outputs.write(1, plist.data(), plist.size(), &error) ||
+        !outputs.commit(&error))
+        return fail(error);
     return 0;
 }

@@ -1,9 +1,9 @@
 // Synthesises the demo game's sounds, so that the repository carries no
 // binary audio: a looping background tune (Ogg Vorbis) and a short hit
-// effect (WAV). Usage: varn-demo-sound OUT_DIR
+// effect (WAV). Usage: varn-demo-sound [--force] OUT_DIR
 #include <sndfile.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../ToolCommon.h"
+#include "OutputFiles.h"
 
 namespace {
 
@@ -31,28 +32,52 @@ void addNote(std::vector<float>& stereo, double start, double length, double hz,
     }
 }
 
-bool writeSound(const std::string& path, int format, const std::vector<float>& stereo) {
-    std::string temp = path + ".tmp";
+// The sound library writes into memory (its virtual file), so that the
+// bytes go out through the tools' output rules.
+struct MemoryFile {
+    std::vector<unsigned char> bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t memoryLength(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? sf_count_t(m->bytes.size()) : 0;
+    if (base + offset < 0) return -1;
+    m->at = base + offset;
+    return m->at;
+}
+sf_count_t memoryRead(void* out, sf_count_t count, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    const sf_count_t size = sf_count_t(m->bytes.size());
+    const sf_count_t n = m->at >= size ? 0 : std::min(count, size - m->at);
+    if (n > 0) std::memcpy(out, m->bytes.data() + m->at, size_t(n));
+    m->at += n;
+    return n;
+}
+sf_count_t memoryWrite(const void* in, sf_count_t count, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    if (size_t(m->at + count) > m->bytes.size()) m->bytes.resize(size_t(m->at + count));
+    std::memcpy(m->bytes.data() + m->at, in, size_t(count));
+    m->at += count;
+    return count;
+}
+sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
+
+bool encodeSound(int format, const std::vector<float>& stereo, std::vector<unsigned char>* out) {
+    SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+    MemoryFile file;
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = 2;
     info.format = format;
-    SNDFILE* f = sf_open(temp.c_str(), SFM_WRITE, &info);
-    if (!f) {
-        std::fprintf(stderr, "varn-demo-sound: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
-        return false;
-    }
+    SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!f) return false;
     sf_count_t frames = static_cast<sf_count_t>(stereo.size() / 2);
     bool ok = sf_writef_float(f, stereo.data(), frames) == frames;
     ok = (sf_close(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int reason = errno;
-        std::remove(temp.c_str());
-        std::fprintf(stderr, "varn-demo-sound: cannot write %s: %s\n", path.c_str(),
-                     ok ? std::strerror(reason) : "the sound library could not write all of it");
-        return false;
-    }
-    return true;
+    out->swap(file.bytes);
+    return ok;
 }
 
 std::vector<float> tune() {
@@ -80,15 +105,34 @@ std::vector<float> hit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: varn-demo-sound OUT_DIR\n  synthesises the demo's music.ogg and hit.wav into OUT_DIR\n";
+    const char* const usage =
+        "usage: varn-demo-sound [--force] OUT_DIR\n  synthesises the demo's music.ogg and hit.wav into OUT_DIR\n"
+        "  (both or neither; existing files are kept unless --force)\n";
     if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-demo-sound", usage)) return 0;
-    if (argc != 2) {
+    bool force = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--force") == 0) force = true;
+        else if (std::strcmp(argv[i], "--quiet") == 0) continue;  // nothing is printed on success
+        else positional.push_back(argv[i]);
+    }
+    if (positional.size() != 1 || (!positional[0].empty() && positional[0][0] == '-')) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::string dir = argv[1];
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    bool ok = writeSound(dir + "music.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, tune());
-    ok = writeSound(dir + "hit.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, hit()) && ok;
+    varn_output::OutputSet outputs(positional[0], force);
+    outputs.add("music.ogg");
+    outputs.add("hit.wav");
+    std::string error;
+    std::vector<unsigned char> music, effect;
+    bool ok = outputs.check(&error);
+    if (ok && (!encodeSound(SF_FORMAT_OGG | SF_FORMAT_VORBIS, tune(), &music) ||
+               !encodeSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, hit(), &effect))) {
+        error = std::string("the sound library could not encode the sounds: ") + sf_strerror(nullptr);
+        ok = false;
+    }
+    ok = ok && outputs.write(0, music.data(), music.size(), &error) &&
+         outputs.write(1, effect.data(), effect.size(), &error) && outputs.commit(&error);
+    if (!ok) std::fprintf(stderr, "varn-demo-sound: %s; nothing written\n", error.c_str());
     return ok ? 0 : 1;
 }

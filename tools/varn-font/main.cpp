@@ -9,26 +9,30 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../ToolCommon.h"
 #include "FntWriter.h"
-#include "engine/base/Log.h"
+#include "OutputFiles.h"
 #include "engine/image/Image.h"
 #include "engine/label/FontAtlas.h"
-#include "engine/label/Utf8.h"
 #include "engine/platform/FileUtils.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: varn-font FONT.ttf --chars CHARS.txt --size PX -o OUT.fnt\n"
+    "usage: varn-font FONT.ttf --chars CHARS.txt --size PX -o OUT.fnt [--force] [--quiet]\n"
     "  Bakes the characters of CHARS.txt (UTF-8) from the TrueType font at PX pixels\n"
-    "  into OUT.fnt and its page images OUT_0.png, OUT_1.png ... beside it.\n";
+    "  into OUT.fnt and its page images OUT_0.png, OUT_1.png ... beside it, all of\n"
+    "  them or none. Existing files are kept unless --force; the output may not be\n"
+    "  the font or the characters file. Characters the font lacks are left out with\n"
+    "  a warning; CHARS.txt must be valid UTF-8.\n"
+    "  Exit status: 0 written, 1 bad input or a refused output, 2 bad usage.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varn-font: %s\n", message.c_str());
@@ -40,9 +44,49 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The code points of UTF-8 text with the byte offset each starts at; false
+// with the offset of the first byte that is not UTF-8 (a stray continuation
+// byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
+bool decodeStrictUtf8(const std::string& text, std::map<char32_t, size_t>* firstSeen, size_t* badOffset) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = b[i];
+        size_t length;
+        char32_t cp, least;
+        if (c < 0x80) length = 1, cp = c, least = 0;
+        else if ((c & 0xE0) == 0xC0) length = 2, cp = c & 0x1F, least = 0x80;
+        else if ((c & 0xF0) == 0xE0) length = 3, cp = c & 0x0F, least = 0x800;
+        else if ((c & 0xF8) == 0xF0) length = 4, cp = c & 0x07, least = 0x10000;
+        else {
+            *badOffset = i;
+            return false;
+        }
+        if (i + length > n) {
+            *badOffset = i;
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) {
+                *badOffset = i;
+                return false;
+            }
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            *badOffset = i;
+            return false;
+        }
+        firstSeen->emplace(cp, i);
+        i += length;
+    }
+    return true;
+}
+
+std::string describe(char32_t cp) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(cp));
+    return buffer;
 }
 
 }  // namespace
@@ -51,6 +95,7 @@ int main(int argc, char** argv) {
     if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-font", kUsage)) return 0;
     std::string font, chars, out;
     float size = 0;
+    bool force = false, quiet = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -60,15 +105,16 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--chars") {
+        if (a == "--chars") {
             chars = value("--chars");
         } else if (a == "--size") {
             size = float(std::atof(value("--size")));
         } else if (a == "-o") {
             out = value("-o");
+        } else if (a == "--force") {
+            force = true;
+        } else if (a == "--quiet") {
+            quiet = true;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "varn-font: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -85,20 +131,50 @@ int main(int argc, char** argv) {
     }
     if (size > 256) return fail("a size of at most 256 pixels, not " + std::to_string(size));
     if (!isFile(font)) return fail("cannot read the font " + font);
+    // The output names are known before the baking; the page count is not,
+    // so the first page stands for them until then.
+    const std::string stem =
+        out.size() > 4 && out.compare(out.size() - 4, 4, ".fnt") == 0 ? out.substr(0, out.size() - 4) : out;
+    const std::string folder = varn_output::folderOf(out);
+    auto pageName = [&](size_t p) { return varn_output::nameOf(stem) + "_" + std::to_string(p) + ".png"; };
+    std::string error;
+    {
+        varn_output::OutputSet early(folder, force);
+        early.addInput(font);
+        early.addInput(chars);
+        early.add(varn_output::nameOf(out));
+        early.add(pageName(0));
+        if (!early.check(&error)) return fail(error + "; nothing written");
+    }
+    if (!isFile(chars)) return fail("cannot read the characters file " + chars);
     std::string text = engine::FileUtils::instance().getStringFromFile(chars);
-    if (text.empty()) return fail("no characters in " + chars + " (missing or empty)");
+    if (text.empty()) return fail("no characters in " + chars + " (an empty file)");
+    std::map<char32_t, size_t> firstSeen;  // code point -> byte offset in CHARS
+    size_t bad = 0;
+    if (!decodeStrictUtf8(text, &firstSeen, &bad))
+        return fail(chars + ": not UTF-8 at byte " + std::to_string(bad) + "; nothing written");
 
     // The default-font fallback would bake another font than asked: refuse it.
     engine::FontAtlas* atlas = engine::FontAtlas::get(font, size);
     if (!atlas || atlas->isFallback()) return fail(font + " is not a TrueType or OpenType font");
 
-    std::set<char32_t> set;
-    set.insert(' ');
-    for (char32_t cp : engine::decodeUtf8(text))
-        if (cp != '\n' && cp != '\r' && cp != engine::kReplacementCharacter) set.insert(cp);
+    std::vector<char32_t> set = {' '};
+    size_t lacking = 0;
+    for (const auto& entry : firstSeen) {
+        const char32_t cp = entry.first;
+        if (cp == '\n' || cp == '\r' || cp == ' ') continue;
+        if (!atlas->hasGlyph(cp)) {
+            std::fprintf(stderr, "varn-font: warning: %s has no glyph for %s (byte %zu of %s); left out\n", font.c_str(),
+                         describe(cp).c_str(), entry.second, chars.c_str());
+            ++lacking;
+            continue;
+        }
+        set.push_back(cp);
+    }
+    std::sort(set.begin(), set.end());
 
     engine::BMFontConfiguration config;
-    config.face = baseName(font);
+    config.face = varn_output::nameOf(font);
     config.size = int(size);
     config.lineHeight = int(std::lround(atlas->lineHeight()));
     config.base = int(std::lround(atlas->ascender()));
@@ -118,8 +194,8 @@ int main(int argc, char** argv) {
         }
         config.chars[cp] = c;
     }
-    std::string stem = out.size() > 4 && out.compare(out.size() - 4, 4, ".fnt") == 0 ? out.substr(0, out.size() - 4) : out;
     const int S = engine::kFontAtlasPageSize;
+    std::vector<std::vector<uint8_t>> pages;
     for (size_t p = 0; p < atlas->pageCount(); ++p) {
         const std::vector<uint8_t>* a8 = atlas->pagePixels(int(p));
         std::vector<uint8_t> rgba(size_t(S) * size_t(S) * 4);
@@ -127,13 +203,26 @@ int main(int argc, char** argv) {
             rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
             rgba[i * 4 + 3] = (*a8)[i];
         }
-        std::string page = stem + "_" + std::to_string(p) + ".png";
-        if (!engine::savePNG(page, rgba.data(), S, S, 4, false)) return fail("cannot write " + page);
-        config.pages.push_back(baseName(page));
+        std::vector<uint8_t> png;
+        if (!engine::encodePNG(rgba.data(), S, S, 4, size_t(S) * 4, &png)) return fail("cannot encode page " + std::to_string(p));
+        pages.push_back(std::move(png));
+        config.pages.push_back(pageName(p));
     }
-    std::string fnt = varn_font::formatBMFont(config);
-    if (!engine::FileUtils::writeFileAtomically(out, fnt.data(), fnt.size())) return fail("cannot write " + out);
-    std::printf("varn-font: %zu characters on %zu page(s) written to %s\n", config.chars.size(), config.pages.size(),
-                out.c_str());
+    const std::string fnt = varn_font::formatBMFont(config);
+
+    // The .fnt first, then its pages: all of them, or none.
+    varn_output::OutputSet outputs(folder, force);
+    outputs.addInput(font);
+    outputs.addInput(chars);
+    outputs.add(varn_output::nameOf(out));
+    for (size_t p = 0; p < pages.size(); ++p) outputs.add(pageName(p));
+    if (!outputs.check(&error)) return fail(error + "; nothing written");
+    bool ok = outputs.write(0, fnt.data(), fnt.size(), &error);
+    for (size_t p = 0; ok && p < pages.size(); ++p) ok = outputs.write(p + 1, pages[p].data(), pages[p].size(), &error);
+    if (!ok || !outputs.commit(&error)) return fail(error + "; nothing written");
+    if (!quiet)
+        std::printf("varn-font: %zu characters on %zu page(s) written to %s%s\n", config.chars.size(),
+                    config.pages.size(), out.c_str(),
+                    lacking ? (" (" + std::to_string(lacking) + " left out)").c_str() : "");
     return 0;
 }

@@ -23,12 +23,14 @@ using namespace engine;
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: varn-layout check FILE... [--search DIR]...\n"
+                 "usage: varn-layout check FILE... [--search DIR]... [--quiet]\n"
                  "       varn-layout tree FILE [--search DIR]...\n"
                  "check: reads each layout file as the game would and lists every problem\n"
                  "       (unknown classes, properties of the wrong kind, missing images and\n"
                  "       sub-files, cycles, malformed timelines) as FILE:LINE: reason.\n"
-                 "tree:  prints the file's node tree with its properties and timelines.\n");
+                 "tree:  prints the file's node tree with its properties and timelines.\n"
+                 "--quiet leaves out the count of problems at the end. It writes no file.\n"
+                 "Exit status: 0 no problem found, 1 problems (or an unreadable file), 2 bad usage.\n");
 }
 
 std::string valueText(const layout::PropValue& v) {
@@ -104,8 +106,14 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     std::vector<std::string> files;
     FileUtils& fileUtils = FileUtils::instance();
+    bool quiet = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--search" && i + 1 < args.size()) {
+        if (args[i] == "--version") {
+            std::printf("varn-layout %s\n", VARN_VERSION);
+            return 0;
+        } else if (args[i] == "--quiet") {
+            quiet = true;
+        } else if (args[i] == "--search" && i + 1 < args.size()) {
             fileUtils.addSearchPath(args[++i]);
         } else if (args[i] == "--help") {
             usage(stdout);
@@ -139,6 +147,6 @@ int main(int argc, char** argv) {
         }
         pool.drain();
     }
-    if (problems) std::fprintf(stderr, "varn-layout: %d problem%s\n", problems, problems == 1 ? "" : "s");
+    if (problems && !quiet) std::fprintf(stderr, "varn-layout: %d problem%s\n", problems, problems == 1 ? "" : "s");
     return problems ? 1 : 0;
 }

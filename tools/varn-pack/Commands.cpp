@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "OutputFiles.h"
 #include "Progress.h"
 #include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 #include "pack/AFile.h"
 #include "pack/APkg.h"
-#include "pack/APkgWriter.h"
+#include "content/pack/APkgWriter.h"
 #include "pack/PackFormat.h"
 #include "pack/PackKeys.h"
 #include "pack/lzw.h"
@@ -33,9 +34,6 @@ int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", gProgram, message.c_str());
     return 1;
 }
-
-// "cannot write PATH: the system's reason".
-std::string cannotWrite(const std::string& path) { return "cannot write " + path + ": " + std::strerror(errno); }
 
 // Reads in chunks so that a progress bar moves through a large file too.
 bool readWhole(const std::string& path, Bytes& out, Progress* progress = nullptr) {
@@ -59,41 +57,20 @@ bool readWhole(const std::string& path, Bytes& out, Progress* progress = nullptr
     return ok;
 }
 
-bool writeWhole(const std::string& path, const Bytes& data) {
-    static const unsigned char nothing = 0;  // never hand a null pointer to the writer
-    return engine::FileUtils::writeFileAtomically(path, data.empty() ? &nothing : data.data(), data.size());
+// One output file through the shared discipline: `inputs` are what the run
+// read, so that the output is never one of them.
+int writeOutput(const Options& o, const std::vector<std::string>& inputs, const unsigned char* data, size_t size) {
+    std::string error;
+    if (!varn_output::writeOne(o.output, inputs, o.force, data, size, &error)) return fail(error + "; nothing written");
+    return 0;
 }
 
-// A plain write in chunks (into a folder of our own, moved into place later).
-bool writeChunked(const std::string& path, const unsigned char* data, size_t size, Progress& progress) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < size;) {
-        const size_t n = std::min(kChunk, size - done);
-        ok = std::fwrite(data + done, 1, n, f) == n;
-        done += n;
-        progress.advance(n);
-    }
-    const int reason = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && errno == 0) errno = reason;
-    return ok;
+// The refusals of an output, before the work that makes it.
+bool refusedOutput(const Options& o, const std::vector<std::string>& inputs, std::string* error) {
+    if (varn_output::checkOne(o.output, inputs, o.force, error)) return false;
+    *error += "; nothing written";
+    return true;
 }
-
-// An absolute form of a path whose last part may not exist yet.
-std::string absolutePath(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const size_t slash = trimmed.find_last_of('/');
-    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
-    const std::string base = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-    char resolved[PATH_MAX];
-    if (!::realpath(parent.c_str(), resolved)) return trimmed;
-    return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + base;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool keyFor(const Options& o, const char* setting, unsigned char key[8]) {
     if (o.haveKey) {
@@ -216,14 +193,10 @@ int createArchive(const std::string& dirArg, const Options& o) {
     std::vector<std::string> names;
     std::string error;
     if (!engine::FileUtils::isDirectoryExist(root)) return fail("cannot read folder " + dirArg);
+    // The archive never lands in the folder it packs (it would replace a
+    // file there, or be packed by the next run).
+    if (refusedOutput(o, {dirArg}, &error)) return fail(error);
     if (!collectFiles(root, "", names, error)) return fail(error);
-    // The archive being written is never part of its own input (an earlier
-    // run's output inside the folder).
-    const std::string output = absolutePath(o.output);
-    const std::string absoluteRoot = absolutePath(root);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& n) { return absoluteRoot + "/" + n == output; }),
-                names.end());
     // Only names that extract would accept again.
     for (const auto& n : names)
         if (!isSafeRelativeName(n))
@@ -245,8 +218,8 @@ int createArchive(const std::string& dirArg, const Options& o) {
     }
     Bytes archive;
     if (!writer.Finish(archive)) return fail(writer.GetLastError());
-    if (!writeWhole(o.output, archive)) return fail(cannotWrite(o.output));
-    std::printf("%zu files packed into %s (%zu bytes)\n", names.size(), o.output.c_str(), archive.size());
+    if (writeOutput(o, {dirArg}, archive.data(), archive.size()) != 0) return 1;
+    if (!o.quiet) std::printf("%zu files packed into %s (%zu bytes)\n", names.size(), o.output.c_str(), archive.size());
     return 0;
 }
 
@@ -259,72 +232,40 @@ int listArchive(const std::string& path, const Options& o) {
     return 0;
 }
 
-// All or nothing: every member is decoded into a folder of our own beside
-// the output and moved into place only when all of them are there. Files
-// that exist already are kept unless --force, and the archive itself is
-// never written over.
+// All or nothing: every member is decoded into a temporary file in its
+// final folder and renamed into place only when all of them are there.
+// Files that exist already are kept unless --force, and the archive itself
+// is never written over.
 int extractArchive(const std::string& path, const Options& o) {
     if (o.output.empty()) return fail("extract needs -o FOLDER");
     APkg pkg;
     std::string error;
     if (!openArchive(pkg, path, o, error)) return fail(error);
-    const std::string output = absolutePath(o.output);
-    const std::string root = output + "/";
     const auto records = recordsOf(pkg);
     for (const FilePakIdxEx* r : records)
         if (!isSafeRelativeName(r->name)) return fail("refusing to extract a name that leaves the folder: " + r->name);
-    struct stat archive;
-    if (::stat(path.c_str(), &archive) != 0) return fail("cannot read " + path + ": " + std::strerror(errno));
-    size_t existing = 0;
-    std::string firstExisting;
-    for (const FilePakIdxEx* r : records) {
-        struct stat st;
-        if (::stat((root + r->name).c_str(), &st) != 0) continue;
-        if (sameFile(st, archive)) return fail("refusing to extract " + r->name + " over the archive itself");
-        if (!existing++) firstExisting = root + r->name;
-    }
-    if (existing && !o.force)
-        return fail(firstExisting + " exists already" +
-                    (existing > 1 ? " (and " + std::to_string(existing - 1) + " more)" : std::string()) +
-                    "; nothing extracted (pass --force to overwrite)");
+    varn_output::OutputSet outputs(o.output, o.force);
+    outputs.addInput(path);
+    for (const FilePakIdxEx* r : records) outputs.add(r->name);
+    if (!outputs.check(&error)) return fail(error + "; nothing extracted");
 
-    const size_t slash = output.find_last_of('/');
-    std::string temp = output.substr(0, slash + 1) + "." + output.substr(slash + 1) + ".extract-XXXXXX";
-    if (!engine::FileUtils::createDirectory(output.substr(0, slash)) || !::mkdtemp(&temp[0]))
-        return fail("cannot make a folder beside " + output + ": " + std::strerror(errno));
-    temp += "/";
-    auto abandon = [&](const std::string& message) {
-        engine::FileUtils::removeDirectory(temp);
-        return fail(message + "; nothing extracted");
-    };
     std::uint64_t total = 0;
     for (const FilePakIdxEx* r : records) total += r->unpackedSize;
     const std::uint64_t archiveSize = fileSize(path);
     {
         Progress progress("extracting", total);
-        for (const FilePakIdxEx* r : records) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            const FilePakIdxEx* r = records[i];
             std::unique_ptr<unsigned char[]> data(pkg.LoadFileToBuffer(const_cast<FilePakIdxEx*>(r)));
-            if (!data) return abandon(memberFailure(r, archiveSize, pkg.GetLastError()));
-            const std::string target = temp + r->name;
-            if (!engine::FileUtils::createDirectory(target.substr(0, target.find_last_of('/'))) ||
-                !writeChunked(target, data.get(), r->unpackedSize, progress))
-                return abandon(r->name + ": " + cannotWrite(target));
+            if (!data) return fail(memberFailure(r, archiveSize, pkg.GetLastError()) + "; nothing extracted");
+            if (!outputs.write(i, data.get(), r->unpackedSize, &error, [&](size_t n) { progress.advance(n); }))
+                return fail(error + "; nothing extracted");
         }
     }
-    struct stat st;
-    if (::stat(output.c_str(), &st) != 0) {
-        if (std::rename(temp.c_str(), output.c_str()) != 0)
-            return abandon("cannot move " + temp + " to " + output + ": " + std::strerror(errno));
-    } else {
-        for (const FilePakIdxEx* r : records) {
-            const std::string target = root + r->name;
-            if (!engine::FileUtils::createDirectory(target.substr(0, target.find_last_of('/'))) ||
-                std::rename((temp + r->name).c_str(), target.c_str()) != 0)
-                return abandon(r->name + ": cannot move into " + target + ": " + std::strerror(errno));
-        }
-        engine::FileUtils::removeDirectory(temp);
-    }
-    std::printf("%zu files extracted into %s\n", records.size(), root.c_str());
+    if (!outputs.commit(&error)) return fail(error + "; nothing extracted");
+    std::string root = o.output;
+    if (root.back() != '/') root += '/';
+    if (!o.quiet) std::printf("%zu files extracted into %s\n", records.size(), root.c_str());
     return 0;
 }
 
@@ -351,7 +292,7 @@ int verifyArchive(const std::string& path, const Options& o) {
         }
     }
     if (bad) return fail(std::to_string(bad) + " of " + std::to_string(records.size()) + " files do not read back");
-    std::printf("%s: %zu files, all read back\n", path.c_str(), records.size());
+    if (!o.quiet) std::printf("%s: %zu files, all read back\n", path.c_str(), records.size());
     return 0;
 }
 
@@ -359,17 +300,20 @@ int protectFile(const std::string& input, const Options& o) {
     if (o.output.empty()) return fail("protect needs -o OUTPUT");
     unsigned char key[8];
     if (!keyFor(o, pack::kAFileKeySetting, key)) return fail(noKey(pack::kAFileKeySetting));
+    std::string error;
+    if (refusedOutput(o, {input}, &error)) return fail(error);
     Bytes data, container;
     if (!readWhole(input, data)) return fail("cannot read " + input + ": " + std::strerror(errno));
     if (!AFile::EncryptBuffer(data.data(), data.size(), key, container)) return fail("cannot protect " + input);
-    if (!writeWhole(o.output, container)) return fail(cannotWrite(o.output));
-    return 0;
+    return writeOutput(o, {input}, container.data(), container.size());
 }
 
 int unprotectFile(const std::string& input, const Options& o) {
     if (o.output.empty()) return fail("unprotect needs -o OUTPUT");
     unsigned char key[8];
     if (!keyFor(o, pack::kAFileKeySetting, key)) return fail(noKey(pack::kAFileKeySetting));
+    std::string error;
+    if (refusedOutput(o, {input}, &error)) return fail(error);
     Bytes data;
     if (!readWhole(input, data)) return fail("cannot read " + input + ": " + std::strerror(errno));
     if (data.size() > 0xFFFFFFFFu) return fail(input + " is too large for a protected file");
@@ -377,47 +321,48 @@ int unprotectFile(const std::string& input, const Options& o) {
     std::unique_ptr<unsigned char[]> plain(
         AFile::DecryptBuffer(data.data(), unsigned(data.size()), size, std::string(reinterpret_cast<char*>(key), 8)));
     if (!plain) return fail(input + " is not a protected file that opens with this key");
-    if (!engine::FileUtils::writeFileAtomically(o.output, plain.get(), size)) return fail(cannotWrite(o.output));
-    return 0;
+    return writeOutput(o, {input}, plain.get(), size);
 }
+
+// The most lzw-decode writes; lzw-encode takes no larger input, so that
+// every stream it writes decodes again.
+constexpr unsigned long long kMostLzwBytes = 1ull << 30;
 
 int lzwEncode(const std::string& input, const Options& o) {
     if (o.output.empty()) return fail("lzw-encode needs -o OUTPUT");
+    std::string error;
+    if (refusedOutput(o, {input}, &error)) return fail(error);
     Bytes data;
     if (!readWhole(input, data)) return fail("cannot read " + input + ": " + std::strerror(errno));
     if (data.empty()) return fail(input + " is empty: an LZW stream holds at least one byte");
+    if (data.size() > kMostLzwBytes)
+        return fail(input + " has " + std::to_string(data.size()) + " bytes, more than the " +
+                    std::to_string(kMostLzwBytes) + " lzw-decode writes");
     Bytes coded(size_t(lzw_max_encoded_size(long(data.size()))), 0);
     long n = enLZW(coded.data(), long(coded.size()), data.data(), long(data.size()));
     if (n < 0) return fail("cannot encode " + input);
     coded.resize(size_t(n));
-    if (!writeWhole(o.output, coded)) return fail(cannotWrite(o.output));
-    return 0;
+    return writeOutput(o, {input}, coded.data(), coded.size());
 }
 
 int lzwDecode(const std::string& input, const Options& o) {
     if (o.output.empty()) return fail("lzw-decode needs -o OUTPUT");
+    std::string error;
+    if (refusedOutput(o, {input}, &error)) return fail(error);
     Bytes coded;
     if (!readWhole(input, coded)) return fail("cannot read " + input + ": " + std::strerror(errno));
     if (coded.empty()) return fail(input + " is empty");
-    // The stream carries no length: grow the room until it fits or reaches
-    // the most the stream could decode to, within a bound (a damaged stream
-    // fails the same way as one that needs more room, and must not take
-    // gigabytes to say so).
-    const unsigned long long bound = std::max<unsigned long long>(64ull << 20, coded.size() * 64ull);
-    const unsigned long long most =
-        std::min(lzw_max_decoded_size(long(coded.size())), std::min(bound, 1ull << 30));
-    unsigned long long room = std::min<unsigned long long>(most, coded.size() * 4ull + 16);
-    for (;;) {
-        Bytes out(static_cast<size_t>(room));
-        long n = deLZW(out.data(), long(out.size()), coded.data(), long(coded.size()));
-        if (n >= 0) {
-            out.resize(size_t(n));
-            if (!writeWhole(o.output, out)) return fail(cannotWrite(o.output));
-            return 0;
-        }
-        if (room >= most)
-            return fail(input + " is not a valid LZW stream, or it decodes to more than " + std::to_string(most) +
-                        " bytes");
-        room = std::min(most, room * 2);
-    }
+    if (coded.size() > 0x7FFFFFFFu) return fail(input + " is too large for an LZW stream");
+    // The stream carries no length: its exact decoded size is found first
+    // (string lengths only), so a damaged stream costs no memory and a
+    // sound one gets exactly the room it needs.
+    const long long length = lzw_decoded_length(coded.data(), long(coded.size()));
+    if (length < 0) return fail(input + " is not a valid LZW stream (it holds a code no encoder writes)");
+    if (static_cast<unsigned long long>(length) > kMostLzwBytes)
+        return fail(input + " decodes to " + std::to_string(length) + " bytes, more than the " +
+                    std::to_string(kMostLzwBytes) + " this tool writes");
+    Bytes out(static_cast<size_t>(length));
+    long n = deLZW(out.data(), long(out.size()), coded.data(), long(coded.size()));
+    if (n != length) return fail(input + " is not a valid LZW stream");
+    return writeOutput(o, {input}, out.data(), size_t(n));
 }

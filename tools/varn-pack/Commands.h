@@ -6,7 +6,8 @@
 
 struct Options {
     std::string output;        // -o
-    bool force = false;        // --force: extract over existing files
+    bool force = false;        // --force: outputs may replace existing files
+    bool quiet = false;        // --quiet: no line on success
     bool haveKey = false;      // --key / --key-hex given
     unsigned char key[8] = {};
 };

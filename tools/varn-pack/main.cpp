@@ -13,11 +13,10 @@
 namespace {
 
 const char* kUsage =
-    "usage: varn-pack [--settings FILE] [--key HEX] [--force] COMMAND ARGS\n"
+    "usage: varn-pack [--settings FILE] [--key HEX] [--force] [--quiet] COMMAND ARGS\n"
     "  create FOLDER -o ARCHIVE     pack every file under FOLDER (names relative to it)\n"
     "  list ARCHIVE                 unpacked size, stored size and name of every file\n"
     "  extract ARCHIVE -o FOLDER    write every file under FOLDER, all or nothing\n"
-    "                               (existing files are kept unless --force)\n"
     "  verify ARCHIVE               read every file back\n"
     "  protect FILE -o OUTPUT       wrap FILE into a protected (AFLE) file\n"
     "  unprotect FILE -o OUTPUT     unwrap a protected file\n"
@@ -25,14 +24,19 @@ const char* kUsage =
     "  lzw-decode FILE -o OUTPUT    decode a 12-bit LZW stream\n"
     "Keys: --key (or --key-hex) gives 8 hexadecimal bytes; otherwise key_filepak\n"
     "(archives) or key_afile (protected files) from the settings file, by default\n"
-    "the development settings.\n";
+    "the development settings.\n"
+    "Outputs: written whole or not at all; never over or inside an input, never\n"
+    "outside the output folder; a missing folder is made; existing files are kept\n"
+    "unless --force. --quiet drops the line printed on success.\n"
+    "Exit status: 0 done, 1 bad input or a refused output, 2 bad usage.\n";
 
 const char* kAfleUsage =
-    "usage: varn-afle [--settings FILE] [--key HEX] COMMAND FILE -o OUTPUT\n"
+    "usage: varn-afle [--settings FILE] [--key HEX] [--force] COMMAND FILE -o OUTPUT\n"
     "  protect FILE -o OUTPUT       wrap FILE into a protected (AFLE) file\n"
     "  unprotect FILE -o OUTPUT     unwrap a protected file\n"
     "Keys: --key (or --key-hex) gives 8 hexadecimal bytes; otherwise key_afile from\n"
-    "the settings file, by default the development settings.\n";
+    "the settings file, by default the development settings. An existing OUTPUT is\n"
+    "kept unless --force. Exit status: 0 done, 1 bad input or a refused output, 2 bad usage.\n";
 
 const char* gProgram = "varn-pack";
 const char* gUsage = kUsage;
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
         };
         if (a == "--force") {
             options.force = true;
+        } else if (a == "--quiet") {
+            options.quiet = true;
         } else if (a == "-o" || a == "--output") {
             const char* v = value("output");
             if (!v) return usage("-o needs a path");

@@ -1,8 +1,6 @@
 // varn-xani: converts animations between "actor.json" and "actor.xani" and
 // shows what a file holds.
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -11,25 +9,31 @@
 #include <vector>
 
 #include "../ToolCommon.h"
+#include "AniCheck.h"
 #include "AniLoad.h"
+#include "OutputFiles.h"
 #include "AniText.h"
-#include "ani/AniCompare.h"
+#include "content/ani/AniCompare.h"
 #include "ani/AniParserJson.h"
 #include "ani/AniParserXani.h"
-#include "ani/AniWriterJson.h"
-#include "ani/AniWriterXani.h"
-#include "engine/platform/FileUtils.h"
+#include "content/ani/AniWriterJson.h"
+#include "content/ani/AniWriterXani.h"
 
 using namespace varn_xani;
 
 namespace {
 
 const char* const kUsage =
-    "usage: varn-xani [--force] json2xani <folder|actor.json> [output folder]\n"
-    "       varn-xani [--force] xani2json <folder|actor.xani> [output folder]\n"
+    "usage: varn-xani [--force] [--quiet] json2xani <folder|actor.json> [-o FOLDER | FOLDER]\n"
+    "       varn-xani [--force] [--quiet] xani2json <folder|actor.xani> [-o FOLDER | FOLDER]\n"
     "       varn-xani dump <folder|actor.xani|actor.json>\n"
     "       varn-xani stats <folder|actor.xani|actor.json>\n"
-    "A conversion keeps an existing output file unless --force is given.\n";
+    "A conversion writes actor.xani (actor.json) into the output folder, by default the\n"
+    "input's, made when missing; an existing output file is kept unless --force.\n"
+    "json2xani refuses values the reader would turn into defaults (wrong types, numbers\n"
+    "out of range), key frames outside their action and tracks or sub-action calls of\n"
+    "parts that do not exist, naming the key and byte offset of each.\n"
+    "Exit status: 0 done, 1 bad input or a refused output, 2 bad usage.\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -37,6 +41,7 @@ int usage() {
 }
 
 bool gForce = false;
+bool gQuiet = false;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "varn-xani: %s\n", message.c_str());
@@ -70,6 +75,16 @@ int convert(an::ParserType_e from, const char* input, const char* outFolder) {
     Source source;
     std::string error;
     if (!resolveSource(input, from, true, source, error)) return fail(error);
+    const std::string out = outputPath(source, outFolder, from == an::PARSER_JSON ? "actor.xani" : "actor.json");
+    if (!varn_output::checkOne(out, {source.file}, gForce, &error)) return fail(error + "; nothing written");
+    if (from == an::PARSER_JSON) {
+        std::string text;
+        if (!readWholeFile(source.file, text)) return fail(source.file + ": cannot be read");
+        const std::vector<std::string> problems = checkAnimationJson(text, source.file);
+        for (const std::string& p : problems) std::fprintf(stderr, "varn-xani: %s\n", p.c_str());
+        if (!problems.empty()) return fail("refused: " + std::to_string(problems.size()) + (problems.size() == 20 ? " or more" : "") +
+                                           " problem" + (problems.size() == 1 ? "" : "s") + "; nothing written");
+    }
     std::unique_ptr<an::AniData> data = loadAnimation(source, error);
     if (!data) return fail(error);
 
@@ -92,13 +107,10 @@ int convert(an::ParserType_e from, const char* input, const char* outFolder) {
         std::fprintf(stderr, "varn-xani: note: the JSON form cannot hold every value of %s; first dropped: %s\n",
                      source.file.c_str(), difference.c_str());
     }
-    std::string out = outputPath(source, outFolder, to == an::PARSER_XANI ? "actor.xani" : "actor.json");
-    struct stat existing;
-    if (!gForce && ::stat(out.c_str(), &existing) == 0)
-        return fail(out + " exists already; nothing written (pass --force to replace it)");
-    if (!engine::FileUtils::writeFileAtomically(out, bytes, size))
-        return fail(out + ": cannot be written: " + std::strerror(errno));
-    std::printf("%s -> %s (%zu bytes)\n", source.file.c_str(), out.c_str(), size);
+    if (!varn_output::writeOne(out, {source.file}, gForce, bytes, size, &error))
+        return fail(error + "; nothing written");
+    if (!gQuiet)
+        std::printf("%s -> %s (%zu bytes)\n", source.file.c_str(), out.c_str(), size);
     return 0;
 }
 
@@ -126,11 +138,26 @@ int show(const char* input, bool stats) {
 
 int main(int argc, char** argv) {
     if (varn_tools::answeredHelpOrVersion(argc, argv, "varn-xani", kUsage)) return 0;
-    // --force may stand anywhere; the rest are the positional arguments.
+    // The options may stand anywhere; the rest are the positional arguments
+    // (-o FOLDER is the output folder's).
     std::vector<char*> args;
+    char* dashO = nullptr;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--force") == 0) gForce = true;
-        else args.push_back(argv[i]);
+        else if (i > 0 && std::strcmp(argv[i], "--quiet") == 0) gQuiet = true;
+        else if (i > 0 && std::strcmp(argv[i], "-o") == 0) {
+            if (i + 1 >= argc || dashO) return usage();
+            dashO = argv[++i];
+        } else if (i > 0 && argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "varn-xani: unknown option %s\n", argv[i]);
+            return usage();
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    if (dashO) {
+        if (args.size() != 3) return usage();
+        args.push_back(dashO);
     }
     argc = static_cast<int>(args.size());
     argv = args.data();

@@ -12,8 +12,8 @@
 #include "engine/base/Values.h"
 #include "engine/image/Image.h"
 #include "engine/network/HttpClient.h"
-#include "engine/script/ScriptEngine.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/base/ScriptEngine.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 using engine::HttpClient;
 using engine::HttpRequest;

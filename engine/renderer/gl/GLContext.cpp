@@ -28,6 +28,8 @@ void GLContext::setCurrent(GLContext* context) {
     g_current = context;
 }
 
+bool GLContext::pollEvents(const WindowEventHandler&) { return true; }
+
 void GLContext::bindFrameFramebuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer());
     glViewport(0, 0, width(), height());

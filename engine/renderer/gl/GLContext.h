@@ -1,7 +1,8 @@
 #pragma once
-// A GL ES 2.0 context and the framebuffer the frame is drawn into. Two
-// backends: a headless one (EGL's Mesa surfaceless platform drawing into a
-// framebuffer object) and a window (SDL2). The backend is chosen at start.
+// A GL ES 2.0 context and the framebuffer the frame is drawn into. The
+// device's backend (the surface the platform made current) is the engine's;
+// the desktop library adds a headless one (EGL's Mesa surfaceless platform
+// drawing into a framebuffer object) and a window (SDL2).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,22 @@
 #include "engine/renderer/gl/GL.h"
 
 namespace engine {
+
+// Input delivered by a window during `GLContext::pollEvents`.
+struct WindowEvent {
+    // TextInput carries typed UTF-8 in `text`; DeleteBackward and Return are
+    // the keyboard's backspace and return keys.
+    enum Kind {
+        TouchBegan, TouchMoved, TouchEnded, Quit,
+        FocusLost, FocusGained, Minimized, Restored,  // the window's life cycle
+        KeyBack, KeyMenu,                             // Escape (or the AC back key), the menu key
+        KeyReload, KeyStats,                          // R and F3: the desktop host's own keys
+        TextInput, DeleteBackward, Return,            // typed text, backspace, return
+    } kind;
+    float x = 0, y = 0;  // window pixels, origin at the top left
+    std::string text;
+};
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
 class GLContext {
 public:
@@ -26,6 +43,9 @@ public:
     // surface is re-created: every GL object of the old context is gone.
     virtual bool recreate(std::string* error) = 0;
     virtual const char* backendName() const = 0;
+    // Pumps the window's input, if the backend has one (mouse buttons arrive
+    // as touches). Returns false once the window was asked to close.
+    virtual bool pollEvents(const WindowEventHandler& handler);
 
     // Binds the frame's framebuffer and sets the viewport to the whole frame.
     void bindFrameFramebuffer();
@@ -42,30 +62,17 @@ protected:
     static void setCurrent(GLContext* context);
 };
 
-// Headless: fails with a clear message in `error` when the EGL surfaceless
-// platform is unavailable (no Mesa EGL, no software rasteriser).
+// The context the platform made current on this thread (the device's GL
+// surface): drawn into framebuffer 0 and shown by the platform after the
+// frame. Null, with the reason in `error`, when no context is current.
+std::unique_ptr<GLContext> createSurfaceGLContext(int width, int height, std::string* error);
+
+// Desktop library only. Headless: fails with a clear message in `error` when
+// the EGL surfaceless platform is unavailable (no Mesa EGL, no software rasteriser).
 std::unique_ptr<GLContext> createHeadlessGLContext(int width, int height, std::string* error);
 
-// Input delivered by a window during `pollWindowEvents`.
-struct WindowEvent {
-    // TextInput carries typed UTF-8 in `text`; DeleteBackward and Return are
-    // the keyboard's backspace and return keys.
-    enum Kind {
-        TouchBegan, TouchMoved, TouchEnded, Quit,
-        FocusLost, FocusGained, Minimized, Restored,  // the window's life cycle
-        KeyBack, KeyMenu,                             // Escape (or the AC back key), the menu key
-        TextInput, DeleteBackward, Return,            // typed text, backspace, return
-    } kind;
-    float x = 0, y = 0;  // window pixels, origin at the top left
-    std::string text;
-};
-using WindowEventHandler = std::function<void(const WindowEvent&)>;
-
-// A window with a GL ES 2.0 context (SDL2); needs a display.
+// Desktop library only. A window with a GL ES 2.0 context (SDL2); needs a display.
 std::unique_ptr<GLContext> createWindowGLContext(const std::string& title, int width, int height,
                                                  std::string* error);
-// Pumps the window's events; mouse buttons arrive as touches. Returns false
-// once the window was asked to close.
-bool pollWindowEvents(GLContext* window, const WindowEventHandler& handler);
 
 }  // namespace engine

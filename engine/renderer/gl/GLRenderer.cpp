@@ -9,7 +9,7 @@
 #include "engine/renderer/gl/GLProgram.h"
 #include "engine/renderer/gl/GLProgramCache.h"
 #include "engine/renderer/gl/GLState.h"
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 

@@ -38,6 +38,7 @@ void registerEngineBindings(lua_State* L) {
     script::bindLabels(L);
     script::bindDrawNodes(L);
     script::bindControls(L);
+    script::bindProfiler(L);
 }
 
 }  // namespace engine

@@ -45,6 +45,7 @@ void bindScrollView(lua_State* L);
 void bindLabels(lua_State* L);
 void bindDrawNodes(lua_State* L);
 void bindControls(lua_State* L);
+void bindProfiler(lua_State* L);
 }  // namespace script
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 // checked, so that a bad value is reported like any other bad argument.
 #include "engine/renderer/gl/GL.h"
 #include "engine/script/LuaBinding.h"
-#include "engine/textures/PixelFormat.h"
+#include "engine/renderer/gl/PixelFormat.h"
 
 namespace engine::script {
 

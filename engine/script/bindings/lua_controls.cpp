@@ -4,7 +4,7 @@
 //   box:registerScriptEditBoxHandler(function(eventName, box) end)
 // with eventName "began", "changed", "ended" or "return".
 #include "engine/base/Values.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
 #include "engine/ui/ControlButton.h"

@@ -6,7 +6,7 @@
 //     key is "backClicked" or "menuClicked" (with setKeypadEnabled(true)).
 #include "engine/base/Values.h"
 #include "engine/scene/Layer.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
 

@@ -12,7 +12,7 @@
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LayoutValue.h"
 #include "engine/scene/Node.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/LayoutBindings.h"
 

@@ -4,7 +4,7 @@
 #include "engine/base/Values.h"
 #include "engine/events/NotificationCenter.h"
 #include "engine/script/LuaBinding.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/bindings/EngineBindings.h"
 
 namespace engine::script {

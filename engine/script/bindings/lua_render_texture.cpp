@@ -1,7 +1,7 @@
 // Script surface of RenderTexture. "end" is a Lua keyword, so the end of a
 // begin is bound as endToLua. saveToFile takes a file name under the
 // writable path (as games expect), never a path of its own choosing.
-#include "engine/textures/RenderTexture.h"
+#include "engine/sprites/RenderTexture.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/sprites/Sprite.h"

@@ -5,7 +5,7 @@
 
 #include "engine/base/Values.h"
 #include "engine/scheduler/Scheduler.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
 

@@ -1,5 +1,5 @@
 // Script surface of Texture2D and the texture cache (a plain singleton).
-#include "engine/textures/Texture2D.h"
+#include "engine/renderer/gl/Texture2D.h"
 #include "engine/textures/TextureCache.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"

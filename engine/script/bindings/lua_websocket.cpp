@@ -22,7 +22,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/network/WebSocket.h"
-#include "engine/script/HandlerOwner.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/LuaEngine.h"
 

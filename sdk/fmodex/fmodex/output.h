@@ -3,8 +3,9 @@
 // it a mix function; the output calls it for each block it needs, from its
 // own thread (the device's callback, a pacing thread) or, for manually paced
 // outputs, on the thread that asks for more. Backends sit beside this
-// interface: the sound device through SDL2, a null output that only keeps
-// time, and a WAV-file output that writes exactly what was mixed.
+// interface: a null output that only keeps time and a WAV-file output that
+// writes exactly what was mixed; the host registers the sound device's
+// output (the desktop library: SDL2's audio).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -39,16 +40,20 @@ public:
 using OutputFactory = std::function<std::unique_ptr<Output>()>;
 
 // The output every later System::init opens. Without one (or after
-// resetting it with an empty function): the sound device through SDL2, and
-// the null output in real time when no device opens.
+// resetting it with an empty function): the sound device, and the null
+// output in real time when there is no device or it does not open.
 void setOutputFactory(OutputFactory factory);
 std::unique_ptr<Output> makeConfiguredOutput();
+
+// The sound device's output, registered by the host's platform layer
+// (none registered: no device).
+void setDeviceOutputFactory(OutputFactory factory);
 
 // Successful System::update calls in this process, for hosts that check
 // their frame loop drives the system.
 uint64_t updateCount();
 
-// The sound device through SDL2's audio subsystem.
+// Desktop library only: the sound device through SDL2's audio subsystem.
 std::unique_ptr<Output> createSdlOutput();
 
 enum class Pacing {

@@ -24,10 +24,10 @@
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/gl/GLView.h"
+#include "engine/director/GLView.h"
 #include "host/HostServices.h"
 #include "host/RendererInit.h"
-#include "host/Singleton.h"
+#include "shared/Singleton.h"
 #include "host/World.h"
 #include "script/LuaSystem.h"
 

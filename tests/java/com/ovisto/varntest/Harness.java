@@ -9,7 +9,9 @@ public final class Harness {
     private Harness() {}
 
     static {
-        System.loadLibrary("varn_jvm_harness");
+        // The tests' build of the library carries these entries beside the
+        // shell's (loading it again is a no-op).
+        System.loadLibrary("varn");
     }
 
     /** Settings from the environment, the game folder and the writable folder. */
