@@ -23,6 +23,12 @@ void AniActorRunner::Group::push(AniTrackAction* track) {
 
 AniActorRunner* AniActorRunner::make(CCAniNode* owner) { return new AniActorRunner(owner); }
 
+AniActorRunner* AniActorRunner::clone() const {
+    AniActorRunner* copy = make(owner_);
+    copy->autorelease();
+    return copy;
+}
+
 AniActorRunner::~AniActorRunner() {
     removeAll();
     releaseDropped();

@@ -53,7 +53,8 @@ public:
     size_t trackCount(const engine::Node* target) const;
     size_t targetCount() const { return groups_.size(); }
 
-    AniActorRunner* clone() const override { return make(owner_); }
+    // An empty runner for the same node (autoreleased): tracks are not copied.
+    AniActorRunner* clone() const override;
     void startWithTarget(engine::Node* target) override;
     // Leaving the manager (clean-up, the node's layer stopped) stops every track.
     void stop() override;
