@@ -313,7 +313,10 @@ bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOn
     const float spf = node->spf();
     const bool effectMode = node->effectMode();
     CCAniActionCache& cache = node->actionCache();
-    if (node->packedPlayback()) cache.reservePrograms(actionName, action->tracks.size());
+    if (node->packedPlayback()) {
+        cache.reservePrograms(actionName, action->tracks.size());
+        node->reserveTracks(action->tracks.size());
+    }
 
     for (const AniActionNode& track : action->tracks) {
         if (track.frames.empty()) continue;
@@ -404,6 +407,7 @@ bool processAniNodeActionsCached(CCAniNode* node, const char* actionName) {
     const float factor = node->speed();
     const float spf = node->spf();
     CCAniActionCache& cache = node->actionCache();
+    if (node->packedPlayback()) node->reserveTracks(action->tracks.size());
 
     for (const AniActionNode& track : action->tracks) {
         if (track.frames.empty()) continue;

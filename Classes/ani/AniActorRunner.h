@@ -52,6 +52,8 @@ public:
     // Tracks running on the target.
     size_t trackCount(const engine::Node* target) const;
     size_t targetCount() const { return groups_.size(); }
+    // Room for `targets` more targets (a play knows how many parts it starts).
+    void reserve(size_t targets) { groups_.reserve(groups_.size() + targets); }
 
     // An empty runner for the same node (autoreleased): tracks are not copied.
     AniActorRunner* clone() const override;

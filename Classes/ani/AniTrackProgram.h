@@ -197,11 +197,11 @@ private:
     uint8_t waits_;        // channels of the mask that only wait
     bool calledBack_ = false;
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
+    engine::Color4B startColor_;  // here, in the flags' padding: a track is allocated often
     // Channel c in slot c & 3: the colour channel is never stepped together
     // with the move channel.
     ChannelState state_[4];
     ChannelState& stateOf(int c) { return state_[c & 3]; }
-    engine::Color4B startColor_;
     engine::Color4F startOffsets_;
 };
 

@@ -69,12 +69,17 @@ CCAniNode::~CCAniNode() {
     if (runner_) runner_->removeAll();
 }
 
-void CCAniNode::runTrack(AniTrackAction* track, engine::Node* part) {
-    if (!track || !part) return;
+void CCAniNode::reserveTracks(size_t parts) {
     if (!runner_) {
         runner_ = AniActorRunner::make(this);
         runner_->release();  // the RefPtr's reference is the only one
     }
+    runner_->reserve(parts + 1);
+}
+
+void CCAniNode::runTrack(AniTrackAction* track, engine::Node* part) {
+    if (!track || !part) return;
+    if (!runner_) reserveTracks(0);
     // The bottom layer hosts the runner; looked up, not remembered, since a
     // script may have removed it.
     engine::Node* host = getChildByTag(kLayer1Tag);

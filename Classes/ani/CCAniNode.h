@@ -135,6 +135,8 @@ public:
     // for all of them. stopPart stops everything a part runs, in the manager
     // and in the runner.
     void runTrack(AniTrackAction* track, engine::Node* part);
+    // Room in the runner for a play of `parts` parts and its end call-back.
+    void reserveTracks(size_t parts);
     void stopPart(engine::Node* part);
     AniActorRunner* runner() const { return runner_.get(); }
     // The node's own actions as scripts see them: those in its manager and
