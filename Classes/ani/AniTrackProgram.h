@@ -8,10 +8,10 @@
 // actions, and `AniTrackProgram` packs a track's channels into one array of
 // fixed-size records that one `AniTrackAction` per part steps, in one call
 // per part and frame from the node's runner instead of a chain of speed
-// wrapper, sequence and leaf per channel in the action manager. Both follow the same timing: a channel's
-// steps start when the one before ends, read their start values from the
-// part then, finish at their end values and hand the rest of a frame to the
-// next step; instant steps fire exactly once.
+// wrapper, sequence and leaf per channel in the action manager. Both follow
+// the same timing: a channel's steps start when the one before ends, read
+// their start values from the part then, finish at their end values and
+// hand the rest of a frame to the next step; instant steps fire exactly once.
 //
 // Programs are shared: identical tracks (the same actor played by many
 // nodes) use one program, so a playing part holds only its step state.
@@ -199,7 +199,7 @@ private:
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
     engine::Color4B startColor_;  // here, in the flags' padding: a track is allocated often
     // Channel c in slot c & 3: the colour channel is never stepped together
-    // with the move channel.
+    // with the part's channels.
     ChannelState state_[4];
     ChannelState& stateOf(int c) { return state_[c & 3]; }
     engine::Color4F startOffsets_;
@@ -234,8 +234,11 @@ void AniTrackAction::tween(const ChannelState& st, const AniTrackProgram::Step& 
     if (plainTarget_) {
         switch (s.kind) {
         case AniStepKind::Move:
-            if (t >= 1) n->engine::Node::setPosition(engine::Vec2(s.a, s.b));
-            else n->engine::Node::setPosition(engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
+            if (t >= 1)
+                n->engine::Node::setPosition(engine::Vec2(s.a, s.b));
+            else
+                n->engine::Node::setPosition(
+                    engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
             return;
         case AniStepKind::Scale:
             n->engine::Node::setScale(t >= 1 ? s.a : st.start[0] + st.delta[0] * t,
