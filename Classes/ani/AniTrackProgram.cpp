@@ -215,6 +215,8 @@ AniTrackAction* AniTrackAction::clone() const { return create(program_.get(), ma
 void AniTrackAction::startWithTarget(engine::Node* target) {
     Action::startWithTarget(target);
     pending_ = mask_;
+    elapsed_ = 0;
+    partedTimes_ = false;
     for (ChannelState& st : state_) st = ChannelState();
     // Exact classes only: a derived class may override a setter.
     const std::type_info& type = typeid(*target);
@@ -223,25 +225,49 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
 
 void AniTrackAction::stop() { Action::stop(); }
 
-bool AniTrackAction::leaveStep(int c, bool* called) {
-    ChannelState& st = stateOf(c);
-    const float time = st.elapsed;
+bool AniTrackAction::leaveStep(int c, float time, float before, bool* called) {
     const unsigned run = runId();
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const bool going = advance(c, time, time >= channel.duration);
     *called |= calledBack_;
-    if (!going) return false;
-    if (st.elapsed >= channel.duration) pending_ &= ~(1u << c);
+    if (!going) return false;  // stopped or restarted: nothing of this run is kept
+    if (time >= channel.duration) pending_ &= ~(1u << c);
     if (run != runId() || !target_) return false;
     // A call-back that paused the part holds its later channels from this
     // frame on, as the manager holds a paused target's actions.
     if (calledBack_) {
         calledBack_ = false;
-        if (runner_) return !runner_->isTargetPaused(target_);
-        engine::ActionManager* manager = target_->getActionManager();
-        return !(manager && manager->isTargetPaused(target_));
+        bool paused = false;
+        if (runner_) {
+            paused = runner_->isTargetPaused(target_);
+        } else if (engine::ActionManager* manager = target_->getActionManager()) {
+            paused = manager->isTargetPaused(target_);
+        }
+        if (paused) {
+            partTimes(c, before);
+            return false;
+        }
     }
     return true;
+}
+
+void AniTrackAction::partTimes(int c, float before) {
+    if (partedTimes_) return;
+    partedTimes_ = true;
+    for (int k = 0; k < AniTrackProgram::kChannels; ++k) {
+        if (mask_ & (1u << k)) stateOf(k).elapsed = k <= c ? elapsed_ : before;
+    }
+}
+
+void AniTrackAction::setColourStart(const ColourStart& start) {
+    static_assert(sizeof(ColourStart) <= sizeof(ChannelState), "the colour start fits a channel slot");
+    std::memcpy(static_cast<void*>(&state_[1]), &start, sizeof start);
+}
+
+AniTrackAction::ColourStart AniTrackAction::colourStart() const {
+    ColourStart start;
+    std::memcpy(&start, static_cast<const void*>(&state_[1]), sizeof start);
+    return start;
 }
 
 bool AniTrackAction::advance(int c, float time, bool finished) {
@@ -292,8 +318,7 @@ void AniTrackAction::begin(ChannelState& st, const AniTrackProgram::Step& s) {
         break;
     case AniStepKind::Color: {
         const engine::Color3B& rgb = t->getColor();
-        startColor_ = engine::Color4B(rgb.r, rgb.g, rgb.b, t->getOpacity());
-        startOffsets_ = t->getAdditiveColor();
+        setColourStart({engine::Color4B(rgb.r, rgb.g, rgb.b, t->getOpacity()), t->getAdditiveColor()});
         break;
     }
     default: break;
@@ -319,7 +344,8 @@ void AniTrackAction::apply(const ChannelState& st, const AniTrackProgram::Step& 
         break;
     case AniStepKind::Color: {
         const AniTrackProgram::ColorTarget& to = program_->colorTarget(s.extra);
-        engine::applyColorTransform(n, startColor_, startOffsets_, to.color, to.offsets, t);
+        const ColourStart from = colourStart();
+        engine::applyColorTransform(n, from.color, from.offsets, to.color, to.offsets, t);
         break;
     }
     case AniStepKind::Show: n->setVisible(true); break;

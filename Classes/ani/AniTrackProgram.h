@@ -170,16 +170,27 @@ private:
 
     struct ChannelState {
         const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
-        // Time into the channel (a call-back that pauses the part holds the
-        // channels after its own, so each keeps its own sum).
+        // Time into the channel once the channels' times part (below).
         float elapsed = 0;
         uint32_t current = 0;  // index within the channel
         float start[2] = {0, 0};
         float delta[2] = {0, 0};
     };
-    // A frame that leaves the channel's running step: false when the frame
-    // ends here (a call-back stopped, restarted or paused this action).
-    bool leaveStep(int c, bool* called);
+    // A frame that leaves the channel's running step at `time`: false when
+    // the frame ends here (a call-back stopped, restarted or paused this
+    // action). `before` is the channels' common time before this frame.
+    bool leaveStep(int c, float time, float before, bool* called);
+    // A pause after channel c held the later ones: from now on each channel
+    // keeps its own time.
+    void partTimes(int c, float before);
+    // The colour channel's start values, kept in the slot the colour-only
+    // track does not use.
+    struct ColourStart {
+        engine::Color4B color;
+        engine::Color4F offsets;
+    };
+    void setColourStart(const ColourStart& start);
+    ColourStart colourStart() const;
     // False when a call-back stopped or restarted this action.
     bool advance(int c, float time, bool finished);
     void begin(ChannelState& st, const AniTrackProgram::Step& s);
@@ -192,17 +203,20 @@ private:
     CCAniNode* owner_;  // not retained, like the call-backs of the engine path
     AniActorRunner* runner_ = nullptr;  // not retained: the runner holds this action
     float rate_;
+    // Every channel not done has been stepped by the same frames, and so
+    // holds the same time, until a call-back pauses the part between two
+    // channels (the later ones wait): one sum serves all until then.
+    float elapsed_ = 0;
+    bool partedTimes_ = false;
     uint8_t mask_;
     uint8_t pending_ = 0;  // channels of the mask not done
     uint8_t waits_;        // channels of the mask that only wait
     bool calledBack_ = false;
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
-    engine::Color4B startColor_;  // here, in the flags' padding: a track is allocated often
     // Channel c in slot c & 3: the colour channel is never stepped together
     // with the part's channels.
     ChannelState state_[4];
     ChannelState& stateOf(int c) { return state_[c & 3]; }
-    engine::Color4F startOffsets_;
 };
 
 // The common frame of a channel stays inside its running step (which then
@@ -212,10 +226,12 @@ bool AniTrackAction::stepTrack(float dt) {
     // One rate for every channel, as each channel's own wrapper had.
     const float scaled = dt * rate_;
     bool called = false;
+    const float before = elapsed_;
+    const float common = elapsed_ = before + scaled;
     for (unsigned bits = pending_; bits; bits &= bits - 1) {
         const int c = __builtin_ctz(bits);
         ChannelState& st = stateOf(c);
-        const float time = st.elapsed += scaled;
+        const float time = partedTimes_ ? (st.elapsed += scaled) : common;
         if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
             tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
             continue;
@@ -224,7 +240,7 @@ bool AniTrackAction::stepTrack(float dt) {
             if (time >= program_->channel(c).duration) pending_ &= ~(1u << c);
             continue;
         }
-        if (!leaveStep(c, &called)) return true;
+        if (!leaveStep(c, time, before, &called)) return true;
     }
     return called;
 }
