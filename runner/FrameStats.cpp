@@ -20,9 +20,11 @@ double seconds(clockid_t clock) {
 
 }  // namespace
 
+bool FrameStats::on() const { return always_ || engine::Director::getInstance()->isDisplayStats(); }
+
 void FrameStats::frameDone() {
     ++totalFrames_;
-    if (!engine::Director::getInstance()->isDisplayStats()) {
+    if (!on()) {
         wallStart_ = cpuStart_ = -1;
         frames_ = 0;
         return;
@@ -37,7 +39,7 @@ void FrameStats::frameDone() {
 }
 
 void FrameStats::finish() {
-    if (frames_ > 0 && engine::Director::getInstance()->isDisplayStats()) print();
+    if (frames_ > 0 && on()) print();
 }
 
 void FrameStats::print() {

@@ -1,6 +1,7 @@
 #pragma once
-// The runner's display statistics: while the director's display statistics
-// are on (Director:setDisplayStats(true), or --stats), one line every
+// The runner's printed statistics: with --stats, or while the director's
+// display statistics are on (Director:setDisplayStats(true), F3: the
+// on-screen overlay), one line every
 // `interval` frames with the last frame's draw calls, submitted commands,
 // batches and culled primitives, and the wall and main-thread CPU time per
 // frame over the interval.
@@ -10,7 +11,7 @@ namespace varn_runner {
 
 class FrameStats {
 public:
-    explicit FrameStats(int interval = 60) : interval_(interval) {}
+    explicit FrameStats(bool always, int interval = 60) : always_(always), interval_(interval) {}
     // After each frame.
     void frameDone();
     // At the end of the run: a line for the frames since the last one.
@@ -18,7 +19,9 @@ public:
 
 private:
     void print();
+    bool on() const;
 
+    bool always_;
     int interval_;
     int frames_ = 0;
     uint64_t totalFrames_ = 0;

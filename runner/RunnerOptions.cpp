@@ -42,6 +42,7 @@ const char* usageText() {
            "  --watch              reload the scripts when a file of the game folder changes\n"
            "                       (runs until closed or killed unless --frames is given)\n"
            "  --stats              print draw calls, batches, culled quads and frame times every 60 frames\n"
+           "                       (F3 in the window, or Director:setDisplayStats(true), shows them on screen)\n"
            "  --no-batching        draw every command on its own (to compare with the batched frames)\n"
            "  --exit-on-lua-error  end the run at the first Lua error, exit code 8\n"
            "  --trace FILE.json    write a frame trace (Trace Event Format: Perfetto, about:tracing)\n"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "RunnerOptions.h"
+#include "audio/AudioLifecycle.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/profiler/MemoryUsage.h"
@@ -59,6 +60,7 @@ void addFrameCounters() {
         return L ? double(lua_gc(L, LUA_GCCOUNT, 0)) * 1024.0 + double(lua_gc(L, LUA_GCCOUNTB, 0)) : 0.0;
     });
     engine::profiler::addFrameCounter("texture memory (bytes)", [] { return double(engine::profiler::textureBytes()); });
+    engine::profiler::addFrameCounter("playing sounds", [] { return double(playingSoundCount()); });
 }
 
 }  // namespace

@@ -365,8 +365,7 @@ int main(int argc, char** argv) {
     int shotsFailed = 0;
     varn_runner::ProfilingSession profiling;
     if (!profiling.start(options, &error)) return fail(kUsage, error);
-    if (options.stats) director->setDisplayStats(true);
-    varn_runner::FrameStats stats;
+    varn_runner::FrameStats stats(options.stats);
     // Lua errors of the start-up script count too.
     auto luaFailed = [&] { return options.exitOnLuaError && engine::LuaStack::errorCount() > 0; };
     int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);

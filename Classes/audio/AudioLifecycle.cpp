@@ -22,3 +22,10 @@ void setAudioPaused(bool paused) {
 
 void pauseAudio() { setAudioPaused(true); }
 void resumeAudio() { setAudioPaused(false); }
+
+int playingSoundCount() {
+    int playing = 0;
+    if (!FmodPlayer::bFmodInitialized || !FmodPlayer::sys || FmodPlayer::sys->getChannelsPlaying(&playing) != FMOD_OK)
+        return 0;
+    return playing;
+}

@@ -16,3 +16,5 @@ void shutdownAudio();
 // exists.
 void pauseAudio();
 void resumeAudio();
+// Sounds playing now (music and effects); 0 before the sound system exists.
+int playingSoundCount();

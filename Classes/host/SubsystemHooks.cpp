@@ -8,6 +8,7 @@
 #include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
 #include "audio/AudioLifecycle.h"
+#include "engine/debug/StatsOverlay.h"
 #include "engine/director/Director.h"
 #include "ani/xaniStrings/xaniStrs.h"
 #include "api/gameAPI/GameAPI.h"
@@ -73,9 +74,11 @@ void installSubsystemHooks(HostServices& s) {
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
 
     // audio: the update after each drawn frame, the shutdown at teardown
+    // and the statistics overlay over each frame while the statistics are on
     s.installFrameHooks = [](engine::Director* director) {
         installAudioFrameHook(director);
         director->addTeardownHook(shutdownAudio);
+        engine::installStatsOverlay(director);
     };
     s.setAudioPaused = [](bool paused) { paused ? pauseAudio() : resumeAudio(); };
 }

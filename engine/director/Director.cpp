@@ -1,5 +1,7 @@
 #include "engine/director/Director.h"
 
+#include <algorithm>
+
 #include "engine/actions/ActionManager.h"
 #include "engine/base/MainThread.h"
 #include "engine/director/View.h"
@@ -145,9 +147,16 @@ void Director::purge() {
 
 // --- the loop ------------------------------------------------------------------------
 
+void Director::setDisplayStats(bool on) {
+    displayStats_ = on;
+    profiler::setTimingScripts(on);
+}
+
 void Director::step(float dt) {
     lastDelta_ = dt;
     profiler::frameBegin();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     {
         // While paused the clock stands still, but results handed over by
         // other threads are still delivered.
@@ -155,8 +164,16 @@ void Director::step(float dt) {
         if (paused_) drainMainThreadTasks();
         else scheduler_->tick(dt);
     }
+    const Clock::time_point ticked = Clock::now();
     switchScene();
     draw();
+    const Clock::time_point drawn = Clock::now();
+    frameTimes_.script = profiler::takeScriptSeconds();
+    frameTimes_.engine = std::max(0.0, std::chrono::duration<double>(ticked - start).count() - frameTimes_.script);
+    frameTimes_.render = std::chrono::duration<double>(drawn - ticked).count();
+    frameTimes_.interval =
+        lastStepStart_ == Clock::time_point() ? 0 : std::chrono::duration<double>(start - lastStepStart_).count();
+    lastStepStart_ = start;
     {
         // By index and over a count taken first: a hook may add or remove hooks.
         profiler::Scope scope("after drawing");
@@ -182,6 +199,11 @@ void Director::draw() {
     {
         profiler::Scope scope("scene visit");
         if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::identity());
+    }
+    if (displayStats_ && statsOverlay_) {
+        renderer_->beginUncounted();
+        statsOverlay_(*renderer_);
+        renderer_->endUncounted();
     }
     {
         profiler::Scope scope("batches to GL");

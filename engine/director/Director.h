@@ -114,8 +114,22 @@ public:
     void setView(View* view);
 
     void setProjection2D();
-    void setDisplayStats(bool on) { displayStats_ = on; }
+    // The statistics: the drawer installed with setStatsOverlay draws them
+    // over each frame (without counting in the frame's figures), and the
+    // desktop host prints them every 60 frames.
+    void setDisplayStats(bool on);
     bool isDisplayStats() const { return displayStats_; }
+    using OverlayDrawer = std::function<void(Renderer&)>;
+    void setStatsOverlay(OverlayDrawer drawer) { statsOverlay_ = std::move(drawer); }
+
+    // Where the last frame's time went, in seconds: script calls (measured
+    // while the statistics are on), the rest of the scheduler tick, and
+    // drawing up to the buffer swap; `interval` is the wall time since the
+    // frame before.
+    struct FrameTimes {
+        double script = 0, engine = 0, render = 0, interval = 0;
+    };
+    const FrameTimes& lastFrameTimes() const { return frameTimes_; }
     // Draw calls of the last finished frame (the GL draws really issued).
     unsigned getDrawCalls() const;
     // Draw calls, submitted commands, batches and culled primitives of the
@@ -172,6 +186,9 @@ private:
     bool endRequested_ = false;
     bool ended_ = false;
     bool displayStats_ = false;
+    OverlayDrawer statsOverlay_;
+    FrameTimes frameTimes_;
+    std::chrono::steady_clock::time_point lastStepStart_;
     bool batching_ = true;
     bool culling_ = true;
     uint64_t totalFrames_ = 0;

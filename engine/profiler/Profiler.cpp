@@ -14,6 +14,7 @@ namespace engine::profiler {
 
 namespace detail {
 std::atomic<bool> gTracing{false};
+std::atomic<bool> gTimingScripts{false};
 }
 
 namespace {
@@ -255,5 +256,31 @@ void addFrameCounter(const char* name, std::function<double()> sample) {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.frameCounters.emplace_back(name, std::move(sample));
 }
+
+namespace {
+int gScriptDepth = 0;  // main thread only
+int64_t gScriptStart = 0;
+int64_t gScriptNanoseconds = 0;
+}  // namespace
+
+void setTimingScripts(bool on) { detail::gTimingScripts = on; }
+
+double takeScriptSeconds() {
+    const double seconds = double(gScriptNanoseconds) / 1e9;
+    gScriptNanoseconds = 0;
+    return seconds;
+}
+
+namespace detail {
+
+void scriptCallBegan() {
+    if (gScriptDepth++ == 0) gScriptStart = now();
+}
+
+void scriptCallEnded() {
+    if (gScriptDepth > 0 && --gScriptDepth == 0) gScriptNanoseconds += now() - gScriptStart;
+}
+
+}  // namespace detail
 
 }  // namespace engine::profiler

@@ -76,4 +76,31 @@ void addFrameCounter(const char* name, std::function<double()> sample);
 // Scopes a script left open on the main thread (begun from Lua and never
 // ended) are closed at the end of each frame.
 
+// Time spent in script calls on the main thread (outermost calls only),
+// measured while switched on (the statistics overlay shows it per frame).
+void setTimingScripts(bool on);
+double takeScriptSeconds();  // since the last take
+
+namespace detail {
+extern std::atomic<bool> gTimingScripts;
+void scriptCallBegan();
+void scriptCallEnded();
+}  // namespace detail
+
+// Around a call into the scripts: counts its time while timing is on.
+class ScriptCallTimer {
+public:
+    ScriptCallTimer() : on_(detail::gTimingScripts.load(std::memory_order_relaxed)) {
+        if (on_) detail::scriptCallBegan();
+    }
+    ~ScriptCallTimer() {
+        if (on_) detail::scriptCallEnded();
+    }
+    ScriptCallTimer(const ScriptCallTimer&) = delete;
+    ScriptCallTimer& operator=(const ScriptCallTimer&) = delete;
+
+private:
+    bool on_;
+};
+
 }  // namespace engine::profiler

@@ -18,6 +18,18 @@ void Renderer::endFrame() {
     ++framesDrawn_;
 }
 
+void Renderer::beginUncounted() {
+    flush();  // counts the draws made so far
+    countedDrawCalls_ = drawCalls_;
+    countedStats_ = frameStats_;
+}
+
+void Renderer::endUncounted() {
+    flush();  // counts the draws made so far
+    drawCalls_ = countedDrawCalls_;
+    frameStats_ = countedStats_;
+}
+
 void Renderer::setBatchingEnabled(bool on) {
     if (!on) flush();
     batching_ = on;

@@ -160,6 +160,11 @@ public:
     // The figures of the last finished frame (draw calls included).
     const RenderStats& lastFrameStats() const { return lastFrameStats_; }
 
+    // What is submitted between these two is drawn but left out of the
+    // frame's figures (the statistics overlay must not count itself).
+    void beginUncounted();
+    void endUncounted();
+
 protected:
     virtual void onBeginFrame() {}
     virtual void onEndFrame() {}
@@ -175,6 +180,8 @@ private:
     uint64_t framesDrawn_ = 0;
     RenderStats frameStats_;
     RenderStats lastFrameStats_;
+    unsigned countedDrawCalls_ = 0;  // beginUncounted's snapshot
+    RenderStats countedStats_;
     bool inFrame_ = false;
     bool batching_ = true;
     bool culling_ = true;

@@ -438,6 +438,7 @@ int LuaStack::callPrepared(int numArgs) {
     int error;
     {
         MemoryBudget::Enforced enforced(budget_.get());
+        profiler::ScriptCallTimer timer;
         const bool traced = profiler::tracing();
         if (traced) profiler::beginScope(handlerScopeName(L, -(numArgs + 1)));
         error = lua_pcall(L, numArgs, 1, -(numArgs + 2));

@@ -211,6 +211,15 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     return core_->play(channelid, static_cast<fmodex::SoundData*>(sound), paused, channel);
 }
 
+FMOD_RESULT System::getChannelsPlaying(int* channels) {
+    if (!channels) return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    int playing = 0;
+    for (const fmodex::Voice& v : core_->voices) playing += v.active ? 1 : 0;
+    *channels = playing;
+    return FMOD_OK;
+}
+
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup) {
     if (!channelgroup) return FMOD_ERR_INVALID_PARAM;
     *channelgroup = core_->master.get();

@@ -276,6 +276,26 @@ TEST_F(SoundLayer, ThirtyTwoChannelsAtMostTheOldestGivesWay) {
     EXPECT_NEAR(ear.listen(1)[0], 0.32f, 1e-5f);
 }
 
+TEST_F(SoundLayer, ChannelsPlayingCountsThePlaysUntilTheyEnd) {
+    auto playingNow = [&] {
+        int n = -1;
+        EXPECT_EQ(sys->getChannelsPlaying(&n), FMOD_OK);
+        return n;
+    };
+    FMOD::Sound* shortOne = wav(constant(100, 0.5f));
+    FMOD::Sound* longOne = wav(constant(50000, 0.5f));
+    EXPECT_EQ(playingNow(), 0);
+    play(shortOne);
+    FMOD::Channel* held = play(longOne, true);  // paused: still holds its channel
+    play(longOne);
+    EXPECT_EQ(playingNow(), 3);
+    ear.advance(200);  // the short one ends
+    EXPECT_EQ(playingNow(), 2);
+    held->stop();
+    EXPECT_EQ(playingNow(), 1);
+    EXPECT_EQ(sys->getChannelsPlaying(nullptr), FMOD_ERR_INVALID_PARAM);
+}
+
 TEST_F(SoundLayer, HandlesOfEndedPlaysFailAndTouchNothing) {
     FMOD::Sound* s = wav(constant(100, 0.5f));
     FMOD::Channel* old = play(s);

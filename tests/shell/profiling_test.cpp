@@ -131,7 +131,8 @@ TEST_F(Profiling, TraceNestsTheFrameScopesAndCountsWhatTheRendererCounted) {
     for (int frame = 1; frame < 6; ++frame)
         EXPECT_EQ(counters["draw calls"][frame - 1], seen[frame]) << "frame " << frame - 1;
     EXPECT_GT(counters["draw calls"][0], 0);
-    for (const char* name : {"commands", "batches", "culled", "lua memory (bytes)", "texture memory (bytes)"})
+    for (const char* name :
+         {"commands", "batches", "culled", "lua memory (bytes)", "texture memory (bytes)", "playing sounds"})
         EXPECT_EQ(counters[name].size(), 6u) << name;
     EXPECT_EQ(counters["frames seen"], (std::vector<double>{0, 1, 2, 3, 4, 5}));
 }

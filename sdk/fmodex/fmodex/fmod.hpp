@@ -90,6 +90,8 @@ public:
                             Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
+    // Channels playing now (paused ones included, as they hold their voice).
+    FMOD_RESULT getChannelsPlaying(int* channels);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
 
     fmodex::SystemCore* core() { return core_; }

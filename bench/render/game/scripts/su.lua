@@ -1,8 +1,8 @@
 -- The render benchmark as a game: sprites of one atlas (res/atlas.plist,
 -- drawn by the build) spread over plain layers, every one moved and turned
--- from Lua each frame. varn-run prints the frame's draw calls, batches and
--- culled quads and the time per frame every 60 frames (the display
--- statistics are on). Environment:
+-- from Lua each frame. Run with --stats: varn-run prints the frame's draw
+-- calls, batches and culled quads and the time per frame every 60 frames.
+-- Environment:
 --   VARN_BENCH_SPRITES      how many sprites (default 2000)
 --   VARN_BENCH_BATCH_NODE=1 all of them in one sprite batch node instead
 --   VARN_BENCH_BATCHING=0   the renderer's batching off (a call per sprite)
@@ -11,7 +11,6 @@ local count = tonumber(os.getenv("VARN_BENCH_SPRITES") or "") or 2000
 local useBatchNode = os.getenv("VARN_BENCH_BATCH_NODE") == "1"
 
 function onGameStart()
-    director:setDisplayStats(true)
     director:setBatchingEnabled(os.getenv("VARN_BENCH_BATCHING") ~= "0")
     SpriteFrameCache:getInstance():addSpriteFramesWithFile("res/atlas.plist")
     local scene = Scene:create()
