@@ -63,6 +63,12 @@ void bindAniNode(engine::script::Module& m) {
             return n->play(name, done.id, effect.id);
         })
         .fn("stop", &CCAniNode::stop)
+        // The node's own actions include the end call-back of its action,
+        // which steps with the parts' tracks.
+        .method("stopAllActions", [](CCAniNode* n) { n->stopPart(n); })
+        .fn("numberOfRunningActions", &CCAniNode::ownActionCount)
+        .fn("pauseSchedulerAndActions", &CCAniNode::pauseOwnActions)
+        .fn("resumeSchedulerAndActions", &CCAniNode::resumeOwnActions)
         .fn("clear", &CCAniNode::clear)
         .fn("isActionExisted", &CCAniNode::isActionExisted)
         .fn("actionName", &CCAniNode::actionName)
@@ -71,13 +77,15 @@ void bindAniNode(engine::script::Module& m) {
         .fn("SwitchSkillEffect", &CCAniNode::SwitchSkillEffect)
         .fn("setScheduler", &CCAniNode::setScheduler)
         .fn("setActionManager", &CCAniNode::setActionManager)
-        .method("Reload", [](CCAniNode* n, Handler effectNodeHandler, int eqpIndex, int wpnIndex) {
-            if (n->isLoading()) {
-                n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);  // releases the handler
-                throw engine::script::Refusal("the node is being built (called from its own effect-node handler)");
-            }
-            return n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);
-        });
+        .method("Reload",
+                [](CCAniNode* n, Handler effectNodeHandler, int eqpIndex, int wpnIndex)
+                    -> engine::script::RefusalOr<bool> {
+                    if (n->isLoading()) {
+                        n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);  // releases the handler
+                        return {{"the node is being built (called from its own effect-node handler)"}};
+                    }
+                    return {{}, n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex)};
+                });
 }
 
 }  // namespace varn

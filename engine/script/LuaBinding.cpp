@@ -182,8 +182,8 @@ int dispatch(lua_State* L) {
                 lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
                 return lua_error(L);
             }
-            if (results == Variant::kRefused) {
-                lua_pushfstring(L, "%s: %s", set->name.c_str(), lua_tostring(L, -1));
+            if (results == Refusal::kRaised) {
+                lua_pushfstring(L, "error in function '%s': %s", set->name.c_str(), lua_tostring(L, -1));
                 return lua_error(L);
             }
             return results;

@@ -344,6 +344,27 @@ using ArgOf = Arg<std::remove_cv_t<std::remove_reference_t<P>>>;
 // ---------------------------------------------------------------------------
 // Result pushes.
 
+// The result of a call that may refuse for a reason only the native side
+// knows (arguments it cannot take, a clock ticked from inside its own
+// tick): a message (static text) raises
+// "error in function '<name>': <message>", none returns nothing.
+struct Refusal {
+    const char* message = nullptr;
+    static constexpr int kRaised = -2;  // what the call answers when it refuses
+};
+// The same for a call with a result: `value` when `refusal` has no message.
+template <class T>
+struct RefusalOr {
+    Refusal refusal;
+    T value{};
+};
+namespace detail {
+template <class T>
+struct IsRefusalOr : std::false_type {};
+template <class T>
+struct IsRefusalOr<RefusalOr<T>> : std::true_type {};
+}  // namespace detail
+
 template <class R>
 int pushResult(lua_State* L, R&& value);
 
@@ -386,6 +407,13 @@ int pushResult(lua_State* L, R&& value) {
     } else if constexpr (detail::IsOptional<T>::value) {
         if (!value) { lua_pushnil(L); return 1; }
         return pushResult(L, *value);
+    } else if constexpr (std::is_same_v<T, Refusal>) {
+        if (!value.message) return 0;
+        lua_pushstring(L, value.message);
+        return Refusal::kRaised;
+    } else if constexpr (detail::IsRefusalOr<T>::value) {
+        if (value.refusal.message) return pushResult(L, value.refusal);
+        return pushResult(L, value.value);
     } else if constexpr (std::is_same_v<T, Bytes>) {
         lua_pushlstring(L, value.data.data(), value.data.size());
         return 1;
@@ -439,26 +467,13 @@ public:
     bool takes(int count) const { return count >= minValues_ && count <= maxValues_; }
     virtual bool check(lua_State* L, Failure* failure) const = 0;
     // Returns the number of results, kInvalidSelf when the instance is null,
-    // or kRefused with the refusal's text pushed.
+    // or Refusal::kRaised with the refusal's text pushed.
     virtual int call(lua_State* L) const = 0;
     static constexpr int kInvalidSelf = -1;
-    static constexpr int kRefused = -2;
 
 private:
     int minValues_;
     int maxValues_;
-};
-
-// Thrown by a bound function to refuse a call the native side cannot make
-// (a clock ticked from inside its own tick): the script gets a Lua error
-// with the text, the function name in front.
-class Refusal {
-public:
-    explicit Refusal(const char* text) : text_(text) {}
-    const char* what() const { return text_; }
-
-private:
-    const char* text_;
 };
 
 // Adds `variant` to the overloads of `name` in the table at `tableIndex`
@@ -594,16 +609,6 @@ public:
     }
 
     int call(lua_State* L) const override {
-        try {
-            return invoke(L);
-        } catch (const Refusal& refusal) {
-            lua_pushstring(L, refusal.what());
-            return kRefused;
-        }
-    }
-
-private:
-    int invoke(lua_State* L) const {
         if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
             T* self = Arg<T*>::get(L, 1);
             if (!self) return kInvalidSelf;

@@ -31,9 +31,10 @@ int scheduleScriptFunc(Scheduler* self, Handler handler, float interval, std::op
 void bindScheduler(lua_State* L) {
     Module(L).klass<Scheduler>("Scheduler").base<Ref>()
         .fn("create", [] { return static_cast<Scheduler*>(Scheduler::create()->autorelease()); })
-        .method("tick", [](Scheduler* self, float dt) {
-            if (self->isTicking()) throw Refusal("the scheduler is already ticking (called from its own tick)");
+        .method("tick", [](Scheduler* self, float dt) -> Refusal {
+            if (self->isTicking()) return {"the scheduler is already ticking (called from its own tick)"};
             self->tick(dt);
+            return {};
         })
         .fn("setTimeScale", &Scheduler::setTimeScale)
         .fn("getTimeScale", &Scheduler::getTimeScale)
