@@ -97,7 +97,7 @@ BENCHMARK(BM_Script_LuaJIT)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    varn_bench::initializeForMedians(argc, argv, 7, "0.2s");
+    varn_bench::initializeForMedians(argc, argv, 7, 0.2);
     varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("small blocks, ceiling / LuaJIT", "BM_Blocks_Ceiling", "BM_Blocks_LuaJIT", "(goal <= 1.0)");

@@ -162,7 +162,7 @@ BENCHMARK(BM_Shapes2000_Native)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    varn_bench::initializeForMedians(argc, argv, 5, "0.5s");
+    varn_bench::initializeForMedians(argc, argv, 5, 0.5);
     varn_bench::WallAndCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("2000 shapes from Lua / native, wall", "BM_Shapes2000_FromLua", "BM_Shapes2000_Native");

@@ -250,7 +250,7 @@ TEST_F(Binding, OnlyOverloadsTheArgumentCountFitsAreChecked) {
     }
     // A count no overload takes still reports the first-registered one.
     EXPECT_EQ(runError("arity(1, 2, 3)"),
-              "error in function 'arity'.\n     argument #2 is 'number'; no further argument expected.\n");
+              "error in function 'arity'.\n     argument #2 is 'number'; 'no value' expected.\n");
 }
 
 TEST_F(Binding, InvalidSelfAndDestroyedObjects) {
