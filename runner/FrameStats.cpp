@@ -33,6 +33,7 @@ void FrameStats::frameDone() {
         // The interval starts after this frame.
         wallStart_ = seconds(CLOCK_MONOTONIC);
         cpuStart_ = seconds(CLOCK_THREAD_CPUTIME_ID);
+        processStart_ = seconds(CLOCK_PROCESS_CPUTIME_ID);
         return;
     }
     if (++frames_ >= interval_) print();
@@ -47,14 +48,17 @@ void FrameStats::print() {
     // (headless, nothing else waits for the rasteriser).
     glFinish();
     const double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process = seconds(CLOCK_PROCESS_CPUTIME_ID);
     const engine::RenderStats& s = engine::Director::getInstance()->getRenderStats();
     std::printf("varn-run: frame %llu: %u draw calls, %u commands, %u batches, %u culled; "
-                "%.2f ms per frame, %.2f ms main-thread CPU\n",
+                "%.2f ms per frame, %.2f ms main-thread CPU, %.2f ms process CPU\n",
                 static_cast<unsigned long long>(totalFrames_), s.drawCalls, s.commands, s.batches, s.culled,
-                (wall - wallStart_) * 1000 / frames_, (cpu - cpuStart_) * 1000 / frames_);
+                (wall - wallStart_) * 1000 / frames_, (cpu - cpuStart_) * 1000 / frames_,
+                (process - processStart_) * 1000 / frames_);
     std::fflush(stdout);
     wallStart_ = wall;
     cpuStart_ = cpu;
+    processStart_ = process;
     frames_ = 0;
 }
 

@@ -3,8 +3,9 @@
 // display statistics are on (Director:setDisplayStats(true), F3: the
 // on-screen overlay), one line every
 // `interval` frames with the last frame's draw calls, submitted commands,
-// batches and culled primitives, and the wall and main-thread CPU time per
-// frame over the interval.
+// batches and culled primitives, and the wall, main-thread CPU and process
+// CPU time (all threads: a software rasteriser's too) per frame over the
+// interval.
 #include <cstdint>
 
 namespace varn_runner {
@@ -25,7 +26,7 @@ private:
     int interval_;
     int frames_ = 0;
     uint64_t totalFrames_ = 0;
-    double wallStart_ = -1, cpuStart_ = -1;
+    double wallStart_ = -1, cpuStart_ = -1, processStart_ = -1;
 };
 
 }  // namespace varn_runner

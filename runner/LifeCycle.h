@@ -18,6 +18,7 @@
 //   touch-cancelled ID X Y
 //   text TEXT                    typed text (the rest of the line)
 //   delete, return               the keyboard's delete and return keys
+//   key r, key f3                the host's reload and statistics keys
 //   quit                         the window is closed
 // The game is in the background while the window is minimised or without
 // focus (or after "pause" until "resume").
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "EventsFile.h"
 #include "engine/renderer/gl/GLContext.h"
 
 namespace varn_runner {
@@ -42,15 +44,6 @@ private:
     bool focused_ = true;
     bool minimized_ = false;
     std::function<void(engine::WindowEvent::Kind)> hostKeys_;
-};
-
-struct ScriptedEvent {
-    int frame = 0;
-    int line = 0;
-    std::string name;
-    int id = 0;
-    float x = 0, y = 0;
-    std::string text;
 };
 
 class EventScript {

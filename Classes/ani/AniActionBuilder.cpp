@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "ani/AniActorRunner.h"
 #include "ani/CCAniNode.h"
 #include "ani/ComEffPart.h"
 #include "shared/NodeHelpers.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Values.h"
+#include "engine/sprites/Sprite.h"
 
 namespace an {
 
@@ -161,11 +163,16 @@ void playDone(engine::Array* speedList, CCAniNode* node, float delay) {
     AniStepList lists[kChannelCount];
     lists[kChannelMove].delay(delay);
     lists[kChannelMove].call(AniStepKind::CallDone, nullptr);
-    engine::Action* wrapper = nullptr;
-    if (node->packedPlayback())
-        wrapper = AniTrackAction::create(AniTrackProgram::make(lists).get(), 1u << kChannelMove, node->speed(), node);
-    else
-        wrapper = engine::Speed::create(toSequence(lists[kChannelMove], node), node->speed());
+    if (node->packedPlayback()) {
+        // In the runner with the parts' tracks, where the node's own entry
+        // would have stepped among theirs.
+        AniTrackAction* track =
+            AniTrackAction::create(AniTrackProgram::make(lists).get(), 1u << kChannelMove, node->speed(), node);
+        if (speedList) speedList->addObject(track);
+        node->runTrack(track, node);
+        return;
+    }
+    engine::Action* wrapper = engine::Speed::create(toSequence(lists[kChannelMove], node), node->speed());
     if (speedList) speedList->addObject(wrapper);
     node->runAction(wrapper);
 }
@@ -185,15 +192,19 @@ void runTrack(CCAniNode* node, engine::Node* part, AniTrackProgram* program, flo
               bool colour) {
     if (!program) return;
     if (colour) {
-        if (program->hasChannel(kChannelColor))
-            varn::AllSpriteChildrenRunAction(speedList, part,
-                                             AniTrackAction::create(program, 1u << kChannelColor, factor, node));
+        if (!program->hasChannel(kChannelColor)) return;
+        engine::RefPtr<AniTrackAction> track(AniTrackAction::create(program, 1u << kChannelColor, factor, node));
+        varn::ForEachSpriteBelow(part, [&](engine::Sprite* sprite) {
+            AniTrackAction* copy = track->clone();
+            node->runTrack(copy, sprite);
+            speedList->addObject(copy);
+        });
         return;
     }
     constexpr unsigned kPartChannels = (1u << kChannelColor) - 1;
-    if (engine::Action* track = AniTrackAction::create(program, kPartChannels, factor, node)) {
+    if (AniTrackAction* track = AniTrackAction::create(program, kPartChannels, factor, node)) {
         speedList->addObject(track);
-        part->runAction(track);
+        node->runTrack(track, part);
     }
 }
 
@@ -203,7 +214,11 @@ void stopRecordedActions(engine::Array* wrappers) {
     const std::vector<engine::Ref*> running = wrappers->objects();
     for (engine::Ref* object : running) {
         auto* action = static_cast<engine::Action*>(object);
-        if (engine::Node* target = action->getTarget()) target->stopAction(action);
+        engine::Node* target = action->getTarget();
+        if (!target) continue;
+        auto* track = dynamic_cast<AniTrackAction*>(action);
+        if (track && track->runner()) track->runner()->remove(track);
+        else target->stopAction(action);
     }
 }
 
@@ -211,7 +226,7 @@ void hideAllNodes(CCAniNode* node) {
     if (engine::Array* parts = node->currNodes()) {
         for (engine::Ref* object : parts->objects()) {
             auto* part = static_cast<engine::Node*>(object);
-            part->stopAllActions();
+            node->stopPart(part);
             if (part->isVisible()) part->setVisible(false);
         }
     }
@@ -220,7 +235,7 @@ void hideAllNodes(CCAniNode* node) {
 void stopAllSubNodes(CCAniNode* node, const char* subName) {
     engine::Array* parts = node->subNodes(subName ? subName : "");
     if (!parts) return;
-    for (engine::Ref* object : parts->objects()) static_cast<engine::Node*>(object)->stopAllActions();
+    for (engine::Ref* object : parts->objects()) node->stopPart(static_cast<engine::Node*>(object));
 }
 
 void hideAllSubNodes(CCAniNode* node, const char* subName) { stopAllSubNodes(node, subName); }
@@ -256,7 +271,7 @@ const an::AniActionInfo* beginMainAction(CCAniNode* node, const char* actionName
     const an::AniActionInfo* action = node->getAniData()->GetAction(actionName);
     if (!action) return nullptr;
     an::stopRecordedActions(node->speedActions());
-    node->stopAllActions();
+    node->stopPart(node);
     an::hideAllNodes(node);
     node->currNodes()->removeAllObjects();
     node->speedActions()->removeAllObjects();
@@ -267,7 +282,7 @@ const an::AniActionInfo* beginMainAction(CCAniNode* node, const char* actionName
 // as a current part unless it is an effect.
 void beginTrack(CCAniNode* node, const an::AniActionNode& track, engine::Node* part) {
     bool isEffect = node->effectMode() || isEffectName(track.name);
-    part->stopAllActions();
+    node->stopPart(part);
     if (node->effectMode()) {
         if (auto* eff = dynamic_cast<an::ComEffPart*>(part)) eff->stop();
     }
@@ -298,6 +313,10 @@ bool processAniNodeActions(CCAniNode* node, const char* actionName, bool cacheOn
     const float spf = node->spf();
     const bool effectMode = node->effectMode();
     CCAniActionCache& cache = node->actionCache();
+    if (node->packedPlayback()) {
+        cache.reservePrograms(actionName, action->tracks.size());
+        node->reserveTracks(action->tracks.size());
+    }
 
     for (const AniActionNode& track : action->tracks) {
         if (track.frames.empty()) continue;
@@ -388,6 +407,7 @@ bool processAniNodeActionsCached(CCAniNode* node, const char* actionName) {
     const float factor = node->speed();
     const float spf = node->spf();
     CCAniActionCache& cache = node->actionCache();
+    if (node->packedPlayback()) node->reserveTracks(action->tracks.size());
 
     for (const AniActionNode& track : action->tracks) {
         if (track.frames.empty()) continue;

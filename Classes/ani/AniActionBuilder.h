@@ -5,9 +5,10 @@
 // whose durations come from the frame gaps; visibility switches and the
 // sub-action and effect call-backs go into the move list. The lists become
 // either the engine's sequences, each run inside a Speed wrapper, or one
-// packed track action per part (AniTrackProgram.h), as the node chooses;
-// either way the wrappers are recorded on the node, so speed changes reach
-// them, and what was built is stored in the node's action cache for replays.
+// packed track action per part (AniTrackProgram.h) stepped by the node's
+// runner (AniActorRunner.h), as the node chooses; either way the wrappers
+// are recorded on the node, so speed changes reach them, and what was built
+// is stored in the node's action cache for replays.
 #include <vector>
 
 #include "ani/AniRecords.h"
@@ -57,8 +58,8 @@ void runSpeedWrapped(engine::Node* part, engine::FiniteTimeAction* sequence, flo
 void runColorOnSpritesBelow(engine::Node* part, engine::FiniteTimeAction* sequence, float factor,
                             engine::Array* speedList);
 // The packed form of both: the move … skew channels of the program as one
-// action on the part, or (`colour`) the colour channel as one action per
-// sprite below it. A null program runs nothing.
+// track on the part, or (`colour`) the colour channel as one track per
+// sprite below it, all in the node's runner. A null program runs nothing.
 void runTrack(CCAniNode* node, engine::Node* part, AniTrackProgram* program, float factor, engine::Array* speedList,
               bool colour);
 

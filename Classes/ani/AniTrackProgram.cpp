@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <typeinfo>
 #include <unordered_map>
 
+#include "ani/AniActorRunner.h"
 #include "ani/CCAniNode.h"
+#include "ani/CCAniSprite.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Actions.h"
 #include "engine/scene/Node.h"
@@ -122,6 +125,10 @@ engine::RefPtr<AniTrackProgram> AniTrackProgram::make(const AniStepList* lists) 
         channel.count = static_cast<uint32_t>(p->steps_.size()) - channel.first;
         channel.duration = total;
         if (channel.count) p->mask_ |= 1u << c;
+        bool waits = channel.count != 0;
+        for (uint32_t i = channel.first; i < channel.first + channel.count; ++i)
+            waits = waits && p->steps_[i].kind == AniStepKind::Delay;
+        if (waits) p->waits_ |= 1u << c;
     }
     p->steps_.shrink_to_fit();
     // More than the record's index can name: kept to itself, never shared.
@@ -187,82 +194,100 @@ bool AniTrackProgram::sameAs(const AniTrackProgram& o) const {
 // --- the stepping action ---------------------------------------------------------------
 
 AniTrackAction* AniTrackAction::create(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner) {
-    if (!program || !(mask & program->channelMask())) return nullptr;
+    mask &= program ? program->channelMask() : 0;
+    constexpr unsigned kColour = 1u << 4;
+    if (!mask || ((mask & kColour) && (mask & ~kColour))) return nullptr;
     auto* action = new AniTrackAction(program, mask & program->channelMask(), rate, owner);
     action->autorelease();
     return action;
 }
 
 AniTrackAction::AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner)
-    : program_(program), owner_(owner), rate_(rate), mask_(mask), pending_(mask) {}
+    : program_(program),
+      owner_(owner),
+      rate_(rate),
+      mask_(static_cast<uint8_t>(mask)),
+      pending_(static_cast<uint8_t>(mask)),
+      waits_(static_cast<uint8_t>(mask & program->waitMask())) {}
 
 AniTrackAction* AniTrackAction::clone() const { return create(program_.get(), mask_, rate_, owner_); }
 
 void AniTrackAction::startWithTarget(engine::Node* target) {
     Action::startWithTarget(target);
     pending_ = mask_;
+    elapsed_ = 0;
+    partedTimes_ = false;
     for (ChannelState& st : state_) st = ChannelState();
+    // Exact classes only: a derived class may override a setter.
+    const std::type_info& type = typeid(*target);
+    plainTarget_ = type == typeid(engine::Sprite) || type == typeid(CCAniSprite) || type == typeid(engine::Node);
 }
 
 void AniTrackAction::stop() { Action::stop(); }
 
-void AniTrackAction::step(float dt) {
-    if (!target_) return;
-    // One rate for every channel, as each channel's own wrapper had.
-    const float scaled = dt * rate_;
-    for (int c = 0; c < AniTrackProgram::kChannels; ++c) {
-        const unsigned bit = 1u << c;
-        if (!(pending_ & bit)) continue;
-        const unsigned run = runId();
-        if (!stepChannel(c, scaled)) return;
-        const ChannelState& st = state_[c];
-        if (st.started && st.elapsed >= program_->channel(c).duration) pending_ &= ~bit;
-        if (run != runId() || !target_) return;
-        // A call-back that paused the part holds its later channels from
-        // this frame on, as the manager holds a paused target's actions.
-        if (calledBack_) {
-            calledBack_ = false;
-            engine::ActionManager* manager = target_->getActionManager();
-            if (manager && manager->isTargetPaused(target_)) return;
+bool AniTrackAction::leaveStep(int c, float time, float before, bool* called) {
+    const unsigned run = runId();
+    const AniTrackProgram::Channel& channel = program_->channel(c);
+    const bool going = advance(c, time, time >= channel.duration);
+    *called |= calledBack_;
+    if (!going) return false;  // stopped or restarted: nothing of this run is kept
+    if (time >= channel.duration) pending_ &= ~(1u << c);
+    if (run != runId() || !target_) return false;
+    // A call-back that paused the part holds its later channels from this
+    // frame on, as the manager holds a paused target's actions.
+    if (calledBack_) {
+        calledBack_ = false;
+        bool paused = false;
+        if (runner_) {
+            paused = runner_->isTargetPaused(target_);
+        } else if (engine::ActionManager* manager = target_->getActionManager()) {
+            paused = manager->isTargetPaused(target_);
         }
+        if (paused) {
+            partTimes(c, before);
+            return false;
+        }
+    }
+    return true;
+}
+
+void AniTrackAction::partTimes(int c, float before) {
+    if (partedTimes_) return;
+    partedTimes_ = true;
+    for (int k = 0; k < AniTrackProgram::kChannels; ++k) {
+        if (mask_ & (1u << k)) stateOf(k).elapsed = k <= c ? elapsed_ : before;
     }
 }
 
-// One channel as the engine's sequence steps: the common frame stays inside
-// the running step.
-bool AniTrackAction::stepChannel(int c, float dt) {
-    ChannelState& st = state_[c];
-    const AniTrackProgram::Channel& channel = program_->channel(c);
-    st.started = true;
-    const float time = st.elapsed += dt;
-    if (st.stepStarted) {
-        const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
-        if (time < s.end) {
-            apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
-            return true;
-        }
-    }
-    return advance(c, time, time >= channel.duration);
+void AniTrackAction::setColourStart(const ColourStart& start) {
+    static_assert(sizeof(ColourStart) <= sizeof(ChannelState), "the colour start fits a channel slot");
+    std::memcpy(static_cast<void*>(&state_[1]), &start, sizeof start);
+}
+
+AniTrackAction::ColourStart AniTrackAction::colourStart() const {
+    ColourStart start;
+    std::memcpy(&start, static_cast<const void*>(&state_[1]), sizeof start);
+    return start;
 }
 
 bool AniTrackAction::advance(int c, float time, bool finished) {
-    ChannelState& st = state_[c];
+    ChannelState& st = stateOf(c);
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const unsigned run = runId();
     while (st.current < channel.count) {
         const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
-        if (!st.stepStarted) {
+        if (!st.running) {
             begin(st, s);
-            st.stepStarted = true;
+            st.running = &s;
         }
         if (finished || time >= s.end) {
-            apply(st, s, 1);
+            tween(st, s, 1);
             if (run != runId() || !target_) return false;  // a call-back stopped or restarted us
             ++st.current;
-            st.stepStarted = false;
+            st.running = nullptr;
             continue;
         }
-        apply(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
+        tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
         return true;
     }
     return true;
@@ -293,8 +318,7 @@ void AniTrackAction::begin(ChannelState& st, const AniTrackProgram::Step& s) {
         break;
     case AniStepKind::Color: {
         const engine::Color3B& rgb = t->getColor();
-        startColor_ = engine::Color4B(rgb.r, rgb.g, rgb.b, t->getOpacity());
-        startOffsets_ = t->getAdditiveColor();
+        setColourStart({engine::Color4B(rgb.r, rgb.g, rgb.b, t->getOpacity()), t->getAdditiveColor()});
         break;
     }
     default: break;
@@ -320,7 +344,8 @@ void AniTrackAction::apply(const ChannelState& st, const AniTrackProgram::Step& 
         break;
     case AniStepKind::Color: {
         const AniTrackProgram::ColorTarget& to = program_->colorTarget(s.extra);
-        engine::applyColorTransform(n, startColor_, startOffsets_, to.color, to.offsets, t);
+        const ColourStart from = colourStart();
+        engine::applyColorTransform(n, from.color, from.offsets, to.color, to.offsets, t);
         break;
     }
     case AniStepKind::Show: n->setVisible(true); break;

@@ -6,15 +6,16 @@
 // switches and the sub-action, effect and end call-backs. Two back-ends take
 // those lists: `toSequence` turns one into the engine's sequence of timed
 // actions, and `AniTrackProgram` packs a track's channels into one array of
-// fixed-size records that one `AniTrackAction` per part steps, with one
-// virtual call per part and frame instead of a chain of speed wrapper,
-// sequence and leaf per channel. Both follow the same timing: a channel's
-// steps start when the one before ends, read their start values from the
-// part then, finish at their end values and hand the rest of a frame to the
-// next step; instant steps fire exactly once.
+// fixed-size records that one `AniTrackAction` per part steps, in one call
+// per part and frame from the node's runner instead of a chain of speed
+// wrapper, sequence and leaf per channel in the action manager. Both follow
+// the same timing: a channel's steps start when the one before ends, read
+// their start values from the part then, finish at their end values and
+// hand the rest of a frame to the next step; instant steps fire exactly once.
 //
 // Programs are shared: identical tracks (the same actor played by many
 // nodes) use one program, so a playing part holds only its step state.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Values.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 class FiniteTimeAction;
@@ -30,6 +32,7 @@ class Node;
 
 namespace an {
 
+class AniActorRunner;
 class CCAniNode;
 
 enum class AniStepKind : uint8_t { Delay, Move, Scale, Rotate, Skew, Color, Show, Hide, CallSub, CallEff, CallDone };
@@ -104,6 +107,9 @@ public:
     bool hasChannel(int channel) const { return channels_[channel].count != 0; }
     // A bit per channel that has steps.
     unsigned channelMask() const { return mask_; }
+    // A bit per channel whose steps are all waits (the builder pads a
+    // channel without changes with them): stepping one only counts its time.
+    unsigned waitMask() const { return waits_; }
     const Channel& channel(int c) const { return channels_[c]; }
     const Step* steps() const { return steps_.data(); }
     const ColorTarget& colorTarget(uint16_t i) const { return colors_[i]; }
@@ -118,6 +124,7 @@ private:
 
     Channel channels_[kChannels];
     unsigned mask_ = 0;
+    unsigned waits_ = 0;
     std::vector<Step> steps_;
     std::vector<ColorTarget> colors_;
     std::vector<engine::RefPtr<engine::Array>> calls_;
@@ -126,17 +133,33 @@ private:
 
 // Steps the channels of `mask` of a program on its target, at a rate that
 // may change while it runs (the part of a speed wrapper). Done when every
-// channel is.
+// channel is. It runs either in an action manager or in a node's runner
+// (AniActorRunner.h), which then answers whether its target is paused.
 class AniTrackAction : public engine::Action {
 public:
-    // Autoreleased; null without a program or channels.
+    // Autoreleased; null without a program or channels. A track action steps
+    // the part's channels (move … skew) or the colour channel alone.
     static AniTrackAction* create(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
 
     AniTrackAction* clone() const override;
     void startWithTarget(engine::Node* target) override;
     void stop() override;
-    void step(float dt) override;
+    void step(float dt) override { stepTrack(dt); }
     bool isDone() const override { return pending_ == 0; }
+    // One frame; true when it called back into the node (a script may have
+    // changed anything).
+    inline bool stepTrack(float dt);
+    // Started by a runner rather than a manager.
+    void runOn(AniActorRunner* runner, engine::Node* target) {
+        runner_ = runner;
+        startWithTarget(target);
+    }
+    AniActorRunner* runner() const { return runner_; }
+    // Asks for the lines a step reads (a hint).
+    void prefetch() const {
+        const char* p = reinterpret_cast<const char*>(this);
+        for (size_t line = 0; line < sizeof(AniTrackAction); line += 64) __builtin_prefetch(p + line, 1);
+    }
 
     float getSpeed() const { return rate_; }
     void setSpeed(float rate) { rate_ = rate; }
@@ -146,29 +169,104 @@ private:
     AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
 
     struct ChannelState {
+        const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
+        // Time into the channel once the channels' times part (below).
         float elapsed = 0;
         uint32_t current = 0;  // index within the channel
-        bool started = false;  // the channel has been stepped
-        bool stepStarted = false;  // the current step has read its start values
         float start[2] = {0, 0};
         float delta[2] = {0, 0};
     };
+    // A frame that leaves the channel's running step at `time`: false when
+    // the frame ends here (a call-back stopped, restarted or paused this
+    // action). `before` is the channels' common time before this frame.
+    bool leaveStep(int c, float time, float before, bool* called);
+    // A pause after channel c held the later ones: from now on each channel
+    // keeps its own time.
+    void partTimes(int c, float before);
+    // The colour channel's start values, kept in the slot the colour-only
+    // track does not use.
+    struct ColourStart {
+        engine::Color4B color;
+        engine::Color4F offsets;
+    };
+    void setColourStart(const ColourStart& start);
+    ColourStart colourStart() const;
     // False when a call-back stopped or restarted this action.
-    bool stepChannel(int c, float dt);
     bool advance(int c, float time, bool finished);
     void begin(ChannelState& st, const AniTrackProgram::Step& s);
     void apply(const ChannelState& st, const AniTrackProgram::Step& s, float t);
+    // The tween kinds (no call-backs), with the setters called directly when
+    // the part's class keeps the node's own.
+    inline void tween(const ChannelState& st, const AniTrackProgram::Step& s, float t);
 
     engine::RefPtr<AniTrackProgram> program_;
     CCAniNode* owner_;  // not retained, like the call-backs of the engine path
+    AniActorRunner* runner_ = nullptr;  // not retained: the runner holds this action
     float rate_;
-    unsigned mask_;
-    unsigned pending_ = 0;  // channels of the mask not done
+    // Every channel not done has been stepped by the same frames, and so
+    // holds the same time, until a call-back pauses the part between two
+    // channels (the later ones wait): one sum serves all until then.
+    float elapsed_ = 0;
+    bool partedTimes_ = false;
+    uint8_t mask_;
+    uint8_t pending_ = 0;  // channels of the mask not done
+    uint8_t waits_;        // channels of the mask that only wait
     bool calledBack_ = false;
-    ChannelState state_[AniTrackProgram::kChannels];
-    engine::Color4B startColor_;
-    engine::Color4F startOffsets_;
+    bool plainTarget_ = false;  // the target's geometry setters are the node's own
+    // Channel c in slot c & 3: the colour channel is never stepped together
+    // with the part's channels.
+    ChannelState state_[4];
+    ChannelState& stateOf(int c) { return state_[c & 3]; }
 };
+
+// The common frame of a channel stays inside its running step (which then
+// ends no later than its channel, and calls nothing back): no call.
+bool AniTrackAction::stepTrack(float dt) {
+    if (!target_) return false;
+    // One rate for every channel, as each channel's own wrapper had.
+    const float scaled = dt * rate_;
+    bool called = false;
+    const float before = elapsed_;
+    const float common = elapsed_ = before + scaled;
+    for (unsigned bits = pending_; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
+        ChannelState& st = stateOf(c);
+        const float time = partedTimes_ ? (st.elapsed += scaled) : common;
+        if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
+            tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
+            continue;
+        }
+        if (waits_ & (1u << c)) {
+            if (time >= program_->channel(c).duration) pending_ &= ~(1u << c);
+            continue;
+        }
+        if (!leaveStep(c, time, before, &called)) return true;
+    }
+    return called;
+}
+
+void AniTrackAction::tween(const ChannelState& st, const AniTrackProgram::Step& s, float t) {
+    engine::Node* n = target_;
+    if (plainTarget_) {
+        switch (s.kind) {
+        case AniStepKind::Move:
+            if (t >= 1)
+                n->engine::Node::setPosition(engine::Vec2(s.a, s.b));
+            else
+                n->engine::Node::setPosition(
+                    engine::Vec2(st.start[0] + st.delta[0] * t, st.start[1] + st.delta[1] * t));
+            return;
+        case AniStepKind::Scale:
+            n->engine::Node::setScale(t >= 1 ? s.a : st.start[0] + st.delta[0] * t,
+                                      t >= 1 ? s.b : st.start[1] + st.delta[1] * t);
+            return;
+        case AniStepKind::Rotate: n->engine::Node::setRotation(st.start[0] + st.delta[0] * t); return;
+        case AniStepKind::Delay: return;
+        default: break;
+        }
+    }
+    apply(st, s, t);
+}
 
 // The rate of a recorded wrapper (an engine Speed or a track action), and a
 // change of it while it runs; anything else reads 0 and is left alone.

@@ -1,5 +1,7 @@
 #include "ani/CCAniActionCache.h"
 
+#include <algorithm>
+
 namespace an {
 
 void CCAniActionCache::InsertAction(const std::string& actionKey, const std::string& partName, int index,
@@ -37,21 +39,36 @@ void CCAniActionCache::InsertProgram(const std::string& actionKey, const std::st
     // Like the sequences: a track that runs nothing leaves no entry, so the
     // key stays unknown until something was stored under it.
     if (!valid_ || !program || program->channelMask() == 0) return;
-    programs_[actionKey][partName] = program;
+    PartPrograms& parts = programs_[actionKey];
+    auto at = std::lower_bound(parts.begin(), parts.end(), partName,
+                               [](const auto& entry, const std::string& name) { return entry.first < name; });
+    if (at != parts.end() && at->first == partName) at->second = program;
+    else parts.emplace(at, partName, program);
 }
 
 AniTrackProgram* CCAniActionCache::GetProgram(const std::string& actionKey, const std::string& partName) const {
     if (!valid_) return nullptr;
     auto action = programs_.find(actionKey);
     if (action == programs_.end()) return nullptr;
-    auto part = action->second.find(partName);
-    return part == action->second.end() ? nullptr : part->second.get();
+    const PartPrograms& parts = action->second;
+    auto at = std::lower_bound(parts.begin(), parts.end(), partName,
+                               [](const auto& entry, const std::string& name) { return entry.first < name; });
+    return at != parts.end() && at->first == partName ? at->second.get() : nullptr;
+}
+
+void CCAniActionCache::reservePrograms(const std::string& actionKey, size_t parts) {
+    if (!valid_ || parts == 0) return;
+    auto action = programs_.find(actionKey);
+    if (action == programs_.end()) programs_[actionKey].reserve(parts);
+    else action->second.reserve(parts);
 }
 
 bool CCAniActionCache::hasCached(const std::string& actionKey, bool effectMode) const {
     if (!valid_) return false;
     if (effectMode) return effects_.count(actionKey) != 0;
-    return actions_.count(actionKey) != 0 || programs_.count(actionKey) != 0;
+    if (actions_.count(actionKey) != 0) return true;
+    auto programs = programs_.find(actionKey);  // an entry may hold only reserved room
+    return programs != programs_.end() && !programs->second.empty();
 }
 
 void CCAniActionCache::Clear() {

@@ -8,6 +8,8 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ani/AniTrackProgram.h"
 #include "ani/tagEffInfo.h"
@@ -35,6 +37,9 @@ public:
     // The packed form: one program per part holding all five channels.
     void InsertProgram(const std::string& actionKey, const std::string& partName, AniTrackProgram* program);
     AniTrackProgram* GetProgram(const std::string& actionKey, const std::string& partName) const;
+    // Room for `parts` programs under the key, made before they are stored
+    // so that the list holds no spare room.
+    void reservePrograms(const std::string& actionKey, size_t parts);
     // Whether the action key is held (effect lists in effect mode, sequences
     // or programs otherwise); part names are not consulted.
     bool hasCached(const std::string& actionKey, bool effectMode) const;
@@ -46,7 +51,10 @@ public:
 private:
     std::map<std::string, std::map<std::string, Slots>> actions_;
     std::map<std::string, std::map<std::string, EffInfoList>> effects_;
-    std::map<std::string, std::map<std::string, engine::RefPtr<AniTrackProgram>>> programs_;
+    // Per action the parts' programs sorted by part name: a flat list holds a
+    // playing actor's forty entries in a fraction of a map's bytes.
+    using PartPrograms = std::vector<std::pair<std::string, engine::RefPtr<AniTrackProgram>>>;
+    std::map<std::string, PartPrograms> programs_;
     bool valid_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ani/AniActionBuilder.h"
+#include "ani/AniActorRunner.h"
 #include "ani/CAniNodeCacheManager.h"
 #include "ani/ComEffPart.h"
 #include "ani/xaniManager.h"
@@ -30,12 +31,15 @@ constexpr size_t kBatchCapacity = 500;  // at most, up front
 
 xaniManager* manager() { return varn::Singleton<xaniManager>::Instance(); }
 
-// Through the manager the part runs on (parts may have their own).
-void pausePart(engine::Node* part) {
+// Through the manager the part runs on (parts may have their own) and the
+// runner of its packed tracks.
+void pauseTarget(AniActorRunner* runner, engine::Node* part) {
     if (engine::ActionManager* actions = part->getActionManager()) actions->pauseTarget(part);
+    if (runner) runner->pauseTarget(part);
 }
-void resumePart(engine::Node* part) {
+void resumeTarget(AniActorRunner* runner, engine::Node* part) {
     if (engine::ActionManager* actions = part->getActionManager()) actions->resumeTarget(part);
+    if (runner) runner->resumeTarget(part);
 }
 
 template <class F>
@@ -60,7 +64,46 @@ void CCAniNode::setPackedPlayback(bool packed) {
     cache_.Clear();
 }
 
-CCAniNode::~CCAniNode() { teardown(); }
+CCAniNode::~CCAniNode() {
+    teardown();
+    if (runner_) runner_->removeAll();
+}
+
+void CCAniNode::reserveTracks(size_t parts) {
+    if (!runner_) {
+        runner_ = AniActorRunner::make(this);
+        runner_->release();  // the RefPtr's reference is the only one
+    }
+    runner_->reserve(parts + 1);
+}
+
+void CCAniNode::runTrack(AniTrackAction* track, engine::Node* part) {
+    if (!track || !part) return;
+    if (!runner_) reserveTracks(0);
+    // The bottom layer hosts the runner; looked up, not remembered, since a
+    // script may have removed it.
+    engine::Node* host = getChildByTag(kLayer1Tag);
+    runner_->add(track, part, host ? host : this);
+}
+
+size_t CCAniNode::ownActionCount() const {
+    return numberOfRunningActions() + (runner_ ? runner_->trackCount(this) : 0);
+}
+
+void CCAniNode::pauseOwnActions() {
+    pauseSchedulerAndActions();
+    if (runner_) runner_->pauseTarget(this);
+}
+
+void CCAniNode::resumeOwnActions() {
+    resumeSchedulerAndActions();
+    if (runner_) runner_->resumeTarget(this);
+}
+
+void CCAniNode::stopPart(engine::Node* part) {
+    part->stopAllActions();
+    if (runner_) runner_->removeTarget(part);
+}
 
 CCAniNode* CCAniNode::create() {
     auto* node = new CCAniNode();
@@ -103,6 +146,11 @@ void CCAniNode::teardown() {
 }
 
 bool CCAniNode::initWithResFolder(const std::string& resFolder, const std::string& xaniFolder) {
+    loading_ = true;
+    struct Loading {
+        bool& flag;
+        ~Loading() { flag = false; }
+    } loading{loading_};
     resFolder_ = resFolder;
     xaniFolder_ = xaniFolder;
     if (resFolder.empty()) return false;
@@ -297,7 +345,7 @@ void CCAniNode::stop() {
     if (!stub_) return;
     stopRecordedActions(stub_->speedActions.get());
     if (stub_->speedActions) stub_->speedActions->removeAllObjects();
-    forEachPart(stub_->currNodes.get(), [](engine::Node* part) { part->stopAllActions(); });
+    forEachPart(stub_->currNodes.get(), [this](engine::Node* part) { stopPart(part); });
     // The sub-action windows the action started stop with it; their parts
     // stay where they are, like the action's own.
     for (const std::string& sub : startedSubs_) {
@@ -305,13 +353,13 @@ void CCAniNode::stop() {
         stopRecordedActions(wrappers);
         if (wrappers) wrappers->removeAllObjects();
     }
-    stopAllActions();
+    stopPart(this);
 }
 
 void CCAniNode::stopEffects() {
     if (!stub_) return;
     forEachPart(stub_->effNodes.get(), [this](engine::Node* part) {
-        part->stopAllActions();
+        stopPart(part);
         if (part->isVisible()) part->setVisible(false);
         if (effectMode_) {
             if (auto* eff = dynamic_cast<ComEffPart*>(part)) eff->stop();
@@ -324,18 +372,24 @@ void CCAniNode::stopEffects() {
 void CCAniNode::clear() { cache_.Clear(); }
 
 void CCAniNode::pauseAllSubNodes() {
-    for (const std::string& sub : startedSubs_) forEachPart(stub_->subNodes(sub), pausePart);
+    AniActorRunner* runner = runner_.get();
+    for (const std::string& sub : startedSubs_)
+        forEachPart(stub_->subNodes(sub), [runner](engine::Node* part) { pauseTarget(runner, part); });
 }
 
 void CCAniNode::resumeAllSubNodes() {
-    for (const std::string& sub : startedSubs_) forEachPart(stub_->subNodes(sub), resumePart);
+    AniActorRunner* runner = runner_.get();
+    for (const std::string& sub : startedSubs_)
+        forEachPart(stub_->subNodes(sub), [runner](engine::Node* part) { resumeTarget(runner, part); });
 }
 
 void CCAniNode::pause() {
     if (!stub_ || stub_->paused) return;
     stub_->paused = true;
+    AniActorRunner* runner = runner_.get();
+    auto pausePart = [runner](engine::Node* part) { pauseTarget(runner, part); };
     forEachPart(stub_->currNodes.get(), pausePart);
-    forEachPart(stub_->effNodes.get(), [this](engine::Node* part) {
+    forEachPart(stub_->effNodes.get(), [this, &pausePart](engine::Node* part) {
         if (effectMode_) {
             if (auto* eff = dynamic_cast<ComEffPart*>(part)) eff->pause();
         } else if (auto* nested = dynamic_cast<CCAniNode*>(part); nested && part->getTag() == kVer11Tag) {
@@ -351,8 +405,10 @@ void CCAniNode::pause() {
 void CCAniNode::resume() {
     if (!stub_ || !stub_->paused) return;
     stub_->paused = false;
+    AniActorRunner* runner = runner_.get();
+    auto resumePart = [runner](engine::Node* part) { resumeTarget(runner, part); };
     forEachPart(stub_->currNodes.get(), resumePart);
-    forEachPart(stub_->effNodes.get(), [this](engine::Node* part) {
+    forEachPart(stub_->effNodes.get(), [this, &resumePart](engine::Node* part) {
         if (effectMode_) {
             if (auto* eff = dynamic_cast<ComEffPart*>(part)) eff->resume();
         } else if (auto* nested = dynamic_cast<CCAniNode*>(part); nested && part->getTag() == kVer11Tag) {
@@ -446,7 +502,7 @@ std::vector<std::string> CCAniNode::getAllEffectsPath() const {
 }
 
 bool CCAniNode::Reload(int effectNodeHandler, int eqpIndex, int wpnIndex) {
-    if (resFolder_.empty()) {
+    if (resFolder_.empty() || loading_) {
         if (engine::ScriptEngine* engine = engine::script::activeScriptEngine())
             if (effectNodeHandler > 0) engine->releaseHandler(effectNodeHandler);
         return false;

@@ -26,6 +26,9 @@ class SpriteBatchNode;
 
 namespace an {
 
+class AniActorRunner;
+class AniTrackAction;
+
 class CCAniNode : public engine::Node {
 public:
     static constexpr int kVer11Tag = 999;
@@ -69,6 +72,9 @@ public:
     void SwitchSkillEffect(bool on) { skillEffectsOff_ = !on; }
     bool isSkillEffectOff() const { return skillEffectsOff_; }
     bool Reload(int effectNodeHandler, int eqpIndex, int wpnIndex);
+    // True while the node builds its parts, which calls the effect-node
+    // handler: a Reload from that handler would free the parts being built.
+    bool isLoading() const { return loading_; }
     void preProcAllActionCache();
     bool isActionExisted(const std::string& name) const;
     std::vector<std::string> getAllEffectsPath() const;
@@ -128,6 +134,19 @@ public:
     static void setEffectQualityLevelSource(std::function<int()> source);
     static int effectQualityLevel();
     bool isActionCacheValid() const { return cache_.isValid(); }
+    // Packed tracks run through the node's runner, one action-manager entry
+    // for all of them. stopPart stops everything a part runs, in the manager
+    // and in the runner.
+    void runTrack(AniTrackAction* track, engine::Node* part);
+    // Room in the runner for a play of `parts` parts and its end call-back.
+    void reserveTracks(size_t parts);
+    void stopPart(engine::Node* part);
+    AniActorRunner* runner() const { return runner_.get(); }
+    // The node's own actions as scripts see them: those in its manager and
+    // its tracks in the runner (the end call-back among them).
+    size_t ownActionCount() const;
+    void pauseOwnActions();
+    void resumeOwnActions();
     std::set<std::string>& startedSubActions() { return startedSubs_; }
     bool effectMode() const { return effectMode_; }
     const std::string& plistPath() const { return plistPath_; }
@@ -156,8 +175,10 @@ private:
     std::unique_ptr<CCAniNode_Stub> stub_;
     bool effectMode_ = false;
     bool skillEffectsOff_ = false;
+    bool loading_ = false;
     std::set<std::string> startedSubs_;
     bool packed_;
+    engine::RefPtr<AniActorRunner> runner_;  // made with the first packed track
     CCAniActionCache cache_;
     std::string plistPath_;
     std::string atlasFile_;

@@ -71,6 +71,11 @@ bool CCAniNode_Stub::init() {
     currNodes = engine::Array::create();
     effNodes = engine::Array::create();
     speedActions = engine::Array::create();
+    // Scripts reach these lists and the node reads every element as a part.
+    static const char kOnlyParts[] = "this collection holds only parts (nodes)";
+    auto isNode = [](const engine::Ref* object) { return dynamic_cast<const engine::Node*>(object) != nullptr; };
+    nodes->restrictTo(isNode, kOnlyParts);
+    for (engine::Array* list : {sprites.get(), currNodes.get(), effNodes.get()}) list->restrictTo(isNode, kOnlyParts);
     return true;
 }
 

@@ -36,12 +36,16 @@ engine::Action* speedWrapped(engine::FiniteTimeAction* action, float speed) {
 }
 
 // One segment: the animation, then the end call, in one action. It plays
-// the frames as the engine's Animate does, each for its share of the time;
-// at its last step it shows the last frame, gives the sprite back the frame
-// it had at the start (the animation's restore option), stops and calls
-// `ended` with itself. Started over in place from that call (restartInPlace,
-// then startWithTarget) it keeps the frame it holds, which the sprite shows
-// again just then, in place of taking a new copy of it.
+// the frames as the engine's Animate does, each for its share of the time,
+// and shows its first frame as it starts: a segment started from the end
+// of the one before (a wrap-around, the next entry without a delay) shows
+// on that same tick, so no tick between two segments draws the empty start
+// frame and every frame shows for one full period. At its last step it
+// shows the last frame, gives the sprite back the frame it had at the start
+// (the animation's restore option), stops and calls `ended` with itself.
+// Started over in place from that call (restartInPlace, then
+// startWithTarget) it keeps the frame it holds in place of taking a new
+// copy of the one just given back.
 class SegmentAnimate final : public engine::IntervalAction {
 public:
     using Ended = std::function<void(engine::Action*)>;
@@ -66,6 +70,7 @@ public:
         keepOriginal_ = false;
         nextFrame_ = 0;
         executedLoops_ = 0;
+        update(0);
     }
 
     void stop() override {

@@ -1,6 +1,7 @@
 // Script surface of the animation node.
 #include "ani/CCAniNode.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/base/Values.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
@@ -21,6 +22,13 @@ CCAniNode* createFromTwoFolders(const std::string& resFolder, const std::string&
                                 int wpnIndex) {
     return CCAniNode::create(resFolder, xaniFolder, effectNodeHandler.id, actionCacheValid, preprocess, eqpIndex,
                              wpnIndex);
+}
+
+// The effects' folders as the engine's array of strings (String objects).
+engine::Array* allEffectsPath(CCAniNode* node) {
+    engine::Array* paths = engine::Array::create();
+    for (const std::string& path : node->getAllEffectsPath()) paths->addObject(engine::String::create(path));
+    return paths;
 }
 
 }  // namespace
@@ -55,17 +63,29 @@ void bindAniNode(engine::script::Module& m) {
             return n->play(name, done.id, effect.id);
         })
         .fn("stop", &CCAniNode::stop)
+        // The node's own actions include the end call-back of its action,
+        // which steps with the parts' tracks.
+        .method("stopAllActions", [](CCAniNode* n) { n->stopPart(n); })
+        .fn("numberOfRunningActions", &CCAniNode::ownActionCount)
+        .fn("pauseSchedulerAndActions", &CCAniNode::pauseOwnActions)
+        .fn("resumeSchedulerAndActions", &CCAniNode::resumeOwnActions)
         .fn("clear", &CCAniNode::clear)
         .fn("isActionExisted", &CCAniNode::isActionExisted)
         .fn("actionName", &CCAniNode::actionName)
         .fn("stopEffects", &CCAniNode::stopEffects)
-        .fn("getAllEffectsPath", &CCAniNode::getAllEffectsPath)
+        .method("getAllEffectsPath", &allEffectsPath)
         .fn("SwitchSkillEffect", &CCAniNode::SwitchSkillEffect)
         .fn("setScheduler", &CCAniNode::setScheduler)
         .fn("setActionManager", &CCAniNode::setActionManager)
-        .method("Reload", [](CCAniNode* n, Handler effectNodeHandler, int eqpIndex, int wpnIndex) {
-            return n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);
-        });
+        .method("Reload",
+                [](CCAniNode* n, Handler effectNodeHandler, int eqpIndex, int wpnIndex)
+                    -> engine::script::RefusalOr<bool> {
+                    if (n->isLoading()) {
+                        n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex);  // releases the handler
+                        return {{"the node is being built (called from its own effect-node handler)"}};
+                    }
+                    return {{}, n->Reload(effectNodeHandler.id, eqpIndex, wpnIndex)};
+                });
 }
 
 }  // namespace varn

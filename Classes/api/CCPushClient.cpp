@@ -11,6 +11,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/base/Settings.h"
+#include "engine/network/TransferOptions.h"
 #include "engine/director/Director.h"
 #include "engine/profiler/Profiler.h"
 #include "engine/scheduler/Scheduler.h"
@@ -21,6 +23,7 @@ using engine::HttpResponse;
 namespace {
 const char* kDispatcherKey = "dispatchResponseCallbacks";
 const char* kDisconnected = "pushclient disconnected!";
+constexpr long kDefaultMaxPartialKb = 1024;
 CCPushClient* g_instance = nullptr;
 std::atomic<int> g_pushThreads{0};
 
@@ -48,8 +51,24 @@ struct PushChannelState {
     std::deque<HttpResponse*> responses;
     HttpResponse* current = nullptr;
 
+    // The stream of each transfer not yet handed over to its end, oldest
+    // first: a transfer that starts while the last one's end waits for the
+    // main thread never mixes its bytes into it.
     std::mutex streamLock;
-    std::string stream;
+    std::deque<std::pair<HttpResponse*, api::PushStreamSplitter>> streams;
+
+    api::PushStreamSplitter* streamOf(HttpResponse* response) {
+        for (auto& s : streams)
+            if (s.first == response) return &s.second;
+        return nullptr;
+    }
+    void dropStream(HttpResponse* response) {
+        for (auto it = streams.begin(); it != streams.end(); ++it)
+            if (it->first == response) {
+                streams.erase(it);
+                return;
+            }
+    }
 
     std::mutex sleepLock;
     std::condition_variable wake;
@@ -75,6 +94,7 @@ struct TransferContext {
     std::weak_ptr<PushChannelState> weak;
     HttpResponse* response;
     CURL* curl;
+    bool overLimit = false;  // the stream held too much without a complete object
 };
 
 // Asks the main thread to resume the dispatcher (at most one request in flight).
@@ -91,13 +111,19 @@ void requestDispatch(const std::weak_ptr<PushChannelState>& weak, PushChannelSta
 
 size_t onStreamData(char* data, size_t size, size_t count, void* user) {
     auto* ctx = static_cast<TransferContext*>(user);
-    size_t n = size * count;
-    ctx->response->responseData().insert(ctx->response->responseData().end(), data, data + n);
+    const size_t n = size * count;
+    bool complete = false;
     {
         std::lock_guard<std::mutex> lock(ctx->state->streamLock);
-        ctx->state->stream.append(data, n);
+        api::PushStreamSplitter* stream = ctx->state->streamOf(ctx->response);
+        if (!stream || !stream->feed(data, n)) {
+            ctx->overLimit = true;
+            return 0;  // libcurl stops the transfer
+        }
+        complete = stream->hasComplete();
     }
-    requestDispatch(ctx->weak, ctx->state);
+    // Only a complete object is worth a hand-over while the stream runs.
+    if (complete) requestDispatch(ctx->weak, ctx->state);
     return n;
 }
 
@@ -147,6 +173,12 @@ bool perform(CURL* c, HttpRequest* request) {
 }
 
 void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* request, HttpResponse* response) {
+    long maxPartialKb = engine::Settings::instance().getInt("push_max_partial_kb", kDefaultMaxPartialKb);
+    if (maxPartialKb <= 0) maxPartialKb = kDefaultMaxPartialKb;
+    {
+        std::lock_guard<std::mutex> lock(state->streamLock);
+        state->streams.emplace_back(response, api::PushStreamSplitter(static_cast<size_t>(maxPartialKb) << 10));
+    }
     {
         std::lock_guard<std::mutex> lock(state->responseLock);
         state->current = response;
@@ -154,18 +186,18 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
     char error[CURL_ERROR_SIZE] = {0};
     long code = -1;
     bool ok = false;
+    bool overLimit = false;
+    bool abandoned = false;
     {
         CURLRaii transfer;
         state->closeRequested = false;
         state->transferRunning = true;
         if (CURL* c = transfer.curl) {
             TransferContext ctx{state.get(), state, response, c};
+            engine::applyCommonTransferOptions(c);
             curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
             curl_easy_setopt(c, CURLOPT_TIMEOUT, CCPushClient::kTotalTimeout);
             curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, CCPushClient::kConnectTimeout);
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
             for (const auto& h : request->getHeaders()) transfer.headers = curl_slist_append(transfer.headers, h.c_str());
             if (transfer.headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, transfer.headers);
             curl_easy_setopt(c, CURLOPT_URL, request->getUrl().c_str());
@@ -177,12 +209,16 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
             curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTransferProgress);
             curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ctx);
             ok = perform(c, request);
+            overLimit = ctx.overLimit;
             long status = 0;
             if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0) code = status;
         }
         state->transferRunning = false;
     }
-    std::string text = (ok || !error[0]) ? kDisconnected : error;
+    std::string text = overLimit ? "push stream: more than " + std::to_string(maxPartialKb) +
+                                       " KB without a complete object (setting push_max_partial_kb)"
+                   : (ok || !error[0]) ? kDisconnected
+                                       : error;
     {
         std::lock_guard<std::mutex> lock(state->responseLock);
         response->setResponseCode(code);
@@ -191,11 +227,16 @@ void runTransfer(const std::shared_ptr<PushChannelState>& state, HttpRequest* re
         state->current = nullptr;
         // The client is gone (it emptied the finished responses before this
         // lock was free again): nobody will dispatch this one.
-        if (state->quit) {
-            releaseOnMainThread(request, response);
-            return;
+        abandoned = state->quit;
+        if (!abandoned) state->responses.push_back(response);
+    }
+    if (abandoned) {
+        {
+            std::lock_guard<std::mutex> streams(state->streamLock);
+            state->dropStream(response);
         }
-        state->responses.push_back(response);
+        releaseOnMainThread(request, response);
+        return;
     }
     requestDispatch(state, state.get());
 }
@@ -268,12 +309,19 @@ CCPushClient::~CCPushClient() {
         state_->wake.notify_all();
     }
     // Finished responses nobody will dispatch any more.
-    std::lock_guard<std::mutex> lock(state_->responseLock);
-    for (HttpResponse* r : state_->responses) {
+    std::deque<HttpResponse*> finished;
+    {
+        std::lock_guard<std::mutex> lock(state_->responseLock);
+        finished.swap(state_->responses);
+    }
+    {
+        std::lock_guard<std::mutex> streams(state_->streamLock);
+        for (HttpResponse* r : finished) state_->dropStream(r);
+    }
+    for (HttpResponse* r : finished) {
         r->getHttpRequest()->release();
         r->release();
     }
-    state_->responses.clear();
     if (g_instance == this) g_instance = nullptr;
 }
 
@@ -338,7 +386,8 @@ void CCPushClient::dispatchResponseCallbacks(float) {
         bool arrived;
         {
             std::lock_guard<std::mutex> lock(state_->streamLock);
-            arrived = !state_->stream.empty();
+            api::PushStreamSplitter* stream = state_->streamOf(current);
+            arrived = stream && stream->hasComplete();
         }
         if (arrived) procPushResponseData(current);
         current->release();
@@ -349,17 +398,22 @@ void CCPushClient::dispatchResponseCallbacks(float) {
 }
 
 void CCPushClient::procPushResponseData(HttpResponse* response) {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> lock(state_->streamLock);
-        text = api::takeCompleteObjects(&state_->stream);
-    }
     long code;
     std::string error;
     {
         std::lock_guard<std::mutex> lock(state_->responseLock);
         code = response->getResponseCode();
         error = response->getErrorBuffer();
+    }
+    // A finished transfer (it always carries an error text) hands over the
+    // rest of its stream; a running one its complete objects.
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(state_->streamLock);
+        if (api::PushStreamSplitter* stream = state_->streamOf(response)) {
+            text = error.empty() ? stream->takeComplete() : stream->takeRest();
+            if (!error.empty()) state_->dropStream(response);
+        }
     }
     HttpRequest* request = response->getHttpRequest();
     if (const engine::PushCompletion& done = request->getPushCallback()) done(request->getTag(), text, code, error);

@@ -1,8 +1,11 @@
 #pragma once
 // The push channel: one long-lived request at a time on a thread of its own,
 // whose stream of JSON objects is handed to the main thread batch by batch
-// while the transfer still runs (up to the last complete "}"), and once more
-// with the status and an error text when it ends.
+// while the transfer still runs (whole objects only, PushStream.h), and once
+// more with the rest, the status and an error text when it ends. Every byte
+// is handed over once; the setting "push_max_partial_kb" (default 1024)
+// bounds the bytes held without a complete object (past it the transfer
+// ends with an error).
 //
 // Threads: the main thread calls every public operation and runs every
 // hand-over; the push thread performs transfers. The push thread never

@@ -22,6 +22,8 @@ void bindGameAPI(engine::script::Module& m) {
                                             Handler h) { s->scriptHTTPPostRequest(tag, url, data, h.id); })
         .method("scriptPushHttpRequest",
                 [](S* s, const char* tag, const char* url, Handler h) { s->scriptPushHttpRequest(tag, url, h.id); })
+        .method("scriptPushHttpStream",
+                [](S* s, const char* tag, const char* url, Handler h) { s->scriptPushHttpStream(tag, url, h.id); })
         .method("scriptHttpRequestImage",
                 [](S* s, const char* tag, const char* url, Handler h) { s->scriptHttpRequestImage(tag, url, h.id); })
         .fn("closePushHttp", &S::closePushHttp)

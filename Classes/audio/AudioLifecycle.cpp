@@ -2,12 +2,20 @@
 
 #include "audio/FmodAudioEngine.h"
 #include "engine/director/Director.h"
+#include "engine/layout/LayoutAnimationManager.h"
 
 int installAudioFrameHook(engine::Director* director) {
     return director->addPostDrawHook([] { FmodPlayer::FmodUpdate(); });
 }
 
+void installLayoutSoundPlayer() {
+    engine::LayoutAnimationManager::setSoundPlayer([](const engine::layout::SoundKey& key) {
+        FmodAudioEngine::sharedEngine()->playEffectAt(key.file.c_str(), key.gain, key.pitch, key.pan);
+    });
+}
+
 void shutdownAudio() {
+    engine::LayoutAnimationManager::setSoundPlayer(nullptr);
     FmodAudioEngine::end();
     FmodPlayer::FmodClose();
 }

@@ -8,7 +8,10 @@ class Director;
 // drawn frame, after the scene and before the autorelease drain. Returns
 // the hook's id.
 int installAudioFrameHook(engine::Director* director);
-// Teardown: the engine's players first, then the system.
+// Routes the sound key frames of layout timelines to the effects (until
+// shutdownAudio).
+void installLayoutSoundPlayer();
+// Teardown: the timelines' sounds, the engine's players, then the system.
 void shutdownAudio();
 // The application going to the background and back: the master channel
 // group is paused and resumed, so every sound stops where it is and the ones

@@ -1,5 +1,6 @@
 #include "audio/FmodAudioEngine.h"
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 
@@ -79,6 +80,26 @@ uint32_t FmodAudioEngine::playEffect(const char* path, bool loop) {
         p->setVolume(effectsVolume);
         p->setSpeed(effectSpeed);
         p->play();
+    }
+    return id;
+}
+
+uint32_t FmodAudioEngine::playEffectAt(const char* path, float gain, float pitch, float pan) {
+    if (!path) return 0;
+    // From a layout file: NaN and out-of-range values are brought into range.
+    gain = gain >= 0 ? std::min(gain, 1.0f) : 0.0f;
+    pitch = pitch > 0 && pitch <= 16 ? pitch : 1.0f;
+    pan = pan >= -1 ? std::min(pan, 1.0f) : (pan < -1 ? -1.0f : 0.0f);
+    const uint32_t id = _Hash(path);
+    preloadEffect(path);
+    if (FmodPlayer* p = effectPlayer(id)) {
+        const float keptPan = p->getPan();
+        p->setLoop(false);
+        p->setVolume(effectsVolume * gain);
+        p->setSpeed(effectSpeed * pitch);
+        p->setNextPan(pan);
+        p->play();
+        p->setNextPan(keptPan);
     }
     return id;
 }

@@ -38,6 +38,10 @@ public:
     void setEffectSpeed(float speed);             // from the next playEffect on
 
     uint32_t playEffect(const char* path, bool loop = false);
+    // Once, at `gain` times the effects volume, `pitch` times the effect
+    // speed and `pan` (-1 left … 1 right) for this play only: a sound key
+    // frame of a layout timeline. Values out of range are brought into it.
+    uint32_t playEffectAt(const char* path, float gain, float pitch, float pan);
     void preloadEffect(const char* path);
     void unloadEffect(const char* path);
     void stopEffect(uint32_t id);

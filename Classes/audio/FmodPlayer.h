@@ -33,6 +33,8 @@ public:
 
     void setVolume(float volume);
     void setPan(float pan);
+    // The pan of later plays only (the channel playing keeps its own).
+    void setNextPan(float pan) { this->pan = pan; }
     void setLoop(bool loop);
     void setSpeed(float speed);
     void setPaused(bool paused);

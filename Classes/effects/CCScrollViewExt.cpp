@@ -131,8 +131,10 @@ CCBProxyExt* CCBProxyExt::create() {
 
 engine::LayoutReader* CCBProxyExt::createCCBReader() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::sharedNodeLoaderLibrary();
-    library->unregisterNodeLoader(engine::NodeLoaderLibrary::kScrollViewClassName);
-    library->registerNodeLoader(engine::NodeLoaderLibrary::kScrollViewClassName, CCScrollViewExtLoader::create());
+    // Registered once: a read in progress keeps the loader it started with,
+    // and a new reader has no reason to replace the one in place.
+    if (!dynamic_cast<CCScrollViewExtLoader*>(library->getNodeLoader(engine::NodeLoaderLibrary::kScrollViewClassName)))
+        library->registerNodeLoader(engine::NodeLoaderLibrary::kScrollViewClassName, CCScrollViewExtLoader::create());
     return engine::LayoutReader::create(library);
 }
 

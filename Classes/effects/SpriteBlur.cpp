@@ -261,9 +261,11 @@ engine::RenderTexture* blurPass(engine::Texture2D* texture, const engine::Vec2& 
 
 engine::Sprite* TextureBlur::create(engine::Texture2D* texture, int range, int step) {
     if (!texture) return nullptr;
-    // A render texture holds its rows bottom first and is drawn flipped to
-    // come out upright; an image texture is drawn as it is.
-    engine::RenderTexture* first = blurPass(texture, engine::Vec2(1, 0), range, step, texture->isRenderTarget());
+    // A texture of bottom-first rows (a render texture, a read-back of the
+    // frame buffer) is drawn flipped to come out upright; an image texture
+    // as it is.
+    const bool bottomFirst = texture->rowOrder() == engine::Texture2D::RowOrder::BottomFirst;
+    engine::RenderTexture* first = blurPass(texture, engine::Vec2(1, 0), range, step, bottomFirst);
     if (!first) return nullptr;
     engine::RenderTexture* second = blurPass(first->getTexture(), engine::Vec2(0, 1), range, step, true);
     if (!second) return nullptr;
@@ -283,7 +285,8 @@ engine::Sprite* captureScreen(int) {
     if (!renderer->readFramePixels(0, 0, w, h, &pixels)) return nullptr;
     engine::Texture2D* texture = engine::Texture2D::create();
     if (!texture->initWithData(pixels.data(), pixels.size(), engine::PixelFormat::RGBA8888, w, h,
-                               engine::Size(static_cast<float>(w), static_cast<float>(h))))
+                               engine::Size(static_cast<float>(w), static_cast<float>(h)), true,
+                               engine::Texture2D::RowOrder::BottomFirst))
         return nullptr;
     engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
     if (!sprite) return nullptr;
@@ -308,14 +311,15 @@ engine::Sprite* captureScreen2(int format) {
     return sprite;
 }
 
-engine::Sprite* captureScreenBlur(int range, int step) {
-    engine::Sprite* capture = captureScreen2(0);
-    if (!capture) return nullptr;
-    engine::Sprite* blurred = TextureBlur::create(capture->getTexture(), range, step);
+engine::Sprite* TextureBlur::createLike(engine::Sprite* picture, int range, int step) {
+    if (!picture) return nullptr;
+    engine::Sprite* blurred = create(picture->getTexture(), range, step);
     if (!blurred) return nullptr;
-    blurred->setScaleX(capture->getScaleX());
-    blurred->setScaleY(capture->getScaleY());
+    blurred->setScaleX(picture->getScaleX());
+    blurred->setScaleY(picture->getScaleY());
     return blurred;
 }
+
+engine::Sprite* captureScreenBlur(int range, int step) { return TextureBlur::createLike(captureScreen2(0), range, step); }
 
 }  // namespace varn

@@ -87,6 +87,9 @@ class TextureBlur {
 public:
     // A new sprite holding the picture blurred (autoreleased), or null.
     static engine::Sprite* create(engine::Texture2D* texture, int range, int step = 1);
+    // The picture's texture blurred, with the picture's scale (so a capture
+    // scaled back to design units stays so), or null.
+    static engine::Sprite* createLike(engine::Sprite* picture, int range, int step = 1);
 };
 
 // A read-back of the frame buffer as a sprite (scaled back to design units).

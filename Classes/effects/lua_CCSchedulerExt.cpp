@@ -61,7 +61,11 @@ void bindSchedulerExt(engine::script::Module& m) {
     m.klass<CCSchedulerExt>("CCSchedulerExt").base<engine::Scheduler>()
         .fn("create", &createForScript)
         .fn("remove", &removeForScript)
-        .fn("onCallUpdate", &CCSchedulerExt::onCallUpdate)
+        .method("onCallUpdate", [](CCSchedulerExt* self, float dt) -> engine::script::Refusal {
+            if (self->isTicking()) return {"the clock is already ticking (called from its own tick)"};
+            self->onCallUpdate(dt);
+            return {};
+        })
         .fn("getActionManager", &CCSchedulerExt::getActionManager);
 }
 

@@ -34,6 +34,7 @@ HostServices makeDefaults() {
     s.recoverUpdateInstall = [] {};
     s.loadStartupScript = readPlainFile;
     s.initGameAPI = [] { return true; };
+    s.stopNetwork = [] {};
     s.installFrameHooks = [](engine::Director*) {};
     s.setAudioPaused = [](bool) {};
     s.glView = defaultGlView;

@@ -63,6 +63,10 @@ struct HostServices {
     // --- script HTTP service ------------------------------------------------
     // GameAPI::Get()->init(). Default: true.
     std::function<bool()> initGameAPI;
+    // At shutdown, after the Lua state is closed: stops every network worker
+    // (HTTP, push channel, WebSocket) and releases what they leave, so that
+    // no worker outlives the objects it reports to. Default: nothing.
+    std::function<void()> stopNetwork;
 
     // --- frame loop -------------------------------------------------------------
     // Called once, on the first surface, before the launch: hangs per-frame

@@ -5,8 +5,14 @@
 //
 // The GL view itself (s.glView) is the platform host's choice: it sets the
 // hook before the renderer-init entry runs (a headless view otherwise).
+#include <chrono>
+
 #include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
+#include "api/CCPushClient.h"
+#include "engine/base/MainThread.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/WebSocket.h"
 #include "audio/AudioLifecycle.h"
 #include "engine/debug/StatsOverlay.h"
 #include "engine/director/Director.h"
@@ -23,6 +29,22 @@
 #include "platform/VeZOVAZOvazudu.h"
 
 namespace varn {
+
+namespace {
+// The HTTP worker is joined, the push thread told to end (a running
+// transfer stops at its next progress call) and waited for within a bound,
+// the WebSocket thread joined; then the requests they hand back are
+// released on this thread. Nothing is called: the scripts are gone.
+void stopNetworkWorkers() {
+    engine::HttpClient::destroyInstance();
+    CCPushClient::destroyInstance();
+    engine::WebSocket::shutdownService();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (CCPushClient::runningThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        engine::waitForMainThreadTasks(20);
+    engine::drainMainThreadTasks();
+}
+}  // namespace
 
 void installSubsystemHooks(HostServices& s) {
     // animation: the string pool, then the data manager with the given reader
@@ -67,16 +89,19 @@ void installSubsystemHooks(HostServices& s) {
     an::CCAniNode::setEffectQualityLevelSource(
         [] { return VeZOVAZOvazudu::getInstance()->getGameEffectQualityLv(); });
 
-    // script HTTP service
+    // script HTTP service; the network workers end before the process does
     s.initGameAPI = [] { return GameAPI::Get()->init(); };
+    s.stopNetwork = stopNetworkWorkers;
 
     // renderer
     s.restoreGLContext = engine::reloadGLResourcesAfterContextLoss;
 
-    // audio: the update after each drawn frame, the shutdown at teardown
-    // and the statistics overlay over each frame while the statistics are on
+    // audio: the update after each drawn frame, the timelines' sound keys,
+    // the shutdown at teardown; the statistics overlay over each frame while
+    // the statistics are on
     s.installFrameHooks = [](engine::Director* director) {
         installAudioFrameHook(director);
+        installLayoutSoundPlayer();
         director->addTeardownHook(shutdownAudio);
         engine::installStatsOverlay(director);
     };

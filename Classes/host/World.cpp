@@ -162,6 +162,7 @@ void World::resetScriptSystem(float) {
 void World::shutdown() {
     shutdownStaticData();
     lua()->shutdown();
+    hostServices().stopNetwork();
     hostServices().shutdownAni();
 }
 

@@ -17,9 +17,11 @@ public:
     void deliver(engine::String* message) const {
         engine::ScriptEngine* engine = engine::script::activeScriptEngine();
         if (!owner_ || !engine) return;
+        // A copy: the handler may drop the layer, and this slot with it.
+        std::shared_ptr<engine::script::HandlerOwner> owner = owner_;
         engine::Array* args = engine::Array::create();
         args->addObject(message);
-        engine->executeWithArgs(owner_->handler(), args);
+        engine->executeWithArgs(owner->handler(), args);
     }
 
 private:

@@ -19,14 +19,9 @@ using engine::Sprite;
 
 namespace {
 
-// Calls `change` on every sprite below `node`, children's subtrees first.
 template <class F>
 void forEachSpriteBelow(Node* node, const F& change) {
-    if (!node) return;
-    for (Node* child : node->getChildren()) {
-        forEachSpriteBelow(child, change);
-        if (auto* sprite = dynamic_cast<Sprite*>(child)) change(sprite);
-    }
+    ForEachSpriteBelow(node, change);
 }
 
 bool readShaderFiles(const std::string& vertexFile, const std::string& fragmentFile, std::string* vertex,

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/scene/Node.h"
+#include "engine/sprites/Sprite.h"
+
 #include "engine/base/Geometry.h"
 
 namespace engine {
@@ -19,6 +22,16 @@ class Ref;
 }  // namespace engine
 
 namespace varn {
+
+// Calls `f` on every sprite below `node`, children's subtrees first.
+template <class F>
+void ForEachSpriteBelow(engine::Node* node, const F& f) {
+    if (!node) return;
+    for (engine::Node* child : node->getChildren()) {
+        ForEachSpriteBelow(child, f);
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) f(sprite);
+    }
+}
 
 // The engine's class name of the first kind the object is, tested in the
 // order bitmap-font label ("LabelBMFont"), TrueType label ("LabelTTF"),

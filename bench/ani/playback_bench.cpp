@@ -1,13 +1,14 @@
 // Animation playback at scale: 500 actors of 40 parts each playing at once.
 //   - BM_AniNodesStep: one frame of the engine (scheduler tick, the action
-//     manager stepping every speed-wrapped sequence the builder made)
+//     manager stepping each actor's runner over its parts' packed tracks)
 //     against BM_PlainKeyFrameLoopFloor, a plain loop that interpolates the
-//     same key frames into the same scene nodes (goal: within 3x).
+//     same key frames into the same scene nodes (goal: within 2.5x).
 //   - BM_PlayCached / BM_PlayUncached: the cost of `play` replaying the
 //     action cache against rebuilding every sequence.
 //   - Bytes held per playing actor (nodes, actions, caches; the shared
 //     atlas texture and sprite frames are loaded before counting), with the
-//     action cache on and off, printed after the table.
+//     action cache on and off, and per actor that plays nothing (its parts
+//     and batch alone), printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "ani/CCAniNode.h"
 #include "ani/xaniManager.h"
 #include "ani/xaniStrings/xaniStrs.h"
+#include "engine/actions/ActionArena.h"
 #include "engine/director/Director.h"
 #include "engine/image/Image.h"
 #include "engine/platform/FileUtils.h"
@@ -36,6 +38,7 @@
 // Live heap bytes, for the per-actor figure.
 namespace {
 std::atomic<long long> gLiveBytes{0};
+std::atomic<long long> gAlignedBytes{0};  // of it, aligned requests (the action arena's regions)
 }  // namespace
 
 void* operator new(size_t size) {
@@ -66,12 +69,14 @@ void* operator new(size_t size, std::align_val_t align) {
     if (!p) throw std::bad_alloc();
     *static_cast<size_t*>(p) = size;
     gLiveBytes += static_cast<long long>(size);
+    gAlignedBytes += static_cast<long long>(size);
     return static_cast<char*>(p) + step;
 }
 void operator delete(void* p, std::align_val_t align) noexcept {
     if (!p) return;
     char* base = static_cast<char*>(p) - stepOf(align);
     gLiveBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(base));
+    gAlignedBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(base));
     std::free(base);
 }
 void operator delete(void* p, size_t, std::align_val_t align) noexcept { operator delete(p, align); }
@@ -240,16 +245,23 @@ void BM_PlayUncached(benchmark::State& state) { playLoop(state, false); }
 BENCHMARK(BM_PlayCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayUncached)->Unit(benchmark::kMicrosecond);
 
-// Heap bytes per playing actor after a few frames.
-long long bytesPerActor(bool cache) {
+// The heap's live bytes with the arena's regions counted by the blocks in
+// use (regions stay allocated once made, and freed blocks are reused).
+long long liveBytes() {
+    return gLiveBytes.load() - gAlignedBytes.load() + static_cast<long long>(ActionArena::shared().bytesInUse());
+}
+
+// Heap bytes per actor after a few frames, playing or not.
+long long bytesPerActor(bool cache, bool play = true) {
     startEngine();
     makeActors(1, cache).front()->play("loop", 0, 0);  // the shared atlas and data, not counted
     Director::getInstance()->step(kDt);
-    const long long before = gLiveBytes.load();
+    const long long before = liveBytes();
     std::vector<an::CCAniNode*> actors = makeActors(kActors, cache);
-    for (an::CCAniNode* a : actors) a->play("loop", 0, 0);
+    if (play)
+        for (an::CCAniNode* a : actors) a->play("loop", 0, 0);
     for (int i = 0; i < 3; ++i) Director::getInstance()->step(kDt);
-    const long long after = gLiveBytes.load();
+    const long long after = liveBytes();
     stopEngine();
     return (after - before) / kActors;
 }
@@ -261,10 +273,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     varn_bench::TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("frame step / plain key-frame loop", "BM_AniNodesStep", "BM_PlainKeyFrameLoopFloor", "(goal <= 3x)");
+    reporter.printRatio("frame step / plain key-frame loop", "BM_AniNodesStep", "BM_PlainKeyFrameLoopFloor", "(goal <= 2.5x)");
     reporter.printRatio("play uncached / play cached", "BM_PlayUncached", "BM_PlayCached");
     const long long on = bytesPerActor(true), off = bytesPerActor(false);
-    std::printf("bytes per playing actor (%d parts): action cache on %lld, off %lld\n", kParts, on, off);
+    std::printf("bytes per playing actor (%d parts): action cache on %lld, off %lld (goal <= 25 KB); idle %lld\n", kParts,
+                on, off, bytesPerActor(true, false));
     for (const char* name : {"/actor.json", "/actor.plist", "/actor.png"}) std::remove((folder() + name).c_str());
     ::rmdir(folder().c_str());
     benchmark::Shutdown();

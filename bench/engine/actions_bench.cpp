@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     // Nine interleaved repetitions by default, CPU time: the ratios are
     // taken between the medians (on a shared machine the wall clock mostly
     // measures the other work).
-    varn_bench::initializeForMedians(argc, argv, 9, "0.2s");
+    varn_bench::initializeForMedians(argc, argv, 9, 0.2);
     varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("actions / BM_PlainLoopIntoNodesFloor", "BM_ActionManagerStep", "BM_PlainLoopIntoNodesFloor",

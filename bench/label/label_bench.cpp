@@ -91,6 +91,21 @@ void BM_Labels500_ChangingText(benchmark::State& state) {
     stage.close();
 }
 
+// The relayout alone: 500 labels given new text, nothing drawn.
+void BM_Labels500_SetStringOnly(benchmark::State& state) {
+    Stage stage;
+    if (!stage.open(state)) return;
+    std::vector<LabelTTF*> labels = addLabels(stage.scene, 500);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 64; ++i) texts.push_back(textOf(i));
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (size_t i = 0; i < labels.size(); ++i) labels[i]->setString(texts[size_t(frame + int(i)) % texts.size()]);
+    }
+    stage.close();
+}
+
 void BM_Labels500_FixedText(benchmark::State& state) {
     Stage stage;
     if (!stage.open(state)) return;
@@ -129,6 +144,7 @@ void BM_Sprites1000_OneAtlas(benchmark::State& state) {
 
 BENCHMARK(BM_Labels500_ChangingText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Labels500_FixedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Labels500_SetStringOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Labels1000_Static)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sprites1000_OneAtlas)->Unit(benchmark::kMillisecond);
 

@@ -9,8 +9,11 @@
 // (tick + draw) and glFinish, so the rasteriser's work is in the wall time.
 // The CPU time is the submitting (main) thread alone: Mesa's rasteriser
 // threads dominate the wall time here, where a phone's GPU would not take
-// the CPU. Counters: the frame's draw calls, batches and culled quads.
+// the CPU. Counters: the frame's draw calls, batches and culled quads, and
+// the process's CPU time per frame (the rasteriser's threads included).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +71,14 @@ void writeAtlas(const std::string& dir, int index) {
     FileUtils::writeFileAtomically(dir + name + ".plist", plist.data(), plist.size());
 }
 
+// CPU time of every thread of the process: Mesa's rasteriser threads do
+// the fragment work, which the wall time shows only when the machine is idle.
+double processSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 struct Stage {
     GLView* view = nullptr;
     std::string dir;
@@ -122,11 +133,14 @@ struct Stage {
         int frame = 0;
         move(frame++);
         director->step(1.0f / 60);
+        const double processStart = processSeconds();
         for (auto _ : state) {
             move(frame++);
             director->step(1.0f / 60);
             glFinish();
         }
+        state.counters["process_cpu_ms"] =
+            state.iterations() ? (processSeconds() - processStart) * 1000 / double(state.iterations()) : 0;
         const RenderStats& stats = director->getRenderStats();
         state.counters["draw_calls"] = double(stats.drawCalls);
         state.counters["batches"] = double(stats.batches);
@@ -156,6 +170,24 @@ void plainSprites(benchmark::State& state, int count, float pixels, bool batchin
                [](int) { return 0; });
     Director::getInstance()->runWithScene(scene);
     stage.run(state);
+    stage.close();
+}
+
+// Fill cost: 200 sprites of 128 x 128 pixels (fragments dominate), plain or
+// all with an additive colour, which draws them with the additive program
+// (as every sprite was drawn before the program was chosen per batch). The
+// "vertex_bytes" counter is what a sprite streams to GL.
+void fillSprites(benchmark::State& state, bool additive) {
+    Stage stage;
+    if (!stage.open(state)) return;
+    std::vector<Layer*> layers;
+    Scene* scene = sceneWithLayers(&layers);
+    stage.fill(200, 128, [](int) { return 0; }, [&](int) { return layers[0]; }, [](int) { return 0; });
+    if (additive)
+        for (Sprite* s : stage.sprites) s->setAdditiveColor(Color4F(20, 10, 0, 0));
+    Director::getInstance()->runWithScene(scene);
+    stage.run(state);
+    state.counters["vertex_bytes"] = double(4 * sizeof(RenderVertex) + (additive ? 4 * sizeof(Color4F) : 0));
     stage.close();
 }
 
@@ -211,16 +243,6 @@ void labelsAndSprites(benchmark::State& state, bool groupedByZ) {
     stage.close();
 }
 
-// Keeps the main thread's CPU time per iteration beside the wall time.
-class Reporter : public varn_bench::TimingReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        cpu.collect(runs);
-        TimingReporter::ReportRuns(runs);
-    }
-    varn_bench::TimingReporter cpu{varn_bench::TimingReporter::Clock::Cpu};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +260,8 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_FillPlain_200_128px", fillSprites, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FillAdditive_200_128px", fillSprites, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ThreeAtlasesInterleaved_2000", threeAtlases, 2000, false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ThreeAtlasesGroupedByZ_2000", threeAtlases, 2000, true)
@@ -246,7 +270,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LabelsAndSpritesGroupedByZ_1000", labelsAndSprites, true)
         ->Unit(benchmark::kMillisecond);
-    Reporter reporter;
+    varn_bench::WallAndCpuReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"2000_32px", "2000_8px", "10000_32px", "10000_8px"}) {
         const std::string s = size;
@@ -257,6 +281,8 @@ int main(int argc, char** argv) {
         reporter.cpu.printRatio(("unbatched / batched plain sprites, main-thread CPU, " + s).c_str(),
                                 "BM_PlainSpritesUnbatched_" + s, "BM_PlainSprites_" + s);
     }
+    reporter.printRatio("additive / plain sprites, wall, 200 x 128px", "BM_FillAdditive_200_128px",
+                        "BM_FillPlain_200_128px");
     benchmark::Shutdown();
     return 0;
 }

@@ -119,7 +119,7 @@ BENCHMARK(BM_HandlerCallWithArgumentList);
 
 int main(int argc, char** argv) {
     // Fifteen short repetitions by default; the ratio is taken between the medians.
-    varn_bench::initializeForMedians(argc, argv, 15, "0.1s");
+    varn_bench::initializeForMedians(argc, argv, 15, 0.1);
     varn_bench::TimingReporter reporter(varn_bench::TimingReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("handler call / bare lua_pcall", "BM_HandlerCall", "BM_BarePcall", "(goal <= 1.3x)");

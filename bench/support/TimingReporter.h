@@ -15,9 +15,12 @@ namespace varn_bench {
 
 // benchmark::Initialize with defaults placed before the command line's own
 // options (which override them): `repetitions` interleaved runs of at least
-// `minTime` each, only their aggregates reported, so that the ratios are
-// taken between medians.
-inline void initializeForMedians(int argc, char** argv, int repetitions, const char* minTime) {
+// `minSeconds` each, only their aggregates reported, so that the ratios are
+// taken between medians. The minimum time is a plain number of seconds
+// (Debian's Google Benchmark refuses a unit suffix such as "0.2s").
+inline void initializeForMedians(int argc, char** argv, int repetitions, double minSeconds) {
+    char minTime[32];
+    std::snprintf(minTime, sizeof minTime, "%g", minSeconds);
     static std::vector<std::string> defaults;
     defaults = {"--benchmark_repetitions=" + std::to_string(repetitions),
                 std::string("--benchmark_min_time=") + minTime, "--benchmark_report_aggregates_only=true",
@@ -72,6 +75,17 @@ private:
     Clock clock_;
     std::map<std::string, double> seconds_;
     std::set<std::string> fromMedian_;
+};
+
+// Wall times as TimingReporter keeps them, with the main thread's CPU time
+// per iteration kept beside them in `cpu`.
+class WallAndCpuReporter : public TimingReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        cpu.collect(runs);
+        TimingReporter::ReportRuns(runs);
+    }
+    TimingReporter cpu{TimingReporter::Clock::Cpu};
 };
 
 }  // namespace varn_bench

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/actions/ActionArena.h"
+#include "engine/scene/Node.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VARN_ACTION_ARENA 0
@@ -34,13 +35,26 @@ void Action::operator delete(void* block, size_t size) {
 #endif
 }
 
+Action::~Action() {
+    if (originalTarget_) originalTarget_->release();
+}
+
 void Action::startWithTarget(Node* target) {
+    if (target) target->retain();
+    Node* previous = originalTarget_;
     target_ = target;
     originalTarget_ = target;
     ++runId_;
+    if (previous) previous->release();
 }
 
-void Action::stop() { target_ = nullptr; }
+void Action::stop() {
+    target_ = nullptr;
+    if (Node* held = originalTarget_) {
+        originalTarget_ = nullptr;
+        held->release();
+    }
+}
 
 void IntervalAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);

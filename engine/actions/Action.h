@@ -9,7 +9,9 @@
 //                     its end values.
 //   InstantAction     does its work in update(1) on its first step.
 //
-// An action runs on one target at a time. Running a finished action again
+// An action runs on one target at a time and holds a reference to it from
+// startWithTarget until stop (or its own end), so that an action stepped by
+// hand never writes to a node that is gone. Running a finished action again
 // (as cached sequences are) starts it afresh from startWithTarget.
 // create() functions return autoreleased actions; clone() returns an
 // autoreleased copy that has not started.
@@ -34,7 +36,8 @@ public:
 
     // Binds the action to its target and resets its progress.
     virtual void startWithTarget(Node* target);
-    // Called when the action finishes or is removed; leaves the target.
+    // Called when the action finishes or is removed; leaves the target (and
+    // lets go of it).
     virtual void stop();
     // Advances by dt seconds.
     virtual void step(float dt) = 0;
@@ -43,6 +46,7 @@ public:
     virtual bool isDone() const = 0;
 
     Node* getTarget() const { return target_; }
+    // The node the action was started on, until it stops.
     Node* getOriginalTarget() const { return originalTarget_; }
     void setTarget(Node* target) { target_ = target; }
 
@@ -51,12 +55,13 @@ public:
 
 protected:
     Action() = default;
+    ~Action() override;
     // Incremented by every start: composite actions compare it after calling
     // into children, to notice that a callback stopped or restarted them.
     unsigned runId() const { return runId_; }
 
     Node* target_ = nullptr;
-    Node* originalTarget_ = nullptr;
+    Node* originalTarget_ = nullptr;  // retained while started
     int tag_ = kInvalidTag;
 
 private:

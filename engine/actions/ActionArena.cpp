@@ -21,8 +21,13 @@ ActionArena& ActionArena::shared() {
 
 void* ActionArena::allocate(size_t size) {
     if (size == 0) size = 1;
-    if (size > kMaxBlock) return ::operator new(size, kAlignment);
+    if (size > kMaxBlock) {
+        void* block = ::operator new(size, kAlignment);
+        inUse_.fetch_add(size, std::memory_order_relaxed);
+        return block;
+    }
     const size_t cls = classOf(size);
+    inUse_.fetch_add(cls * kGranule, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex_);
     if (FreeBlock* block = free_[cls]) {
         free_[cls] = block->next;
@@ -45,12 +50,14 @@ void ActionArena::deallocate(void* block, size_t size) {
     if (!block) return;
     if (size == 0) size = 1;
     if (size > kMaxBlock) {
+        inUse_.fetch_sub(size, std::memory_order_relaxed);
         ::operator delete(block, kAlignment);
         return;
     }
     auto* freed = static_cast<FreeBlock*>(block);
-    std::lock_guard<std::mutex> lock(mutex_);
     const size_t cls = classOf(size);
+    inUse_.fetch_sub(cls * kGranule, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex_);
     freed->next = free_[cls];
     free_[cls] = freed;
 }

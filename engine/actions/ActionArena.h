@@ -11,6 +11,7 @@
 // grows; regions are kept for the life of the process. Blocks larger than
 // kMaxBlock come from the general heap. Safe for use from any thread.
 #include <cstddef>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     void* allocate(size_t size);
     // `size` is the size passed to allocate.
     void deallocate(void* block, size_t size);
+    // Bytes handed out from regions and not given back (memory figures:
+    // regions outlive their blocks, so the heap alone does not show them).
+    size_t bytesInUse() const { return inUse_.load(std::memory_order_relaxed); }
 
     // The arena behind Action's operator new (never destroyed, so that actions
     // released by static destructors still have their storage).
@@ -47,6 +51,7 @@ private:
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     std::vector<void*> regions_;
+    std::atomic<size_t> inUse_{0};
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/actions/Action.h"
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/IntervalActions.h"
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/profiler/Profiler.h"
 #include "engine/scene/Node.h"
@@ -291,6 +292,16 @@ constexpr size_t kPrefetchFrom = 256;
 }  // namespace
 
 void ActionManager::update(float dt) {
+    // A pass inside a pass (a callback that updates its own manager) would
+    // step the actions that are in their step now.
+    if (updating_) {
+        if (!toldNestedUpdate_) log("ActionManager: an update from inside its own update is ignored");
+        toldNestedUpdate_ = true;
+        return;
+    }
+    // A callback may release this manager (its clock removed): the pass
+    // finishes on a retained self.
+    KeepAlive self(this);
     profiler::Scope scope("actions");
     // Elements and actions added during the pass lie beyond the counts taken
     // here and first run on the next pass.

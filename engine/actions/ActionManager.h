@@ -7,7 +7,8 @@
 // each action. Actions may stop themselves, stop other actions (or all of
 // their target's) or run new actions from inside their step: removed
 // actions are released after the pass, and actions added during a pass are
-// first stepped on the next one. The update pass allocates nothing once the
+// first stepped on the next one. A callback may release the manager itself:
+// the pass ends on a retained self. The update pass allocates nothing once the
 // manager's tables have grown to their working size.
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +51,10 @@ public:
     std::vector<Node*> pauseAllRunningActions();
     void resumeTargets(const std::vector<Node*>& targets);
 
-    // One pass over every running action.
+    // One pass over every running action; ignored when asked for from
+    // inside a pass of the same manager.
     void update(float dt);
+    bool isUpdating() const { return updating_; }
 
 protected:
     ActionManager() = default;
@@ -126,6 +129,7 @@ private:
     std::vector<Ref*> graveyard_;  // released after the pass
     bool updating_ = false;
     bool needsCompact_ = false;
+    bool toldNestedUpdate_ = false;
 };
 
 }  // namespace engine

@@ -6,6 +6,20 @@
 namespace engine {
 
 namespace {
+// Marks a composite as inside its own advance for the length of a scope. A
+// callback child that steps its composite again would otherwise re-enter
+// the advance with the child it is running: that step is left out.
+class Advancing {
+public:
+    explicit Advancing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Advancing() { flag_ = false; }
+    Advancing(const Advancing&) = delete;
+    Advancing& operator=(const Advancing&) = delete;
+
+private:
+    bool& flag_;
+};
+
 std::vector<FiniteTimeAction*> cloneAll(const std::vector<FiniteTimeAction*>& actions) {
     std::vector<FiniteTimeAction*> copies;
     copies.reserve(actions.size());
@@ -71,6 +85,8 @@ void Sequence::stop() {
 
 // Kept out of line so that step's common path (in the header) stays short.
 __attribute__((noinline)) void Sequence::advanceTo(float time, bool finished) {
+    if (advancing_) return;
+    Advancing advancing(advancing_);
     const unsigned run = runId();
     while (current_ < count_) {
         const Child& child = children_[current_];
@@ -148,6 +164,7 @@ void Spawn::stop() {
 }
 
 void Spawn::step(float dt) {
+    if (advancing_) return;  // stepped again by a callback child
     started_ = true;
     elapsed_ += dt;
     advanceTo(elapsed_, elapsed_ >= duration_);
@@ -156,6 +173,8 @@ void Spawn::step(float dt) {
 void Spawn::update(float t) { advanceTo(t * duration_, t >= 1); }
 
 void Spawn::advanceTo(float time, bool finished) {
+    if (advancing_) return;
+    Advancing advancing(advancing_);
     const unsigned run = runId();
     for (size_t i = 0; i < actions_.size(); ++i) {
         if (finished_[i]) continue;
@@ -206,6 +225,7 @@ void Repeat::stop() {
 }
 
 void Repeat::step(float dt) {
+    if (advancing_) return;  // stepped again by a callback child
     started_ = true;
     elapsed_ += dt;
     advanceTo(elapsed_, elapsed_ >= duration_);
@@ -214,6 +234,8 @@ void Repeat::step(float dt) {
 void Repeat::update(float t) { advanceTo(t * duration_, t >= 1); }
 
 void Repeat::advanceTo(float time, bool finished) {
+    if (advancing_) return;
+    Advancing advancing(advancing_);
     const unsigned run = runId();
     const float d = inner_->getDuration();
     while (completed_ < times_) {

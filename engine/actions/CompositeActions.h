@@ -6,7 +6,8 @@
 // finishes that child at its end values (update(1)) and hands the rest of
 // the step to the next child; instant children fire exactly once even when
 // a step jumps over them. A callback child that stops or restarts the
-// composite ends the composite's step at once.
+// composite ends the composite's step at once; one that steps it again
+// (directly or through its manager) changes nothing.
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -50,6 +51,7 @@ private:
     uint32_t count_ = 0;
     uint32_t current_ = 0;
     bool currentStarted_ = false;
+    bool advancing_ = false;  // in advanceTo (a callback child may step us again)
     const Child* running_ = nullptr;  // the started child, null between children
     Child* children_ = inlineChildren_;  // inlineChildren_ or a heap array
     Child inlineChildren_[kInlineChildren];
@@ -73,6 +75,7 @@ private:
 
     std::vector<FiniteTimeAction*> actions_;  // retained
     std::vector<bool> finished_;
+    bool advancing_ = false;
 };
 
 class Repeat : public IntervalAction {
@@ -95,6 +98,7 @@ private:
     FiniteTimeAction* inner_;  // retained
     unsigned times_;
     unsigned completed_ = 0;
+    bool advancing_ = false;
 };
 
 class RepeatForever : public Action {
@@ -125,6 +129,7 @@ private:
 // runs this path.
 
 inline void Sequence::step(float dt) {
+    if (advancing_) return;  // stepped again by a callback child
     started_ = true;
     const float time = elapsed_ += dt;
     // The common frame: still inside the running child.

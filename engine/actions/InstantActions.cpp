@@ -1,5 +1,6 @@
 #include "engine/actions/InstantActions.h"
 
+#include "engine/base/KeepAlive.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -69,6 +70,8 @@ void CallFunc::update(float) { execute(); }
 
 void CallFunc::execute() {
     Node* node = callTarget_ ? callTarget_ : target_;
+    // The function may drop the action, its node and its data.
+    KeepAlive self(this), target(node), data(data_);
     if (plain_) plain_();
     else if (withNode_) withNode_(node);
     else if (withData_) withData_(node, data_);

@@ -8,35 +8,47 @@
 namespace engine {
 
 namespace {
-std::mutex g_mutex;
-std::vector<std::function<void()>> g_tasks;
-std::condition_variable g_posted;
+// Never destroyed: a worker that outlives the statics at exit may still post
+// (the host stops its workers at shutdown; this keeps a late one harmless).
+struct Queue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+    std::condition_variable posted;
+};
+Queue& queue() {
+    static Queue* q = new Queue;
+    return *q;
+}
 }  // namespace
 
 void runOnMainThread(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_tasks.push_back(std::move(task));
-    g_posted.notify_all();
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.tasks.push_back(std::move(task));
+    q.posted.notify_all();
 }
 
 size_t drainMainThreadTasks() {
     std::vector<std::function<void()>> batch;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        batch.swap(g_tasks);
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        batch.swap(q.tasks);
     }
     for (auto& task : batch) task();
     return batch.size();
 }
 
 size_t pendingMainThreadTasks() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_tasks.size();
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    return q.tasks.size();
 }
 
 bool waitForMainThreadTasks(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    return g_posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !g_tasks.empty(); });
+    Queue& q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    return q.posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&q] { return !q.tasks.empty(); });
 }
 
 }  // namespace engine

@@ -13,11 +13,13 @@ Array* Array::create() {
 Array::~Array() { removeAllObjects(); }
 
 void Array::addObject(Ref* object) {
+    if (!accepts(object)) return;
     if (object) object->retain();
     objects_.push_back(object);
 }
 
 void Array::insertObject(Ref* object, size_t index) {
+    if (!accepts(object)) return;
     if (object) object->retain();
     objects_.insert(objects_.begin() + static_cast<long>(std::min(index, objects_.size())), object);
 }
@@ -58,6 +60,7 @@ Dictionary* Dictionary::create() {
 Dictionary::~Dictionary() { removeAllObjects(); }
 
 void Dictionary::setObject(Ref* object, const std::string& key) {
+    if (!object || !accepts(object)) return;
     object->retain();
     auto it = objects_.find(key);
     if (it != objects_.end()) {

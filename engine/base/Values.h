@@ -30,9 +30,27 @@ using Double = Boxed<double>;
 using Bool = Boxed<bool>;
 using String = Boxed<std::string>;
 
+// A container whose owner reads every element as one type can say so: what
+// fails the check (null included) is refused, and `refusal` is the text a
+// script is given for it.
+class ElementRule {
+public:
+    using Check = bool (*)(const Ref*);
+    void restrictTo(Check check, const char* refusal) {
+        check_ = check;
+        refusal_ = refusal;
+    }
+    bool accepts(const Ref* object) const { return !check_ || (object && check_(object)); }
+    const char* refusal() const { return refusal_; }
+
+private:
+    Check check_ = nullptr;
+    const char* refusal_ = "";
+};
+
 // Elements may be null: an argument list for a script handler call can
 // carry holes, which the script engine skips.
-class Array : public Ref {
+class Array : public Ref, public ElementRule {
 public:
     static Array* create();
     ~Array() override;
@@ -54,7 +72,7 @@ private:
     std::vector<Ref*> objects_;
 };
 
-class Dictionary : public Ref {
+class Dictionary : public Ref, public ElementRule {
 public:
     static Dictionary* create();
     ~Dictionary() override;

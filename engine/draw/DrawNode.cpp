@@ -27,7 +27,7 @@ void DrawNode::drawRect(const Vec2& o, const Vec2& d, const Color4F& color) {
 }
 
 void DrawNode::drawSolidRect(const Vec2& o, const Vec2& d, const Color4F& color) {
-    buffer_.addFilledPolygon({o, Vec2(d.x, o.y), d, Vec2(o.x, d.y)}, color);
+    buffer_.addFilledRect(o, d, color);
 }
 
 void DrawNode::drawPoly(const std::vector<Vec2>& points, bool closed, const Color4F& color) {
@@ -46,9 +46,11 @@ void DrawNode::drawPolygon(const std::vector<Vec2>& points, const Color4F& fillC
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, int segments, bool drawLineToCenter,
                           float scaleX, float scaleY, const Color4F& color) {
-    std::vector<Vec2> ring = circlePoints(center, radius, angle, segments, scaleX, scaleY);
+    std::vector<Vec2>& ring = ring_;
+    circlePoints(center, radius, angle, segments, scaleX, scaleY, &ring);
     if (drawLineToCenter && !ring.empty()) {
-        ring.push_back(ring.front());
+        const Vec2 first = ring.front();
+        ring.push_back(first);
         ring.push_back(center);
         buffer_.addPolyline(ring, false, lineWidth_, color);
     } else {

@@ -57,6 +57,7 @@ protected:
 
 private:
     PrimitiveBuffer buffer_;
+    std::vector<Vec2> ring_;  // a circle's outline points, kept for their memory
     float lineWidth_ = 1;
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
 };

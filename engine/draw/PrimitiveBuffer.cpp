@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kMaxVerticesPerDraw = 65535;
+constexpr size_t kMaxChunkVertices = 65535;
 constexpr int kMaxSegments = 4096;
 constexpr size_t kMaxEarClipped = 512;
 constexpr size_t kMaxStippleRunsPerLine = 65536;
@@ -23,40 +23,96 @@ Color4B premultiplied(const Color4F& c) {
 
 int clampSegments(int segments) { return std::clamp(segments, 1, kMaxSegments); }
 
+// Point `i` of a ring of `segments` points (one expression for the discs and
+// circlePoints, so that both place their points alike).
+Vec2 ringPoint(Vec2 center, float radius, float angle, int segments, int i, float scaleX, float scaleY) {
+    const float step = 2 * float(M_PI) / float(segments);
+    float r = step * float(i) + angle;
+    return Vec2(center.x + radius * std::cos(r) * scaleX, center.y + radius * std::sin(r) * scaleY);
+}
+
 }  // namespace
 
 void PrimitiveBuffer::clear() {
     vertices_.clear();
     indices_.clear();
+    chunks_.clear();
 }
 
-void PrimitiveBuffer::vertex(Vec2 p, Color4B c) { vertices_.push_back({p, Vec2(), c}); }
+uint16_t PrimitiveBuffer::beginPrimitive(size_t count) {
+    if (chunks_.empty() || vertices_.size() - chunks_.back().firstVertex + count > kMaxChunkVertices)
+        chunks_.push_back({vertices_.size(), indices_.size()});
+    return uint16_t(vertices_.size() - chunks_.back().firstVertex);
+}
+
+void PrimitiveBuffer::vertex(Vec2 p, Color4B c) {
+    RenderVertex v;
+    v.position = p;
+    v.texCoord = Vec2();
+    v.color = c;
+    vertices_.push_back(v);
+}
+
+RenderVertex* PrimitiveBuffer::appendVertices(size_t count, Color4B c) {
+    const size_t first = vertices_.size();
+    vertices_.resize(first + count);
+    RenderVertex* out = vertices_.data() + first;
+    for (size_t i = 0; i < count; ++i) out[i].color = c;
+    return out;
+}
+
+uint16_t* PrimitiveBuffer::appendIndices(size_t count) {
+    const size_t first = indices_.size();
+    indices_.resize(first + count);
+    return indices_.data() + first;
+}
+
+void PrimitiveBuffer::triangle(uint16_t a, uint16_t b, uint16_t c) {
+    indices_.push_back(a);
+    indices_.push_back(b);
+    indices_.push_back(c);
+}
 
 void PrimitiveBuffer::addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color) {
     Color4B k = premultiplied(color);
-    uint32_t base = uint32_t(vertices_.size());
+    uint16_t base = beginPrimitive(3);
     vertex(a, k);
     vertex(b, k);
     vertex(c, k);
-    indices_.insert(indices_.end(), {base, base + 1, base + 2});
+    triangle(base, uint16_t(base + 1), uint16_t(base + 2));
+}
+
+void PrimitiveBuffer::addUnsharedFan(const std::vector<Vec2>& points, Color4B color) {
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        uint16_t base = beginPrimitive(3);
+        vertex(points[0], color);
+        vertex(points[i], color);
+        vertex(points[i + 1], color);
+        triangle(base, uint16_t(base + 1), uint16_t(base + 2));
+    }
 }
 
 void PrimitiveBuffer::addFilledPolygon(const std::vector<Vec2>& points, const Color4F& color) {
     const size_t n = points.size();
     if (n < 3) return;
     Color4B k = premultiplied(color);
-    uint32_t base = uint32_t(vertices_.size());
+    if (n > kMaxChunkVertices) {
+        addUnsharedFan(points, k);
+        return;
+    }
+    const uint16_t base = beginPrimitive(n);
+    auto corner = [base](uint32_t i) { return uint16_t(base + i); };
     for (const Vec2& p : points) vertex(p, k);
     // Ear clipping, counter-clockwise; very large outlines (whose clipping
     // would take too long) fan out from the first corner.
     if (n > kMaxEarClipped) {
-        for (size_t i = 1; i + 1 < n; ++i)
-            indices_.insert(indices_.end(), {base, base + uint32_t(i), base + uint32_t(i + 1)});
+        for (size_t i = 1; i + 1 < n; ++i) triangle(base, corner(uint32_t(i)), corner(uint32_t(i + 1)));
         return;
     }
     float area = 0;
     for (size_t i = 0; i < n; ++i) area += points[i].cross(points[(i + 1) % n]);
-    std::vector<uint32_t> ring(n);
+    std::vector<uint32_t>& ring = ring_;
+    ring.resize(n);
     for (size_t i = 0; i < n; ++i) ring[i] = uint32_t(area >= 0 ? i : n - 1 - i);
     auto at = [&](uint32_t i) { return points[i]; };
     size_t guard = 0;
@@ -76,15 +132,32 @@ void PrimitiveBuffer::addFilledPolygon(const std::vector<Vec2>& points, const Co
                 }
             }
             if (inside) continue;
-            indices_.insert(indices_.end(), {base + ia, base + ib, base + ic});
+            triangle(corner(ia), corner(ib), corner(ic));
             ring.erase(ring.begin() + std::ptrdiff_t(i));
             clipped = true;
             break;
         }
         if (!clipped) break;  // not simple: fan out the rest
     }
-    for (size_t i = 1; i + 1 < ring.size(); ++i)
-        indices_.insert(indices_.end(), {base + ring[0], base + ring[i], base + ring[i + 1]});
+    for (size_t i = 1; i + 1 < ring.size(); ++i) triangle(corner(ring[0]), corner(ring[i]), corner(ring[i + 1]));
+}
+
+void PrimitiveBuffer::addFilledRect(Vec2 o, Vec2 d, const Color4F& color) {
+    const Vec2 corners[4] = {o, Vec2(d.x, o.y), d, Vec2(o.x, d.y)};
+    float area = 0;
+    for (size_t i = 0; i < 4; ++i) area += corners[i].cross(corners[(i + 1) % 4]);
+    const uint16_t base = beginPrimitive(4);
+    RenderVertex* v = appendVertices(4, premultiplied(color));
+    for (int i = 0; i < 4; ++i) v[i].position = corners[i];
+    // The ear clipper's two triangles: its first ear is the corner it
+    // starts from (the first one counter-clockwise, the last one
+    // clockwise), the rest is one triangle. (An empty rectangle draws
+    // nothing either way.)
+    static constexpr uint16_t kCounterClockwise[6] = {3, 0, 1, 1, 2, 3};
+    static constexpr uint16_t kClockwise[6] = {0, 3, 2, 2, 1, 0};
+    const uint16_t* order = area >= 0 ? kCounterClockwise : kClockwise;
+    uint16_t* out = appendIndices(6);
+    for (int i = 0; i < 6; ++i) out[i] = uint16_t(base + order[i]);
 }
 
 void PrimitiveBuffer::addLine(Vec2 from, Vec2 to, float width, const Color4F& color) {
@@ -96,12 +169,13 @@ void PrimitiveBuffer::addLine(Vec2 from, Vec2 to, float width, const Color4F& co
 }
 
 void PrimitiveBuffer::addBand(Vec2 a, Vec2 b, Vec2 halfWidth, Color4B color) {
-    uint32_t base = uint32_t(vertices_.size());
+    uint16_t base = beginPrimitive(4);
     vertex(a - halfWidth, color);
     vertex(b - halfWidth, color);
     vertex(a + halfWidth, color);
     vertex(b + halfWidth, color);
-    indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 3, base + 2, base + 1});
+    triangle(base, uint16_t(base + 1), uint16_t(base + 2));
+    triangle(uint16_t(base + 3), uint16_t(base + 2), uint16_t(base + 1));
 }
 
 void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, float width, const Color4F& color,
@@ -142,80 +216,71 @@ void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, 
 void PrimitiveBuffer::addDisc(Vec2 center, float radius, const Color4F& color, int segments, float scaleX,
                               float scaleY, float angle) {
     if (!(radius > 0)) return;
-    std::vector<Vec2> ring = circlePoints(center, radius, angle, std::max(3, clampSegments(segments)), scaleX, scaleY);
-    Color4B k = premultiplied(color);
-    uint32_t base = uint32_t(vertices_.size());
-    vertex(center, k);
-    for (const Vec2& p : ring) vertex(p, k);
-    uint32_t count = uint32_t(ring.size());
-    for (uint32_t i = 0; i < count; ++i)
-        indices_.insert(indices_.end(), {base, base + 1 + i, base + 1 + (i + 1) % count});
+    segments = std::max(3, clampSegments(segments));
+    const uint16_t base = beginPrimitive(size_t(segments) + 1);
+    RenderVertex* v = appendVertices(size_t(segments) + 1, premultiplied(color));
+    v[0].position = center;
+    for (int i = 0; i < segments; ++i) v[1 + i].position = ringPoint(center, radius, angle, segments, i, scaleX, scaleY);
+    uint16_t* out = appendIndices(size_t(segments) * 3);
+    for (int i = 0; i < segments; ++i) {
+        out[3 * i] = base;
+        out[3 * i + 1] = uint16_t(base + 1 + i);
+        out[3 * i + 2] = uint16_t(base + 1 + (i + 1) % segments);
+    }
 }
 
 void PrimitiveBuffer::addPoint(Vec2 c, float size, const Color4F& color) {
     float h = std::max(size, 1.f) / 2;
-    addFilledPolygon({c + Vec2(-h, -h), c + Vec2(h, -h), c + Vec2(h, h), c + Vec2(-h, h)}, color);
+    addFilledRect(c - Vec2(h, h), c + Vec2(h, h), color);
 }
 
 void PrimitiveBuffer::submit(Renderer& renderer, const AffineTransform& world, BlendFunc blend, uint8_t opacity) {
     if (indices_.empty()) return;
-    worldVertices_.resize(vertices_.size());
-    for (size_t i = 0; i < vertices_.size(); ++i) {
-        RenderVertex v = vertices_[i];
-        v.position = world.apply(v.position);
-        if (opacity != 255) {
-            v.color = Color4B(uint8_t(v.color.r * opacity / 255), uint8_t(v.color.g * opacity / 255),
-                              uint8_t(v.color.b * opacity / 255), uint8_t(v.color.a * opacity / 255));
+    // Untransformed at full opacity (a node drawn at the origin of the
+    // screen) the store goes out as it is.
+    const RenderVertex* source = vertices_.data();
+    const bool identity =
+        world.a == 1 && world.b == 0 && world.c == 0 && world.d == 1 && world.tx == 0 && world.ty == 0;
+    if (!identity || opacity != 255) {
+        worldVertices_.resize(vertices_.size());
+        for (size_t i = 0; i < vertices_.size(); ++i) {
+            RenderVertex v = vertices_[i];
+            v.position = world.apply(v.position);
+            if (opacity != 255) {
+                v.color = Color4B(uint8_t(v.color.r * opacity / 255), uint8_t(v.color.g * opacity / 255),
+                                  uint8_t(v.color.b * opacity / 255), uint8_t(v.color.a * opacity / 255));
+            }
+            worldVertices_[i] = v;
         }
-        worldVertices_[i] = v;
+        source = worldVertices_.data();
     }
     TriangleCommand command;
     command.program = GLRenderer::handleOf(GLProgramCache::instance().programForKey(kProgramPositionColor));
     command.blend = blend;
-    if (vertices_.size() <= kMaxVerticesPerDraw) {
-        chunkIndices_.assign(indices_.begin(), indices_.end());
-        command.vertices = worldVertices_.data();
-        command.vertexCount = worldVertices_.size();
-        command.indices = chunkIndices_.data();
-        command.triangleCount = chunkIndices_.size() / 3;
-        renderer.submitTriangles(command);
-        return;
-    }
-    // Past the 16-bit index range: triangles re-indexed into chunks.
-    std::vector<RenderVertex> chunk;
-    for (size_t t = 0; t < indices_.size(); t += 3) {
-        if (chunk.size() + 3 > kMaxVerticesPerDraw) {
-            command.vertices = chunk.data();
-            command.vertexCount = chunk.size();
-            command.indices = chunkIndices_.data();
-            command.triangleCount = chunkIndices_.size() / 3;
-            renderer.submitTriangles(command);
-            chunk.clear();
-        }
-        if (chunk.empty()) chunkIndices_.clear();
-        for (int k = 0; k < 3; ++k) {
-            chunkIndices_.push_back(uint16_t(chunk.size()));
-            chunk.push_back(worldVertices_[indices_[t + size_t(k)]]);
-        }
-    }
-    if (!chunk.empty()) {
-        command.vertices = chunk.data();
-        command.vertexCount = chunk.size();
-        command.indices = chunkIndices_.data();
-        command.triangleCount = chunkIndices_.size() / 3;
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const bool last = c + 1 == chunks_.size();
+        const size_t vertexEnd = last ? vertices_.size() : chunks_[c + 1].firstVertex;
+        const size_t indexEnd = last ? indices_.size() : chunks_[c + 1].firstIndex;
+        if (indexEnd == chunks_[c].firstIndex) continue;
+        command.vertices = source + chunks_[c].firstVertex;
+        command.vertexCount = vertexEnd - chunks_[c].firstVertex;
+        command.indices = indices_.data() + chunks_[c].firstIndex;
+        command.triangleCount = (indexEnd - chunks_[c].firstIndex) / 3;
         renderer.submitTriangles(command);
     }
 }
 
-std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY) {
+void circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY,
+                  std::vector<Vec2>* out) {
     segments = clampSegments(segments);
+    out->clear();
+    out->reserve(size_t(segments));
+    for (int i = 0; i < segments; ++i) out->push_back(ringPoint(center, radius, angle, segments, i, scaleX, scaleY));
+}
+
+std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY) {
     std::vector<Vec2> out;
-    out.reserve(size_t(segments));
-    const float step = 2 * float(M_PI) / float(segments);
-    for (int i = 0; i < segments; ++i) {
-        float r = step * float(i) + angle;
-        out.emplace_back(center.x + radius * std::cos(r) * scaleX, center.y + radius * std::sin(r) * scaleY);
-    }
+    circlePoints(center, radius, angle, segments, scaleX, scaleY, &out);
     return out;
 }
 

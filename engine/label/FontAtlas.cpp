@@ -137,15 +137,75 @@ bool FontAtlas::open(const std::string& file, float pixelSize) {
     return true;
 }
 
-const GlyphInfo& FontAtlas::glyph(char32_t codePoint) { return outlineGlyph(codePoint, 0); }
+const GlyphInfo& FontAtlas::glyph(char32_t codePoint) {
+    if (codePoint >= kDirectGlyphs) return outlineGlyph(codePoint, 0);
+    // The map's entries never move or go: their addresses may be kept.
+    const GlyphInfo*& direct = directGlyphs_[codePoint];
+    if (!direct) direct = &outlineGlyph(codePoint, 0);
+    return *direct;
+}
 
 const GlyphInfo& FontAtlas::outlineGlyph(char32_t codePoint, float outline) {
+    return blurredGlyph(codePoint, outline, 0);
+}
+
+const GlyphInfo& FontAtlas::blurredGlyph(char32_t codePoint, float outline, float blur) {
     if (!(outline > 0)) outline = 0;
     if (outline > 64) outline = 64;
-    uint64_t key = uint64_t(codePoint) | (uint64_t(std::lround(outline * 64)) << 32);
+    if (!(blur > 0)) blur = 0;
+    if (blur > kMaxGlyphBlur) blur = kMaxGlyphBlur;
+    const uint64_t quarters = uint64_t(std::lround(blur * 4));
+    blur = float(quarters) / 4;
+    uint64_t key = uint64_t(codePoint) | (uint64_t(std::lround(outline * 64)) << 32) | (quarters << 48);
     auto found = glyphs_.find(key);
     if (found != glyphs_.end()) return found->second;
-    return glyphs_.emplace(key, render(codePoint, outline)).first->second;
+    return glyphs_.emplace(key, render(codePoint, outline, blur)).first->second;
+}
+
+namespace {
+// An A8 image of w x h (rows of `pitch` bytes) blurred into a new one grown
+// by `reach` on every side: two separable passes of a Gaussian whose
+// standard deviation is half the reach.
+std::vector<uint8_t> blurA8(const unsigned char* src, int pitch, int w, int h, int reach, int* outW, int* outH) {
+    const int W = w + 2 * reach, H = h + 2 * reach;
+    const float sigma = float(reach) / 2;
+    std::vector<float> kernel(size_t(2 * reach + 1));
+    float sum = 0;
+    for (int i = -reach; i <= reach; ++i) {
+        kernel[size_t(i + reach)] = std::exp(-float(i * i) / (2 * sigma * sigma));
+        sum += kernel[size_t(i + reach)];
+    }
+    for (float& k : kernel) k /= sum;
+    std::vector<float> grown(size_t(W) * size_t(H), 0), across(grown.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grown[size_t(y + reach) * size_t(W) + size_t(x + reach)] = src[y * pitch + x];
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float v = 0;
+            for (int i = -reach; i <= reach; ++i)
+                if (x + i >= 0 && x + i < W) v += kernel[size_t(i + reach)] * grown[size_t(y) * size_t(W) + size_t(x + i)];
+            across[size_t(y) * size_t(W) + size_t(x)] = v;
+        }
+    std::vector<uint8_t> out(grown.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float v = 0;
+            for (int i = -reach; i <= reach; ++i)
+                if (y + i >= 0 && y + i < H) v += kernel[size_t(i + reach)] * across[size_t(y + i) * size_t(W) + size_t(x)];
+            out[size_t(y) * size_t(W) + size_t(x)] = uint8_t(std::min(255.f, v + 0.5f));
+        }
+    *outW = W;
+    *outH = H;
+    return out;
+}
+}  // namespace
+
+uint32_t FontAtlas::glyphIndex(char32_t codePoint) {
+    uint32_t index = 0;
+    if (kernings_.findIndex(codePoint, &index)) return index;
+    index = FT_Get_Char_Index(face_->face, FT_ULong(codePoint));
+    kernings_.storeIndex(codePoint, index);
+    return index;
 }
 
 bool FontAtlas::hasGlyph(char32_t codePoint) const {
@@ -154,13 +214,17 @@ bool FontAtlas::hasGlyph(char32_t codePoint) const {
 
 float FontAtlas::kerning(char32_t left, char32_t right) {
     if (!face_ || !FT_HAS_KERNING(face_->face)) return 0;
-    FT_Vector k{0, 0};
-    FT_UInt a = FT_Get_Char_Index(face_->face, left), b = FT_Get_Char_Index(face_->face, right);
-    if (!a || !b || FT_Get_Kerning(face_->face, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
-    return float(k.x) / 64.f;
+    int32_t amount = 0;
+    if (!kernings_.findPair(left, right, &amount)) {
+        FT_Vector k{0, 0};
+        FT_UInt a = glyphIndex(left), b = glyphIndex(right);
+        amount = a && b && FT_Get_Kerning(face_->face, a, b, FT_KERNING_DEFAULT, &k) == 0 ? int32_t(k.x) : 0;
+        kernings_.storePair(left, right, amount);
+    }
+    return float(amount) / 64.f;
 }
 
-GlyphInfo FontAtlas::render(char32_t codePoint, float outline) {
+GlyphInfo FontAtlas::render(char32_t codePoint, float outline, float blur) {
     GlyphInfo info;
     if (!face_) return info;
     FT_Face face = face_->face;
@@ -185,11 +249,20 @@ GlyphInfo FontAtlas::render(char32_t codePoint, float outline) {
     const FT_Bitmap& bm = bg->bitmap;
     int w = int(bm.width), h = int(bm.rows);
     if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        const unsigned char* pixels = bm.buffer;
+        int pitch = bm.pitch;
+        const int reach = int(std::ceil(blur));
+        std::vector<uint8_t> blurred;
+        if (reach > 0) {
+            blurred = blurA8(bm.buffer, bm.pitch, w, h, reach, &w, &h);
+            pixels = blurred.data();
+            pitch = w;
+        }
         int page, x, y;
         if (place(w, h, &page, &x, &y)) {
             Page& p = pages_[size_t(page)];
             for (int row = 0; row < h; ++row) {
-                const unsigned char* src = bm.buffer + std::ptrdiff_t(row) * bm.pitch;
+                const unsigned char* src = pixels + std::ptrdiff_t(row) * pitch;
                 std::memcpy(&p.pixels[size_t(y + row) * kFontAtlasPageSize + size_t(x)], src, size_t(w));
             }
             p.dirty = true;
@@ -197,8 +270,8 @@ GlyphInfo FontAtlas::render(char32_t codePoint, float outline) {
             info.texRect = Rect(float(x), float(y), float(w), float(h));
             info.width = float(w);
             info.height = float(h);
-            info.left = float(bg->left);
-            info.top = float(bg->top);
+            info.left = float(bg->left - reach);
+            info.top = float(bg->top + reach);
         } else {
             log("FontAtlas: a glyph of %dx%d pixels does not fit a page", w, h);
         }

@@ -7,6 +7,7 @@
 //
 // Fonts are read through the file utilities (so from packages too). A font
 // that cannot be read falls back to the default font, with a log line.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,12 +16,14 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/label/KerningCache.h"
 #include "engine/label/TextLayout.h"
 #include "engine/renderer/gl/Texture2D.h"
 
 namespace engine {
 
 constexpr int kFontAtlasPageSize = 512;
+constexpr float kMaxGlyphBlur = 16;
 
 class FontAtlas : public Ref, public GlyphSource {
 public:
@@ -54,6 +57,10 @@ public:
     // The glyph grown by an outline of `outline` pixels (its image is the
     // filled, widened shape), positioned relative to the same pen.
     const GlyphInfo& outlineGlyph(char32_t codePoint, float outline);
+    // That glyph (with its outline, if any) blurred by a Gaussian of about
+    // `blur` pixels' reach (at most kMaxGlyphBlur), its image grown by the
+    // reach on every side: a soft shadow.
+    const GlyphInfo& blurredGlyph(char32_t codePoint, float outline, float blur);
 
     size_t pageCount() const { return pages_.size(); }
     // A8 pixels of a page, rows top to bottom (the font baker writes them out).
@@ -75,7 +82,8 @@ private:
 
     FontAtlas() = default;
     bool open(const std::string& file, float pixelSize);
-    GlyphInfo render(char32_t codePoint, float outline);
+    GlyphInfo render(char32_t codePoint, float outline, float blur);
+    uint32_t glyphIndex(char32_t codePoint);  // through the cache
     bool place(int width, int height, int* page, int* x, int* y);
 
     std::unique_ptr<Face> face_;
@@ -84,7 +92,11 @@ private:
     float pixelSize_ = 0;
     float lineHeight_ = 0, ascender_ = 0;
     std::vector<Page> pages_;
-    std::unordered_map<uint64_t, GlyphInfo> glyphs_;  // code point | outline (1/64 px) << 32
+    // code point | outline (1/64 px) << 32 | blur (1/4 px) << 48
+    std::unordered_map<uint64_t, GlyphInfo> glyphs_;
+    static constexpr char32_t kDirectGlyphs = 128;
+    std::array<const GlyphInfo*, kDirectGlyphs> directGlyphs_{};  // ASCII without outline or blur, in glyphs_
+    KerningCache kernings_;
 };
 
 }  // namespace engine

@@ -12,22 +12,29 @@ LabelBase::LabelBase() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 LabelBase::~LabelBase() = default;
 
 void LabelBase::setString(const std::string& text) {
-    if (text == text_ && !layout_.lineWidths.empty()) return;
+    if (text == text_ && isLaidOut()) return;
     text_ = text;
     updateContent();
 }
 
+// Setting what a label already has lays nothing out again.
+bool LabelBase::isLaidOut() const { return !layout_.lineWidths.empty(); }
+
 void LabelBase::setDimensions(const Size& dimensions) {
-    dimensions_ = Size(std::max(0.f, dimensions.width), std::max(0.f, dimensions.height));
+    Size clamped(std::max(0.f, dimensions.width), std::max(0.f, dimensions.height));
+    if (clamped.width == dimensions_.width && clamped.height == dimensions_.height && isLaidOut()) return;
+    dimensions_ = clamped;
     updateContent();
 }
 
 void LabelBase::setHorizontalAlignment(TextHAlignment alignment) {
+    if (alignment == hAlign_ && isLaidOut()) return;
     hAlign_ = alignment;
     updateContent();
 }
 
 void LabelBase::setVerticalAlignment(TextVAlignment alignment) {
+    if (alignment == vAlign_ && isLaidOut()) return;
     vAlign_ = alignment;
     updateContent();
 }
@@ -64,12 +71,17 @@ void LabelBase::updateContent() {
         setContentSize(dimensions_);
         return;
     }
-    layoutText(decodeUtf8(text_), *source, dimensions_, hAlign_, vAlign_, &layout_);
+    decodeUtf8(text_.data(), text_.size(), &codePoints_);
+    layoutText(codePoints_, *source, dimensions_, hAlign_, vAlign_, &layout_);
     setContentSize(layout_.size);
     buildQuads(layout_, &quads_);
-    std::stable_sort(quads_.begin(), quads_.end(), [](const Quad& a, const Quad& b) {
+    // Plain text on one page is in order already (the sort would take a
+    // buffer of its own).
+    auto drawnBefore = [](const Quad& a, const Quad& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.page < b.page;
-    });
+    };
+    if (!std::is_sorted(quads_.begin(), quads_.end(), drawnBefore))
+        std::stable_sort(quads_.begin(), quads_.end(), drawnBefore);
 }
 
 Color4B LabelBase::layerColor(int) const {
@@ -80,8 +92,8 @@ Color4B LabelBase::layerColor(int) const {
 
 void LabelBase::draw(Renderer& renderer, const AffineTransform& world) {
     if (quads_.empty()) return;
-    std::vector<Color4B> colors;
-    for (int layer = 0; layer < 3; ++layer) colors.push_back(layerColor(layer));
+    LayerColors colors;
+    for (int layer = 0; layer < 3; ++layer) colors[size_t(layer)] = layerColor(layer);
     const AffineTransform& w = world;
     const AffineTransform& c = cachedWorld_;
     if (worldDirty_ || colors != cachedColors_ || w.a != c.a || w.b != c.b || w.c != c.c || w.d != c.d ||
@@ -98,7 +110,7 @@ void LabelBase::draw(Renderer& renderer, const AffineTransform& world) {
             *v++ = {world.apply(Vec2(x2, y2)), Vec2(u2, vTop), color};
         }
         cachedWorld_ = world;
-        cachedColors_ = std::move(colors);
+        cachedColors_ = colors;
         worldDirty_ = false;
     }
     GlyphSource* source = glyphSource();

@@ -5,6 +5,7 @@
 // quads of one page go out in one submit; with the glyphs on one page a
 // whole label is one submit. World-space vertices are kept while the
 // transform and the colours stay the same.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,14 @@ protected:
     TextLayoutResult layout_;
 
 private:
+    std::u32string codePoints_;        // the text decoded (kept for its memory)
     std::vector<Quad> quads_;          // sorted by layer, then page
     std::vector<RenderVertex> world_;  // the quads in world space
     AffineTransform cachedWorld_;
-    std::vector<Color4B> cachedColors_;
+    using LayerColors = std::array<Color4B, 3>;
+    bool isLaidOut() const;
+
+    LayerColors cachedColors_;
     bool worldDirty_ = true;
 };
 

@@ -86,17 +86,23 @@ void LabelTTF::buildQuads(const TextLayoutResult& layout, std::vector<Quad>* qua
     FontAtlas* atlas = atlas_.get();
     // The outline glyphs first, so that every page a layer needs exists
     // before the page sizes are read.
-    std::vector<const GlyphInfo*> outlines;
+    std::vector<const GlyphInfo*> outlines, shadows;
     if (strokeSize_ > 0) {
         for (const PlacedGlyph& placed : layout.glyphs)
             outlines.push_back(&atlas->outlineGlyph(placed.codePoint, strokeSize_));
+    }
+    // A blurred shadow draws the blurred image of what it is the shadow of.
+    if (shadow_ && shadowBlur_ > 0) {
+        for (const PlacedGlyph& placed : layout.glyphs)
+            shadows.push_back(&atlas->blurredGlyph(placed.codePoint, strokeSize_, shadowBlur_));
     }
     const Size page(kFontAtlasPageSize, kFontAtlasPageSize);
     Vec2 shadowOffset(shadowOffset_.width, shadowOffset_.height);
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
         const PlacedGlyph& placed = layout.glyphs[i];
         const GlyphInfo& body = strokeSize_ > 0 ? *outlines[i] : *placed.glyph;
-        if (shadow_ && body.page >= 0) quads->push_back(glyphQuad(placed, body, 0, shadowOffset, page));
+        const GlyphInfo& shade = shadows.empty() ? body : *shadows[i];
+        if (shadow_ && shade.page >= 0) quads->push_back(glyphQuad(placed, shade, 0, shadowOffset, page));
         if (strokeSize_ > 0 && body.page >= 0) quads->push_back(glyphQuad(placed, body, 1, Vec2(), page));
         quads->push_back(glyphQuad(placed, *placed.glyph, 2, Vec2(), page));
     }

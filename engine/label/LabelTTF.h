@@ -32,7 +32,8 @@ public:
     float getFontSize() const { return fontSize_; }
 
     // Shadow: black, moved by `offset`, at `opacity` (0 … 1) of the label's
-    // opacity. `blur` is kept but not applied (glyph images are not blurred).
+    // opacity, softened by a blur of `blur` pixels (0 for a sharp shadow; at
+    // most kMaxGlyphBlur).
     void enableShadow(const Size& offset, float opacity, float blur);
     void disableShadow();
     bool isShadowEnabled() const { return shadow_; }

@@ -23,11 +23,10 @@ struct Item {
     const GlyphInfo* glyph;
 };
 
-using Line = std::vector<Item>;
-
-float lineWidth(const Line& line) {
-    for (size_t i = line.size(); i-- > 0;) {
-        if (!isSpace(line[i].cp)) return line[i].x + line[i].glyph->advance;
+// The width of a line: up to the end of its last glyph that is not a space.
+float lineWidth(const std::vector<Item>& items, size_t begin, size_t end) {
+    for (size_t i = end; i-- > begin;) {
+        if (!isSpace(items[i].cp)) return items[i].x + items[i].glyph->advance;
     }
     return 0;
 }
@@ -39,12 +38,17 @@ void layoutText(const std::u32string& text, GlyphSource& font, Size dimensions, 
     out->glyphs.clear();
     out->lineWidths.clear();
     const float maxWidth = dimensions.width > 0 ? dimensions.width : 0;
-    std::vector<Line> lines(1);
+    // Every line's items in one list, each line from its start to the next
+    // one's; kept from call to call for their memory.
+    thread_local std::vector<Item> items;
+    thread_local std::vector<size_t> lineStarts;
+    items.clear();
+    lineStarts.assign(1, 0);
     float pen = 0;
     char32_t previous = 0;
     for (char32_t cp : text) {
         if (cp == '\n') {
-            lines.emplace_back();
+            lineStarts.push_back(items.size());
             pen = 0;
             previous = 0;
             continue;
@@ -52,43 +56,48 @@ void layoutText(const std::u32string& text, GlyphSource& font, Size dimensions, 
         if (cp == '\r') continue;
         const GlyphInfo& g = font.glyph(cp);
         if (previous) pen += font.kerning(previous, cp);
-        Line& line = lines.back();
-        if (maxWidth > 0 && !line.empty() && !isSpace(cp) && pen + g.advance > maxWidth) {
+        const size_t lineStart = lineStarts.back();
+        const size_t lineSize = items.size() - lineStart;
+        if (maxWidth > 0 && lineSize > 0 && !isSpace(cp) && pen + g.advance > maxWidth) {
             // Break: after the last space of a Latin word, else before this character.
-            size_t breakAt = line.size();
+            size_t breakAt = lineSize;
             if (!isCJKCodePoint(cp)) {
-                for (size_t i = line.size(); i-- > 0;) {
-                    if (isSpace(line[i].cp)) { breakAt = i + 1; break; }
-                    if (isCJKCodePoint(line[i].cp)) { breakAt = i + 1; break; }
+                for (size_t i = lineSize; i-- > 0;) {
+                    const char32_t before = items[lineStart + i].cp;
+                    if (isSpace(before)) { breakAt = i + 1; break; }
+                    if (isCJKCodePoint(before)) { breakAt = i + 1; break; }
                 }
-                if (breakAt == 0) breakAt = line.size();
+                if (breakAt == 0) breakAt = lineSize;
             }
-            Line carried(line.begin() + std::ptrdiff_t(breakAt), line.end());
-            line.resize(breakAt);
-            float shift = carried.empty() ? 0 : carried.front().x;
-            for (Item& item : carried) item.x -= shift;
+            // What follows the break starts the next line, moved to its start.
+            const size_t carriedStart = lineStart + breakAt;
+            const bool carried = carriedStart < items.size();
+            float shift = carried ? items[carriedStart].x : 0;
+            for (size_t i = carriedStart; i < items.size(); ++i) items[i].x -= shift;
             pen -= shift;
-            if (carried.empty()) pen = 0;
-            lines.push_back(std::move(carried));
+            if (!carried) pen = 0;
+            lineStarts.push_back(carriedStart);
         }
         // Spaces that start a wrapped line take no room.
-        if (maxWidth > 0 && isSpace(cp) && lines.back().empty() && lines.size() > 1) {
+        if (maxWidth > 0 && isSpace(cp) && items.size() == lineStarts.back() && lineStarts.size() > 1) {
             previous = 0;
             continue;
         }
-        lines.back().push_back({cp, pen, &g});
+        items.push_back({cp, pen, &g});
         pen += g.advance;
         previous = cp;
     }
+    const size_t lineCount = lineStarts.size();
+    auto lineEnd = [&](size_t l) { return l + 1 < lineCount ? lineStarts[l + 1] : items.size(); };
 
     float widest = 0;
-    for (const Line& line : lines) {
-        out->lineWidths.push_back(lineWidth(line));
+    for (size_t l = 0; l < lineCount; ++l) {
+        out->lineWidths.push_back(lineWidth(items, lineStarts[l], lineEnd(l)));
         widest = std::max(widest, out->lineWidths.back());
     }
     const bool empty = text.empty();
     const float lineHeight = font.lineHeight();
-    const float blockHeight = empty ? 0 : lineHeight * float(lines.size());
+    const float blockHeight = empty ? 0 : lineHeight * float(lineCount);
     out->size.width = maxWidth > 0 ? maxWidth : widest;
     out->size.height = dimensions.height > 0 ? dimensions.height : blockHeight;
     const float boxWidth = out->size.width;
@@ -96,13 +105,14 @@ void layoutText(const std::u32string& text, GlyphSource& font, Size dimensions, 
     if (vAlign == TextVAlignment::Center) top -= (out->size.height - blockHeight) / 2;
     else if (vAlign == TextVAlignment::Bottom) top -= out->size.height - blockHeight;
 
-    for (size_t l = 0; l < lines.size(); ++l) {
+    for (size_t l = 0; l < lineCount; ++l) {
         float offset = 0;
         float w = out->lineWidths[l];
         if (hAlign == TextHAlignment::Center) offset = (boxWidth - w) / 2;
         else if (hAlign == TextHAlignment::Right) offset = boxWidth - w;
         float baseline = top - float(l) * lineHeight - font.ascender();
-        for (const Item& item : lines[l]) {
+        for (size_t i = lineStarts[l]; i < lineEnd(l); ++i) {
+            const Item& item = items[i];
             if (item.glyph->page < 0 || item.glyph->width <= 0) continue;
             out->glyphs.push_back({item.cp, Vec2(offset + item.x, baseline), item.glyph});
         }

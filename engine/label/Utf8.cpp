@@ -37,16 +37,21 @@ size_t decodeOne(const unsigned char* s, size_t n, size_t i, char32_t* out) {
 
 }  // namespace
 
-std::u32string decodeUtf8(const char* text, size_t length) {
-    std::u32string out;
-    if (!text) return out;
-    out.reserve(length);
+void decodeUtf8(const char* text, size_t length, std::u32string* out) {
+    out->clear();
+    if (!text) return;
+    out->reserve(length);
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < length;) {
         char32_t cp;
         i += decodeOne(s, length, i, &cp);
-        out.push_back(cp);
+        out->push_back(cp);
     }
+}
+
+std::u32string decodeUtf8(const char* text, size_t length) {
+    std::u32string out;
+    decodeUtf8(text, length, &out);
     return out;
 }
 

@@ -13,6 +13,8 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 std::u32string decodeUtf8(const char* text, size_t length);
 inline std::u32string decodeUtf8(const std::string& text) { return decodeUtf8(text.data(), text.size()); }
+// The same into `out` (replacing what it held; its memory is reused).
+void decodeUtf8(const char* text, size_t length, std::u32string* out);
 void appendUtf8(char32_t codePoint, std::string* out);
 // Number of code points (as decodeUtf8 counts them).
 size_t utf8Length(const std::string& text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/base/HandlerOwner.h"
@@ -145,6 +146,8 @@ void LayoutAnimationManager::setCustomProperties(Node* node, Dictionary* values)
 }
 
 void LayoutAnimationManager::start(size_t index, float startTime) {
+    // The first key's callback may remove the root, which owns this manager.
+    KeepAlive self(this), root(root_);
     running_ = long(index);
     elapsed_ = 0;
     const unsigned generation = ++generation_;
@@ -157,8 +160,7 @@ void LayoutAnimationManager::start(size_t index, float startTime) {
 void LayoutAnimationManager::update(float dt) {
     profiler::Scope scope("layout timeline");
     if (paused_ || running_ < 0 || !root_ || !(dt >= 0)) return;
-    RefPtr<LayoutAnimationManager> keepSelf(this);
-    RefPtr<Node> keepRoot(root_);  // a callback may remove the root
+    KeepAlive self(this), root(root_);  // a callback may remove the root
     float left = dt;
     for (int step = 0; step < kMaxChainStepsPerUpdate && running_ >= 0 && root_; ++step) {
         const size_t index = size_t(running_);
@@ -222,7 +224,9 @@ bool LayoutAnimationManager::fireKeys(const LayoutSequence& seq, float from, flo
         } else {
             const LayoutSequence::Callback& key = callbacks[c++];
             if (due(key.time) && key.fn) {
-                key.fn(key.sender ? key.sender : root_);
+                Node* sender = key.sender ? key.sender : root_;
+                KeepAlive held(sender);
+                key.fn(sender);
                 if (generation != generation_ || !root_) return false;
             }
         }

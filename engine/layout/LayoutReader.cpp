@@ -157,7 +157,9 @@ Node* LayoutReader::readText(const std::string& text, const std::string& file, c
 }
 
 Node* LayoutReader::buildNode(const layout::NodeDecl& decl, Node* parent, const Size& parentSize, Frame& frame) {
-    NodeLoader* loader = library_->getNodeLoader(decl.className);
+    // Held for the whole node: script code that runs inside the read (an
+    // owner's metamethods) may replace or drop the library's loader.
+    const RefPtr<NodeLoader> loader(library_->getNodeLoader(decl.className));
     if (!loader) {
         reportError(decl.line, "unknown class '" + decl.className + "' (node and its children left out)");
         return nullptr;
@@ -174,7 +176,7 @@ Node* LayoutReader::buildNode(const layout::NodeDecl& decl, Node* parent, const 
         if (frame.ids.count(decl.id)) reportError(decl.line, "the id '" + decl.id + "' is used twice");
         else frame.ids[decl.id] = node;
     }
-    for (const layout::PropDecl& prop : decl.props) applyProperty(loader, node, parent, parentSize, prop, decl.className, frame);
+    for (const layout::PropDecl& prop : decl.props) applyProperty(loader.get(), node, parent, parentSize, prop, decl.className, frame);
 
     if (!decl.customs.empty()) {
         RefPtr<Dictionary> values(Dictionary::create());
@@ -206,7 +208,7 @@ Node* LayoutReader::buildNode(const layout::NodeDecl& decl, Node* parent, const 
             assigner_->onAssignMember(frame.root, assign.name, node);
         }
     }
-    if (auto* listener = dynamic_cast<LayoutNodeLoadedListener*>(node)) listener->onNodeLoaded(node, loader);
+    if (auto* listener = dynamic_cast<LayoutNodeLoadedListener*>(node)) listener->onNodeLoaded(node, loader.get());
     return node;  // autoreleased by its loader
 }
 

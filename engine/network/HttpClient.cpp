@@ -2,10 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "engine/base/MainThread.h"
+#include "engine/base/Settings.h"
+#include "engine/network/ReplyDecoder.h"
+#include "engine/network/TransferOptions.h"
 #include "engine/profiler/Profiler.h"
 
 namespace engine {
@@ -16,6 +23,8 @@ std::atomic<int> HttpClient::default_timeout_for_read{30};
 namespace {
 HttpClient* g_instance = nullptr;
 constexpr int kMaxParallelTransfers = 16;
+constexpr long kDefaultMaxReplyMb = 64;
+constexpr size_t kMaxHeaderBytes = 1u << 20;
 
 // One running transfer; owned by the worker until it ends.
 struct Transfer {
@@ -23,29 +32,78 @@ struct Transfer {
     HttpResponse* response = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    size_t maxReply = 0;
+    std::string encoding;  // Content-Encoding of the last header block
+    bool started = false;  // the first body byte arrived: the decoder runs
+    ReplyDecoder decoder;
+    ReplyDecoder::Status failure = ReplyDecoder::Status::Ok;
     char error[CURL_ERROR_SIZE] = {0};
 };
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    auto* out = static_cast<std::vector<char>*>(user);
-    out->insert(out->end(), data, data + size * count);
-    return size * count;
+    auto* t = static_cast<Transfer*>(user);
+    std::vector<char>& body = t->response->responseData();
+    const size_t n = size * count;
+    if (!t->started) {
+        t->started = true;
+        t->failure = t->decoder.start(t->encoding, t->maxReply);
+        // The body is held once: room for the announced length comes first
+        // (the length on the wire, which a decoded body may pass).
+        curl_off_t length = -1;
+        if (t->failure == ReplyDecoder::Status::Ok &&
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+            if (static_cast<unsigned long long>(length) > t->maxReply && !t->decoder.decoding()) {
+                t->failure = ReplyDecoder::Status::TooLarge;
+            } else {
+                try {
+                    body.reserve(static_cast<size_t>(std::min<unsigned long long>(length, t->maxReply)));
+                } catch (const std::bad_alloc&) {
+                    t->failure = ReplyDecoder::Status::OutOfMemory;
+                }
+            }
+        }
+    }
+    if (t->failure == ReplyDecoder::Status::Ok) t->failure = t->decoder.feed(data, n, &body);
+    // Less than the chunk makes libcurl stop the transfer.
+    return t->failure == ReplyDecoder::Status::Ok ? n : 0;
+}
+
+size_t appendHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::vector<char>& header = t->response->responseHeader();
+    const size_t n = size * count;
+    if (n > kMaxHeaderBytes - std::min(kMaxHeaderBytes, header.size())) {
+        t->failure = ReplyDecoder::Status::TooLarge;
+        return 0;
+    }
+    header.insert(header.end(), data, data + n);
+    const std::string line(data, n);
+    if (line.compare(0, 5, "HTTP/") == 0) t->encoding.clear();  // a new header block (after a 100)
+    if (line.size() > 17 && strncasecmp(line.c_str(), "content-encoding:", 17) == 0) {
+        std::string value = line.substr(17);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+        if (!t->encoding.empty()) t->encoding += ',';
+        t->encoding += value;
+    }
+    return n;
 }
 
 void configure(Transfer& t) {
     HttpRequest* r = t.request;
     CURL* c = t.easy;
+    applyCommonTransferOptions(c);
     curl_easy_setopt(c, CURLOPT_URL, r->getUrl().c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpClient::default_timeout_for_connect.load()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(HttpClient::default_timeout_for_read.load()));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Compressed replies are offered and decoded here (ReplyDecoder), so
+    // that the decoded size is bounded and a cut-off stream is seen.
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t.response->responseData());
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, appendBody);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t.response->responseHeader());
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, appendHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     for (const auto& h : r->getHeaders()) t.headers = curl_slist_append(t.headers, h.c_str());
     if (t.headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
     const std::vector<char>& body = r->getRequestData();
@@ -71,9 +129,17 @@ void finish(Transfer* t, CURLcode result) {
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
     HttpResponse* response = t->response;
     response->setResponseCode(code > 0 ? code : -1);
-    bool ok = result == CURLE_OK && code >= 200 && code < 300;
+    if (result == CURLE_OK && t->failure == ReplyDecoder::Status::Ok) t->failure = t->decoder.finish();
+    bool ok = result == CURLE_OK && t->failure == ReplyDecoder::Status::Ok && code >= 200 && code < 300;
     response->setSucceed(ok);
-    if (result != CURLE_OK) {
+    if (t->failure != ReplyDecoder::Status::Ok) {
+        // What arrived of a reply that was refused is not handed on.
+        std::vector<char>().swap(response->responseData());
+        response->setErrorBuffer(t->failure == ReplyDecoder::Status::TooLarge
+                                     ? "reply larger than " + std::to_string(t->maxReply >> 20) +
+                                           " MB (setting http_max_reply_mb)"
+                                     : std::string(ReplyDecoder::describe(t->failure)));
+    } else if (result != CURLE_OK) {
         response->setErrorBuffer(t->error[0] ? t->error : curl_easy_strerror(result));
     } else if (!ok) {
         response->setErrorBuffer("HTTP status " + std::to_string(code));
@@ -100,6 +166,8 @@ HttpClient* HttpClient::getInstance() {
     return g_instance;
 }
 
+bool HttpClient::hasInstance() { return g_instance != nullptr; }
+
 void HttpClient::destroyInstance() {
     delete g_instance;
     g_instance = nullptr;
@@ -121,16 +189,23 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
+size_t HttpClient::maxReplyBytes() {
+    long mb = Settings::instance().getInt("http_max_reply_mb", kDefaultMaxReplyMb);
+    if (mb <= 0) mb = kDefaultMaxReplyMb;
+    // Within what a 32-bit address space can hold at all.
+    const unsigned long long bytes = static_cast<unsigned long long>(std::min(mb, 2047l)) << 20;
+    return static_cast<size_t>(std::min<unsigned long long>(bytes, SIZE_MAX / 2));
+}
+
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     request->retain();
     HttpResponse* response = HttpResponse::create(request);
     response->retain();
-    // The response rides along with the request through the queue.
+    const size_t maxReply = maxReplyBytes();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back(request);
-        pendingResponses_.push_back(response);
+        queued_.push_back(Queued{request, response, maxReply});
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
     wake_.notify_one();
@@ -153,10 +228,10 @@ void HttpClient::workerLoop() {
             if (stopping_) break;
             while (!queued_.empty() && running.size() < kMaxParallelTransfers) {
                 auto* t = new Transfer();
-                t->request = queued_.front();
-                t->response = pendingResponses_.front();
+                t->request = queued_.front().request;
+                t->response = queued_.front().response;
+                t->maxReply = queued_.front().maxReply;
                 queued_.pop_front();
-                pendingResponses_.pop_front();
                 t->easy = curl_easy_init();
                 curl_easy_setopt(t->easy, CURLOPT_PRIVATE, t);
                 running.push_back(t);
@@ -198,10 +273,9 @@ void HttpClient::workerLoop() {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     while (!queued_.empty()) {
-        HttpRequest* request = queued_.front();
-        HttpResponse* response = pendingResponses_.front();
+        HttpRequest* request = queued_.front().request;
+        HttpResponse* response = queued_.front().response;
         queued_.pop_front();
-        pendingResponses_.pop_front();
         runOnMainThread([request, response] {
             response->release();
             request->release();

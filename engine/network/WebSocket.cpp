@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -134,12 +135,19 @@ private:
             run();
         });
         ready_.wait(lock, [this] { return contextReady_; });
+        // The first context initialised OpenSSL, which registered its own
+        // clean-up at exit. Ours, registered after it, runs before it: the
+        // context goes while OpenSSL is still there to free its TLS state
+        // (the static's destructor, registered earlier, would run too late).
+        static const bool stopAtExit = std::atexit([] { Service::instance().stop(); }) == 0;
+        (void)stopAtExit;
     }
 
     void run();
     void takeRequests();
     void connect(const std::shared_ptr<Connection>& c);
     void reportClose(const std::shared_ptr<Connection>& c);
+    void reportBroken(const std::shared_ptr<Connection>& c);
     int writeNext(const std::shared_ptr<Connection>& c);
     std::shared_ptr<Connection> connectionOf(lws* wsi);
 
@@ -156,6 +164,7 @@ private:
     std::unordered_map<Connection*, std::shared_ptr<Connection>> live_;
     std::atomic<size_t> liveCount_{0};
     lws_retry_bo_t retry_{};
+    bool destroying_ = false;  // the context goes: connections end by our hand
     size_t maxMessage_ = 16u << 20;
     std::string caFile_;
     std::vector<unsigned char> buffer_;  // a message with the room lws needs before it
@@ -218,7 +227,9 @@ void Service::run() {
         context_ = nullptr;
     }
     // Each connection still open is reported closed (1006) as it goes.
+    destroying_ = true;
     if (context) lws_context_destroy(context);
+    destroying_ = false;
     live_.clear();
     liveCount_ = 0;
 }
@@ -236,6 +247,13 @@ void Service::reportClose(const std::shared_ptr<Connection>& c) {
     const int code = c->closeCode;
     const std::string reason = c->closeReason;
     post(c, [code, reason](WebSocket* s) { s->deliverClose(code, reason); });
+}
+
+// An open connection that ends with neither side's close frame broke (the
+// peer vanished, the link went silent): the socket hears an error first.
+void Service::reportBroken(const std::shared_ptr<Connection>& c) {
+    if (c->closeReported || !c->established || c->closeRequested || c->closeCode != 1006 || destroying_) return;
+    post(c, [](WebSocket* s) { s->deliverError("the connection was lost"); });
 }
 
 void Service::connect(const std::shared_ptr<Connection>& c) {
@@ -361,15 +379,18 @@ int Service::callback(lws* wsi, lws_callback_reasons reason, void* in, size_t le
                 c->incoming.clear();
                 c->incomingBinary = lws_frame_is_binary(wsi) != 0;
             }
-            if (c->incoming.size() + len > maxMessage_) {
-                static const char kTooBig[] = "message too big";
-                lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
-                                 reinterpret_cast<unsigned char*>(const_cast<char*>(kTooBig)), sizeof kTooBig - 1);
+            if (len > maxMessage_ || c->incoming.size() > maxMessage_ - len) {
+                // The close frame goes out from the writable callback, as
+                // libwebsockets requires: writing it here, inside the
+                // receive callback, wrote past lws's own buffers. What
+                // follows of this message is dropped (closeRequested).
                 c->closeRequested = true;
                 c->closeCode = 1009;
-                c->closeReason = kTooBig;
-                c->incoming.clear();
-                return -1;
+                c->closeReason = "message too big";
+                c->outgoing.clear();
+                std::string().swap(c->incoming);
+                lws_callback_on_writable(wsi);
+                break;
             }
             c->incoming.append(static_cast<const char*>(in), len);
             if (lws_is_final_fragment(wsi)) {
@@ -407,11 +428,13 @@ int Service::callback(lws* wsi, lws_callback_reasons reason, void* in, size_t le
         }
 
         case LWS_CALLBACK_CLIENT_CLOSED:
+            reportBroken(c);
             reportClose(c);
             break;
 
         case LWS_CALLBACK_WSI_DESTROY:
             c->wsi = nullptr;
+            reportBroken(c);
             reportClose(c);  // whatever ended it, the socket hears of it once
             live_.erase(c.get());
             liveCount_ = live_.size();
@@ -500,7 +523,7 @@ WebSocket::~WebSocket() {
     if (!connection_) return;
     connection_->owner = nullptr;  // no report reaches this object any more
     if (state_ != State::Closed) {
-        Request r{Request::Drop, connection_};
+        Request r{Request::Drop, connection_, {}, false, 1000};
         Service::instance().request(std::move(r));
     }
 }
@@ -528,7 +551,7 @@ bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vect
     c->owner = this;
     connection_ = c;
     state_ = State::Connecting;
-    Service::instance().request(Request{Request::Connect, c});
+    Service::instance().request(Request{Request::Connect, c, {}, false, 1000});
     return true;
 }
 

@@ -16,7 +16,8 @@ void attach(TextInputReceiver* receiver) {
     TextInputReceiver* previous = g_receiver;
     g_receiver = receiver;
     if (previous) previous->keyboardClosed();
-    if (receiver) showKeyboard(true);
+    // The one that lost the focus may have passed it on (or taken it back).
+    if (receiver && g_receiver == receiver) showKeyboard(true);
 }
 
 void detach(TextInputReceiver* receiver) {

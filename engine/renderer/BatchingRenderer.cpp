@@ -52,6 +52,14 @@ void appendQuadIndices(std::vector<uint16_t>* indices, size_t firstVertex) {
 
 }  // namespace
 
+void BatchingRenderer::appendAdditive(const Color4F* color, size_t count) {
+    const bool has = color && isAdditive(*color);
+    if (!has && additive_.empty()) return;
+    const Color4F zero(0, 0, 0, 0);
+    additive_.resize(vertices_.size() - count, zero);
+    additive_.resize(vertices_.size(), has ? *color : zero);
+}
+
 void BatchingRenderer::finishCommand(const BatchState& state) {
     if (!isBatchingEnabled() || !inFrame() || customDepth_ > 0 || drawsAlone(state)) flush();
     afterDraws();
@@ -63,6 +71,7 @@ void BatchingRenderer::submitQuads(const QuadCommand& command) {
     Rect area;
     const bool cull = isCullingEnabled() && visibleArea(&area);
     const BatchState state = resolveState(command.texture, command.program, command.blend);
+    const Color4F* additive = state.additiveProgram ? command.additive : nullptr;
     bool any = false;
     for (size_t q = 0; q < command.quadCount; ++q) {
         const RenderVertex* quad = command.vertices + q * 4;
@@ -74,6 +83,7 @@ void BatchingRenderer::submitQuads(const QuadCommand& command) {
         any = true;
         if (!quadsOnly_) appendQuadIndices(&indices_, vertices_.size());
         vertices_.insert(vertices_.end(), quad, quad + 4);
+        appendAdditive(additive ? additive + q : nullptr, 4);
     }
     if (any) finishCommand(state);
 }
@@ -110,6 +120,7 @@ void BatchingRenderer::submitTriangles(const TriangleCommand& command) {
     }
     const uint16_t base = uint16_t(vertices_.size());
     vertices_.insert(vertices_.end(), command.vertices, command.vertices + command.vertexCount);
+    appendAdditive(nullptr, command.vertexCount);
     indices_.reserve(indices_.size() + indexCount);
     for (size_t i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + command.indices[i]));
     finishCommand(state);
@@ -134,10 +145,14 @@ void BatchingRenderer::flush() {
     flushing_ = true;
     if (!vertices_.empty()) {
         ++frameStats().batches;
-        if (quadsOnly_) drawBatch(state_, vertices_.data(), vertices_.size(), nullptr, vertices_.size() / 4 * 6);
-        else drawBatch(state_, vertices_.data(), vertices_.size(), indices_.data(), indices_.size());
+        const Color4F* additive = additive_.empty() ? nullptr : additive_.data();
+        if (quadsOnly_)
+            drawBatch(state_, vertices_.data(), additive, vertices_.size(), nullptr, vertices_.size() / 4 * 6);
+        else
+            drawBatch(state_, vertices_.data(), additive, vertices_.size(), indices_.data(), indices_.size());
     }
     vertices_.clear();
+    additive_.clear();
     indices_.clear();
     open_ = false;
     flushing_ = false;

@@ -16,6 +16,10 @@
 //   - the program (0, the sprite program, is one program),
 //   - the blend function,
 // and the merged geometry still fits 16-bit indices (65,536 vertices).
+// Sprites with and without an additive colour merge: a batch of the sprite
+// program draws with the plain texture × colour program unless one of its
+// quads has an additive colour, and only then carries the additive colours
+// (a stream beside the vertices) and draws with the additive program.
 // The batch in progress ends, and is drawn, before
 //   - a command whose state differs from it;
 //   - a CustomCommand (what was batched is drawn, then the callback runs;
@@ -68,25 +72,33 @@ struct BlendFunc {
     static constexpr BlendFunc additive() { return {0x0302, 1}; }
 };
 
-// One corner of a quad or triangle. `color` multiplies the texel (with the
-// node's opacity in alpha); `additive` is added after the multiply (the
-// sprite's per-vertex additive colour, each channel in -1 … 1 of full scale).
+// One corner of a quad or triangle (20 bytes). `color` multiplies the
+// texel (with the node's opacity in alpha).
 struct RenderVertex {
     Vec2 position;      // world coordinates
     Vec2 texCoord;      // 0 … 1
     Color4B color;
-    Color4F additive{0, 0, 0, 0};
 };
 
 // `quadCount` quads of 4 vertices each, in the order
 // bottom-left, bottom-right, top-left, top-right.
+//
+// `additive`, when given, holds one additive colour per quad (each channel
+// in -1 … 1 of full scale), added after the multiply in proportion to the
+// texel's coverage; null means zero for every quad. The sprite program and
+// programs reading the a_addColor attribute take it; other programs ignore
+// it.
 struct QuadCommand {
     RenderHandle texture = 0;
     RenderHandle program = 0;
     BlendFunc blend;
     const RenderVertex* vertices = nullptr;
     size_t quadCount = 0;
+    const Color4F* additive = nullptr;
 };
+
+// Whether an additive colour changes anything.
+inline bool isAdditive(const Color4F& c) { return c.r != 0 || c.g != 0 || c.b != 0 || c.a != 0; }
 
 // Indexed triangles (trails, meshes). `indices` holds 3 × triangleCount entries.
 struct TriangleCommand {

@@ -5,6 +5,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 
@@ -378,15 +379,26 @@ void Node::setScheduler(Scheduler* scheduler) {
     scheduler_ = scheduler;
 }
 
+// A scheduled callback may drop the node (a scroll handler that removes its
+// view during a fling): the node is held until the callback returns.
 void Node::scheduleUpdateWithPriority(int priority) {
-    scheduler_->scheduleUpdate(this, priority, !running_, [this](float dt) { update(dt); });
+    scheduler_->scheduleUpdate(this, priority, !running_, [this](float dt) {
+        KeepAlive self(this);
+        update(dt);
+    });
 }
 
 void Node::unscheduleUpdate() { scheduler_->unscheduleUpdate(this); }
 
 void Node::schedule(SchedulerCallback callback, const std::string& key, float interval, unsigned repeat,
                     float delay) {
-    scheduler_->schedule(this, key, std::move(callback), interval, repeat, delay, !running_);
+    scheduler_->schedule(
+        this, key,
+        [this, callback = std::move(callback)](float dt) {
+            KeepAlive self(this);
+            callback(dt);
+        },
+        interval, repeat, delay, !running_);
 }
 
 void Node::scheduleOnce(SchedulerCallback callback, const std::string& key, float delay) {

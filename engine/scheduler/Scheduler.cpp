@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/base/KeepAlive.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 
 namespace engine {
@@ -177,8 +179,9 @@ void Scheduler::resumeTargets(const std::vector<const void*>& targets) {
 
 // --- script entries ----------------------------------------------------------
 
-int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {
+int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused, std::shared_ptr<void> owner) {
     auto timer = std::make_unique<Timer>();
+    timer->owner = std::move(owner);
     timer->target = nullptr;
     timer->scriptEntry = nextScriptEntry_++;
     timer->handler = handler;
@@ -244,6 +247,16 @@ void Scheduler::runTimer(Timer& timer, float dt) {
 }
 
 void Scheduler::tick(float dt) {
+    // A tick inside itself would run the entry that asked for it again, and
+    // so on without end.
+    if (tickDepth_ > 0) {
+        if (!toldNestedTick_) log("Scheduler: a tick from inside its own tick is ignored");
+        toldNestedTick_ = true;
+        return;
+    }
+    // Every callback may release this scheduler (a clock removed from its
+    // own entry): the tick finishes on a retained self.
+    KeepAlive self(this);
     if (drainsMainThreadTasks_) drainMainThreadTasks();
     dt *= timeScale_;
     ++tickDepth_;

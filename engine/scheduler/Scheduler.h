@@ -13,7 +13,8 @@
 // Scheduling and unscheduling from inside a callback is safe, including a
 // callback that unschedules itself or another target: removed entries are
 // only marked during a tick and freed when it ends, and entries added
-// during a tick first run on the next one.
+// during a tick first run on the next one. A callback may also drop the
+// last reference to the scheduler: the tick ends on a retained self.
 //
 // Targets are not retained: whoever schedules for a target unschedules it
 // before the target dies (Node does so in cleanup and in its destructor).
@@ -41,8 +42,10 @@ public:
     // A new scheduler with one reference owned by the caller (not autoreleased).
     static Scheduler* create() { return new Scheduler(); }
 
-    // One tick of dt seconds (scaled by the time scale).
+    // One tick of dt seconds (scaled by the time scale). A tick asked for
+    // from inside a tick of the same scheduler is ignored.
     void tick(float dt);
+    bool isTicking() const { return tickDepth_ > 0; }
     // The object's per-frame update hook when the scheduler itself is an
     // update target of another scheduler; by default it ticks.
     virtual void update(float dt) { tick(dt); }
@@ -95,8 +98,10 @@ public:
     // The script bridge installs the call into Lua. Entries run every
     // `interval` seconds (every tick when 0) until unscheduled.
     void setScriptCallback(ScriptCallback callback) { scriptCallback_ = std::move(callback); }
-    // Returns the entry id (> 0).
-    int scheduleScriptFunc(int handler, float interval, bool paused);
+    // Returns the entry id (> 0). The entry keeps `owner` (the script
+    // bridge's hold on the handler) and drops it when it is freed: when
+    // unscheduled, removed with the others, or with the scheduler.
+    int scheduleScriptFunc(int handler, float interval, bool paused, std::shared_ptr<void> owner = nullptr);
     void unscheduleScriptEntry(int entryId);
     void removeAllScriptEntries();
     size_t scriptEntryCount() const;
@@ -131,6 +136,7 @@ private:
         bool paused;
         bool dead;
         bool delayPending;
+        std::shared_ptr<void> owner;  // script entries: what holds the handler
     };
 
     void insertUpdate(std::unique_ptr<UpdateEntry> entry);
@@ -152,6 +158,7 @@ private:
     int tickDepth_ = 0;
     bool needsCompact_ = false;
     bool drainsMainThreadTasks_ = false;
+    bool toldNestedTick_ = false;
 };
 
 }  // namespace engine

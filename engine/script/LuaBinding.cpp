@@ -171,17 +171,27 @@ const char* typeNameAt(lua_State* L, int index) {
 int dispatch(lua_State* L) {
     auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
     Failure firstFailure;
+    const int count = lua_gettop(L);
     for (size_t i = set->variants.size(); i-- > 0;) {
+        const Variant& variant = *set->variants[i];
         Failure f;
-        if (set->variants[i]->check(L, &f)) {
-            int results = set->variants[i]->call(L);
+        const bool takes = variant.takes(count);
+        if (takes && variant.check(L, &f)) {
+            int results = variant.call(L);
             if (results == Variant::kInvalidSelf) {
                 lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
                 return lua_error(L);
             }
+            if (results == Refusal::kRaised) {
+                lua_pushfstring(L, "error in function '%s': %s", set->name.c_str(), lua_tostring(L, -1));
+                return lua_error(L);
+            }
             return results;
         }
-        if (i == 0) firstFailure = f;
+        if (i == 0) {
+            if (!takes) variant.check(L, &f);  // for the report: which argument it lacks or has too many
+            firstFailure = f;
+        }
     }
     // A nil too many most likely stands for a value that was meant to be
     // there: the earliest overload that expects one at that place reports.
@@ -552,8 +562,10 @@ void declareClass(lua_State* L, ClassInfo* cls) {
         lua_newtable(L);  // setters
         lua_pushcclosure(L, fieldNewIndex, 1);
         lua_setfield(L, mt, "__newindex");
-        lua_pushcfunction(L, valueGc);
-        lua_setfield(L, mt, "__gc");
+        if (cls->destroyValue) {
+            lua_pushcfunction(L, valueGc);
+            lua_setfield(L, mt, "__gc");
+        }
     } else {
         lua_pushvalue(L, table);
         lua_setfield(L, mt, "__index");
@@ -608,6 +620,13 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
         lua_rawget(L, LUA_REGISTRYINDEX);
         lua_setmetatable(L, -2);
         lua_pushcclosure(L, dispatch, 1);
+        // Class(...) calls the class's own `new` straight away (a class
+        // that inherits its `new` goes through classCall).
+        if (std::strcmp(name, "new") == 0 && toClassTable(L, tableIndex) && lua_getmetatable(L, tableIndex)) {
+            lua_pushvalue(L, -2);
+            lua_setfield(L, -2, "__call");
+            lua_pop(L, 1);
+        }
         lua_pushstring(L, name);
         lua_insert(L, -2);
         lua_rawset(L, tableIndex);
@@ -617,14 +636,9 @@ void addVariant(lua_State* L, int tableIndex, const char* name, std::unique_ptr<
 
 void raiseArgumentError(lua_State* L, const char* message, const Failure& failure) {
     if (message[0] == '#' && message[1] == 'f') {
-        const char* provided = typeNameAt(L, failure.narg);
-        if (failure.extra) {
-            lua_pushfstring(L, "%s\n     argument #%d is '%s'; no further argument expected.\n", message + 2,
-                            failure.narg, provided);
-        } else {
-            lua_pushfstring(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, failure.narg, provided,
-                            failure.expected);
-        }
+        // One form for every mismatch; a surplus argument expects 'no value'.
+        lua_pushfstring(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, failure.narg,
+                        typeNameAt(L, failure.narg), failure.expected);
     } else {
         lua_pushstring(L, message);
     }

@@ -37,7 +37,7 @@
 // accepts the arguments the error of the first-registered one is raised:
 //   "error in function 'play'.\n     argument #4 is 'string'; 'number' expected.\n"
 // An argument beyond the last one the function takes reads
-//   "argument #5 is 'number'; no further argument expected."
+//   "argument #5 is 'number'; 'no value' expected."
 // (a nil there gives way to an overload that expects a value at that place:
 // Sprite:create(nil) reports the 'string' a path needs); a class function
 // called on an instance says so and how to call it. A member function whose
@@ -60,6 +60,7 @@
 #include <lua.hpp>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Ref.h"
 #include "engine/script/ScriptHandlers.h"
 
@@ -343,6 +344,27 @@ using ArgOf = Arg<std::remove_cv_t<std::remove_reference_t<P>>>;
 // ---------------------------------------------------------------------------
 // Result pushes.
 
+// The result of a call that may refuse for a reason only the native side
+// knows (arguments it cannot take, a clock ticked from inside its own
+// tick): a message (static text) raises
+// "error in function '<name>': <message>", none returns nothing.
+struct Refusal {
+    const char* message = nullptr;
+    static constexpr int kRaised = -2;  // what the call answers when it refuses
+};
+// The same for a call with a result: `value` when `refusal` has no message.
+template <class T>
+struct RefusalOr {
+    Refusal refusal;
+    T value{};
+};
+namespace detail {
+template <class T>
+struct IsRefusalOr : std::false_type {};
+template <class T>
+struct IsRefusalOr<RefusalOr<T>> : std::true_type {};
+}  // namespace detail
+
 template <class R>
 int pushResult(lua_State* L, R&& value);
 
@@ -385,6 +407,13 @@ int pushResult(lua_State* L, R&& value) {
     } else if constexpr (detail::IsOptional<T>::value) {
         if (!value) { lua_pushnil(L); return 1; }
         return pushResult(L, *value);
+    } else if constexpr (std::is_same_v<T, Refusal>) {
+        if (!value.message) return 0;
+        lua_pushstring(L, value.message);
+        return Refusal::kRaised;
+    } else if constexpr (detail::IsRefusalOr<T>::value) {
+        if (value.refusal.message) return pushResult(L, value.refusal);
+        return pushResult(L, value.value);
     } else if constexpr (std::is_same_v<T, Bytes>) {
         lua_pushlstring(L, value.data.data(), value.data.size());
         return 1;
@@ -427,11 +456,24 @@ struct Failure {
 
 class Variant {
 public:
+    Variant(int minValues, int maxValues) : minValues_(minValues), maxValues_(maxValues) {}
     virtual ~Variant() = default;
+    // Whether `count` values on the stack (the instance or class table
+    // included) may be a call of this function: fewer than its required
+    // arguments or more than all of them never pass check(), since only a
+    // std::optional parameter accepts a missing value. The dispatcher asks
+    // this first, so that a call does not fail a longer signature's checks
+    // before it reaches its own.
+    bool takes(int count) const { return count >= minValues_ && count <= maxValues_; }
     virtual bool check(lua_State* L, Failure* failure) const = 0;
-    // Returns the number of results, or kInvalidSelf when the instance is null.
+    // Returns the number of results, kInvalidSelf when the instance is null,
+    // or Refusal::kRaised with the refusal's text pushed.
     virtual int call(lua_State* L) const = 0;
     static constexpr int kInvalidSelf = -1;
+
+private:
+    int minValues_;
+    int maxValues_;
 };
 
 // Adds `variant` to the overloads of `name` in the table at `tableIndex`
@@ -499,6 +541,18 @@ auto getArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::ind
 template <class Tuple, size_t... I>
 auto dropFirst(std::index_sequence<I...>) -> std::tuple<std::tuple_element_t<I + 1, Tuple>...>;
 
+// The number of leading parameters up to the last one that is not a
+// std::optional: the arguments a call must give.
+template <class Tuple, size_t... I>
+constexpr int requiredArgs(std::index_sequence<I...>) {
+    int required = 0;
+    ((required = IsOptional<std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>>::value
+                     ? required
+                     : int(I) + 1),
+     ...);
+    return required;
+}
+
 template <class R, class Invoke>
 int invokeAndPush(lua_State* L, Invoke&& invoke) {
     if constexpr (std::is_void_v<R>) {
@@ -510,6 +564,11 @@ int invokeAndPush(lua_State* L, Invoke&& invoke) {
 }
 
 enum class Kind { Global, Static, Method, FreeMethod };
+
+// What a method call holds of an instance that is not reference counted.
+struct NoHold {
+    explicit NoHold(const void*) {}
+};
 
 template <Kind K, class T, class F>
 class BoundVariant final : public Variant {
@@ -525,7 +584,9 @@ class BoundVariant final : public Variant {
     static constexpr int kFirst = (K == Kind::Global) ? 1 : 2;
 
 public:
-    explicit BoundVariant(F f) : f_(std::move(f)) {}
+    explicit BoundVariant(F f)
+        : Variant(kFirst - 1 + requiredArgs<Args>(std::make_index_sequence<kArgs>{}), kFirst - 1 + int(kArgs)),
+          f_(std::move(f)) {}
 
     bool check(lua_State* L, Failure* failure) const override {
         if constexpr (K == Kind::Static) {
@@ -551,6 +612,9 @@ public:
         if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
             T* self = Arg<T*>::get(L, 1);
             if (!self) return kInvalidSelf;
+            // The method may call into scripts, which may drop the object:
+            // it runs to its end on a held self.
+            const std::conditional_t<std::is_base_of_v<Ref, T>, KeepAlive, NoHold> held(self);
             auto args = getArgs<Args>(L, kFirst, std::make_index_sequence<kArgs>{});
             return invokeAndPush<R>(L, [&]() -> R {
                 return std::apply(
@@ -570,7 +634,6 @@ public:
         }
     }
 
-private:
     F f_;
 };
 
@@ -622,7 +685,9 @@ public:
         if (info.name.empty()) info.name = name;
         info.isValue = isValue;
         if constexpr (std::is_base_of_v<Ref, T>) registerNativeType(std::type_index(typeid(T)), &info);
-        if constexpr (std::is_destructible_v<T>) {
+        // Copies that own nothing (points, sizes, rects, colours) need no
+        // collector: their userdata is plain memory, cheaper to make and free.
+        if constexpr (std::is_destructible_v<T> && !std::is_trivially_destructible_v<T>) {
             if (isValue) info.destroyValue = [](void* p) { static_cast<T*>(p)->~T(); };
         }
         declareClass(L_, &info);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
 #include "engine/base/Values.h"
@@ -18,6 +19,7 @@
 #include "engine/script/PushedCall.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
+#include "engine/script/SmallBlockPool.h"
 #include "engine/script/bindings/EngineBindings.h"
 
 namespace engine {
@@ -28,10 +30,14 @@ namespace engine {
 // memory". Outside protected calls (the host pushing arguments, a
 // collection step it sets off) nothing is refused: an error there would
 // unwind through the host. Shrinking and freeing always succeed.
+// The blocks come from a small-block pool (the collector's objects are
+// mostly small), so that the count in front costs nothing per block over
+// LuaJIT's own allocator.
 struct LuaStack::MemoryBudget {
     size_t limit = 0;  // bytes; 0 for none
     size_t used = 0;
     int protectedCalls = 0;  // protected calls of the stack in progress
+    SmallBlockPool pool;     // outlives the state: it is closed first
 
     // Enforces the ceiling for as long as it lives.
     struct Enforced {
@@ -44,7 +50,7 @@ struct LuaStack::MemoryBudget {
         auto* budget = static_cast<MemoryBudget*>(ud);
         if (!block) oldSize = 0;
         if (newSize == 0) {
-            std::free(block);
+            budget->pool.release(block, oldSize);
             budget->used -= oldSize;
             return nullptr;
         }
@@ -52,7 +58,7 @@ struct LuaStack::MemoryBudget {
             budget->used - oldSize + newSize > budget->limit) {
             return nullptr;
         }
-        void* moved = std::realloc(block, newSize);
+        void* moved = budget->pool.resize(block, oldSize, newSize);
         if (moved) budget->used = budget->used - oldSize + newSize;
         return moved;
     }
@@ -561,9 +567,12 @@ bool pushesInPlace(lua_State* L, Array* args) {
 
 }  // namespace
 
+// The handler may drop its target and its arguments: both are held until
+// it returns (the array holds its elements). Arguments that allocate are
+// pushed inside the protected call; the common ones (numbers, known
+// objects) go straight onto the stack.
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
-    // Arguments that allocate are pushed inside the protected call; the
-    // common ones (numbers, known objects) go straight onto the stack.
+    KeepAlive held(args);
     if (pushesInPlace(state_, args)) {
         if (!beginHandlerCall(handler)) return 0;
         return callPrepared(pushArgumentList(args));
@@ -572,6 +581,7 @@ int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
+    KeepAlive heldTarget(target), heldArgs(args);
     if (pushesInPlace(state_, target) && pushesInPlace(state_, args)) {
         if (!beginHandlerCall(handler)) return 0;
         int n = 0;

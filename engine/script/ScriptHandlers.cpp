@@ -12,7 +12,7 @@ int g_lastHandler = 0;
 }  // namespace
 
 // Each handler's function sits in its own registry slot, so a call costs one
-// table read and one registry read.
+// table probe and one registry read.
 
 int registerHandler(lua_State* L, int index) {
     if (!lua_isfunction(L, index)) return 0;
@@ -21,10 +21,7 @@ int registerHandler(lua_State* L, int index) {
     lua_pushvalue(L, index);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     int id = ++g_lastHandler;
-    if (st->firstHandler == 0) st->firstHandler = id;
-    // Ids taken by other states meanwhile stay empty here.
-    st->handlerSlots.resize(static_cast<size_t>(id - st->firstHandler), LUA_NOREF);
-    st->handlerSlots.push_back(ref);
+    st->handlerSlots.insert(id, ref);
     ++st->liveHandlers;
     return id;
 }
@@ -37,7 +34,7 @@ void releaseHandler(lua_State* L, int handler) {
     int* slot = st ? handlerSlot(st, handler) : nullptr;
     if (!slot) return;
     luaL_unref(L, LUA_REGISTRYINDEX, *slot);
-    *slot = LUA_NOREF;
+    st->handlerSlots.erase(handler);
     --st->liveHandlers;
 }
 

@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "engine/base/Ref.h"
+#include "engine/script/HandlerTable.h"
 
 namespace engine::script {
 
@@ -20,10 +21,8 @@ struct ScriptState {
         ObjectBox* box;   // the userdata itself (Lua does not move userdata)
     };
 
-    // Registry slot of each handler's function, indexed by id − firstHandler
-    // (LUA_NOREF once released). Ids only grow, so the table is flat.
-    int firstHandler = 0;
-    std::vector<int> handlerSlots;
+    // Registry slot of each live handler's function, by id.
+    HandlerTable handlerSlots;
     size_t liveHandlers = 0;
     std::unordered_map<Ref*, Tracked> tracked;
     std::vector<int> pendingUnrefs;  // refs of destroyed objects, dropped at the next safe point
@@ -44,12 +43,7 @@ inline ScriptState* scriptState(lua_State* L) {
 }
 
 // The registry slot of a live handler of this state, or null.
-inline int* handlerSlot(ScriptState* st, int handler) {
-    if (st->firstHandler == 0 || handler < st->firstHandler) return nullptr;
-    size_t index = static_cast<size_t>(handler - st->firstHandler);
-    if (index >= st->handlerSlots.size() || st->handlerSlots[index] == LUA_NOREF) return nullptr;
-    return &st->handlerSlots[index];
-}
+inline int* handlerSlot(ScriptState* st, int handler) { return st->handlerSlots.find(handler); }
 
 // pushHandler without the call (for the handler-call hot path).
 inline bool pushHandlerInline(lua_State* L, int handler) {

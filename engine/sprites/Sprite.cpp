@@ -194,13 +194,18 @@ bool Sprite::buildQuad(const AffineTransform& world, RenderVertex out[4]) const 
         color.g = uint8_t(c.g * opacity / 255);
         color.b = uint8_t(c.b * opacity / 255);
     }
-    const Color4F& offsets = getAdditiveColor();
-    Color4F additive(offsets.r / 255.f, offsets.g / 255.f, offsets.b / 255.f, offsets.a / 255.f);
 
-    out[0] = {world.apply(Vec2(x1, y1)), uvBL, color, additive};
-    out[1] = {world.apply(Vec2(x2, y1)), uvBR, color, additive};
-    out[2] = {world.apply(Vec2(x1, y2)), uvTL, color, additive};
-    out[3] = {world.apply(Vec2(x2, y2)), uvTR, color, additive};
+    out[0] = {world.apply(Vec2(x1, y1)), uvBL, color};
+    out[1] = {world.apply(Vec2(x2, y1)), uvBR, color};
+    out[2] = {world.apply(Vec2(x1, y2)), uvTL, color};
+    out[3] = {world.apply(Vec2(x2, y2)), uvTR, color};
+    return true;
+}
+
+bool Sprite::additiveOf(Color4F* out) const {
+    const Color4F& offsets = getAdditiveColor();
+    if (!isAdditive(offsets)) return false;
+    *out = Color4F(offsets.r / 255.f, offsets.g / 255.f, offsets.b / 255.f, offsets.a / 255.f);
     return true;
 }
 
@@ -213,6 +218,8 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& world) {
     command.blend = blend_;
     command.vertices = quad;
     command.quadCount = 1;
+    Color4F additive;
+    if (additiveOf(&additive)) command.additive = &additive;
     renderer.submitQuads(command);
 }
 

@@ -80,6 +80,9 @@ public:
     // The sprite's four corners in world space with its current colour, in
     // the renderer's quad order. False when there is nothing to draw.
     bool buildQuad(const AffineTransform& world, RenderVertex out[4]) const;
+    // The additive colour as the renderer takes it (-1 … 1 of full scale);
+    // false, leaving `out` alone, when it is zero.
+    bool additiveOf(Color4F* out) const;
 
     // The batch node drawing this sprite (null when it draws itself). The
     // batch never visits its sprites, so they do not draw twice.

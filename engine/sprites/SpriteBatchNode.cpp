@@ -82,7 +82,14 @@ void SpriteBatchNode::collect(Node* node, const AffineTransform& parentWorld) {
     if (auto* sprite = dynamic_cast<Sprite*>(node)) {
         if (sprite->getTexture() == texture_.get()) {
             RenderVertex quad[4];
-            if (sprite->buildQuad(world, quad)) vertices_.insert(vertices_.end(), quad, quad + 4);
+            if (sprite->buildQuad(world, quad)) {
+                // Additive colours are kept from the first sprite that has one.
+                Color4F additive;
+                const bool has = sprite->additiveOf(&additive);
+                if (has || !additive_.empty()) additive_.resize(vertices_.size() / 4, Color4F(0, 0, 0, 0));
+                if (has) additive_.push_back(additive);
+                vertices_.insert(vertices_.end(), quad, quad + 4);
+            }
         } else if (sprite->getTexture() && !warnedForeignTexture_) {
             warnedForeignTexture_ = true;
             log("SpriteBatchNode: a sprite with another texture is not drawn by the batch");
@@ -95,6 +102,7 @@ void SpriteBatchNode::visit(Renderer& renderer, const AffineTransform& parentWor
     if (!isVisible()) return;
     AffineTransform world = parentWorld.after(nodeToParentTransform());
     vertices_.clear();
+    additive_.clear();
     sortAllChildren();
     for (Node* child : getChildren()) collect(child, world);
     lastQuadCount_ = vertices_.size() / 4;
@@ -105,6 +113,10 @@ void SpriteBatchNode::visit(Renderer& renderer, const AffineTransform& parentWor
     command.blend = blend_;
     command.vertices = vertices_.data();
     command.quadCount = lastQuadCount_;
+    if (!additive_.empty()) {
+        additive_.resize(lastQuadCount_, Color4F(0, 0, 0, 0));
+        command.additive = additive_.data();
+    }
     renderer.submitQuads(command);
 }
 

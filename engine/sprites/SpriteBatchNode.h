@@ -56,6 +56,7 @@ private:
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
     size_t capacity_ = kDefaultCapacity;
     std::vector<RenderVertex> vertices_;
+    std::vector<Color4F> additive_;  // one per quad from the first with an additive colour
     size_t lastQuadCount_ = 0;
     bool warnedForeignTexture_ = false;
 };

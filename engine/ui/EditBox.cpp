@@ -1,5 +1,6 @@
 #include "engine/ui/EditBox.h"
 
+#include "engine/base/KeepAlive.h"
 #include "engine/label/Utf8.h"
 
 namespace engine {
@@ -42,14 +43,14 @@ void EditBox::onExit() {
 
 void EditBox::onTouchEnded(const Touch& touch) {
     // A tap inside opens the keyboard (after the control's own events).
-    RefPtr<EditBox> keep(this);
+    KeepAlive self(this);
     Control::onTouchEnded(touch);
     if (isEnabled() && isRunning() && isTouchInside(touch)) openKeyboard();
 }
 
 void EditBox::send(const char* event) {
     if (!handler_) return;
-    RefPtr<EditBox> keep(this);  // the handler may drop the box
+    KeepAlive self(this);  // the handler may drop the box
     EventHandler handler = handler_;
     handler(event, this);
 }
@@ -112,7 +113,11 @@ void EditBox::setPlaceholderFontColor(const Color3B& color) {
 
 void EditBox::openKeyboard() {
     if (isKeyboardOpen()) return;
+    // Taking the focus tells the box that had it, whose "ended" handler may
+    // remove this one or give the focus elsewhere.
+    KeepAlive self(this);
     textinput::attach(this);
+    if (!isKeyboardOpen()) return;
     send("began");
 }
 
@@ -137,6 +142,7 @@ bool EditBox::accepts(char32_t cp) const {
 }
 
 void EditBox::insertText(const std::string& utf8) {
+    KeepAlive self(this);  // the "changed" handler may remove the box
     bool changed = false, returned = false;
     size_t length = utf8Length(text_);
     for (char32_t cp : decodeUtf8(utf8)) {
@@ -167,7 +173,7 @@ void EditBox::deleteBackward() {
 
 void EditBox::returnPressed() {
     if (!isKeyboardOpen()) return;
-    RefPtr<EditBox> keep(this);
+    KeepAlive self(this);  // the "ended" handler may remove the box
     closeKeyboard();
     send("return");
 }

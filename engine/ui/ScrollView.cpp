@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
@@ -287,6 +288,7 @@ void ScrollView::stepOffsetAnimation(float dt) {
     const float t = std::min(1.f, a.elapsed / a.duration);
     Vec2 position = Vec2::lerp(a.from, a.to, t);
     container_->setPosition(position);
+    KeepAlive self(this);  // the report may remove the view
     report(false);
     if (t >= 1) stopOffsetAnimation();
 }
@@ -332,7 +334,12 @@ void ScrollView::applyZoom(float scale, Vec2 pivotInView) {
     const Vec2 pivotInContainer = container_->parentToNodeTransform().apply(pivotInView);
     container_->setScale(scale);
     const Vec2 moved = container_->nodeToParentTransform().apply(pivotInContainer);
+    // The scroll report may remove the view: it stays whole until the end,
+    // and a view taken out of the scene does not go on to the zoom report.
+    KeepAlive self(this);
+    const bool wasRunning = isRunning();
     setContentOffset(container_->getPosition() + (pivotInView - moved), false);
+    if (wasRunning && !isRunning()) return;
     report(true);
 }
 
@@ -392,7 +399,7 @@ void ScrollView::report(bool zoom) {
         toldDepth_ = true;
         return;
     }
-    RefPtr<ScrollView> keep(this);  // a report may drop the last reference
+    KeepAlive self(this);  // a report may drop the last reference
     ++reportDepth_;
     struct Leave {
         int& depth;
@@ -530,6 +537,7 @@ void ScrollView::stopDeceleration() {
 }
 
 void ScrollView::deaccelerate(float dt) {
+    KeepAlive self(this);  // the scroll report may remove the view
     if (dragging_ || !container_) {
         stopDeceleration();
         return;
@@ -546,6 +554,7 @@ void ScrollView::deaccelerate(float dt) {
     position.x = std::clamp(position.x, minX, maxX);
     position.y = std::clamp(position.y, minY, maxY);
     setContentOffset(position, false);
+    if (!decelerating_ || !container_) return;  // the report stopped the fling (or removed the view)
     // An axis stops at its edge only when the content moves along it.
     const Vec2 now = container_->getPosition();
     const bool edgeX = scrollDistance_.x != 0 && (now.x <= minX || now.x >= maxX);

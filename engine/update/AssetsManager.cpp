@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/network/TransferOptions.h"
 #include "engine/platform/DirectoryList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
@@ -112,12 +115,11 @@ struct Transfer {
     ~Transfer() { curl_easy_cleanup(curl); }
 };
 
+// `total` bounds the whole transfer (version lists, sizes); 0: none.
 void commonOptions(CURL* c, const std::string& url, unsigned connect, unsigned total) {
+    applyCommonTransferOptions(c);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (connect) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect));
     if (total) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(total));
 }
@@ -134,27 +136,103 @@ size_t appendText(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// The package being downloaded: the part file, where a range request
+// resumes it, and what the first reply said about it. The part file is kept
+// after a failure only beside a note of its record, URL and whole size, so
+// that a resumed download can only ever continue the very same package.
+struct PartialDownload {
+    CURL* curl = nullptr;
+    FILE* out = nullptr;
+    std::string partPath, notePath;
+    std::string note;           // "record\turl\t" before the size
+    uint64_t resumeFrom = 0;    // bytes asked to be skipped (0: a fresh start)
+    uint64_t expected = 0;      // the whole package, 0 when the server gave no size
+    bool checked = false;       // the reply's status was looked at
+    bool refused = false;       // a reply that does not continue the part
+};
+
+bool readNote(const std::string& path, std::string* note, uint64_t* size) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) return false;
+    *note = line.substr(0, tab + 1);
+    char* end = nullptr;
+    *size = std::strtoull(line.c_str() + tab + 1, &end, 10);
+    return end && *end == '\0' && *size > 0;
+}
+
+// At the first body bytes: a resumed transfer must be a 206 continuing at
+// the part's end; a 200 starts the part over. The whole size goes into the
+// note, so that a later failure can resume.
+bool startPartial(PartialDownload* d) {
+    d->checked = true;
+    long code = 0;
+    curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_off_t length = -1;
+    curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (d->resumeFrom && code == 206) {
+        if (length <= 0 || d->resumeFrom + static_cast<uint64_t>(length) != d->expected) return false;
+        return true;
+    }
+    if (code != 200 && code != 0) return true;  // an HTTP error: performOk fails it
+    if (d->resumeFrom) {
+        // The server sent the whole package: start the part over.
+        if (!(d->out = std::freopen(d->partPath.c_str(), "wb", d->out))) return false;
+        d->resumeFrom = 0;
+    }
+    d->expected = length > 0 ? static_cast<uint64_t>(length) : 0;
+    if (d->expected) {
+        std::ofstream note(d->notePath, std::ios::trunc);
+        note << d->note << d->expected << "\n";
+    } else {
+        FileUtils::removeFile(d->notePath);
+    }
+    return true;
+}
+
 size_t writeFile(char* data, size_t size, size_t count, void* user) {
-    size_t written = std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+    auto* d = static_cast<PartialDownload*>(user);
+    if (!d->checked && !startPartial(d)) {
+        d->refused = true;
+        return 0;
+    }
+    size_t written = std::fwrite(data, size, count, d->out) * size;
     AssetsManager::notifyStep("download chunk");
     return written;
 }
 
 struct DownloadProgress {
-    AssetsManager* manager;
-    const std::atomic<bool>* cancel;
+    AssetsManager* manager = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
     int lastPercent = -1;
     std::function<void(double, double)> report;
+    double offset = 0;  // bytes a resumed transfer does not fetch again
+    // A stalled link: no byte for this many seconds ends the transfer (0: never).
+    unsigned stallSeconds = 0;
+    curl_off_t lastBytes = -1;
+    std::chrono::steady_clock::time_point lastByteAt;
 };
 
 int onTransferProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* p = static_cast<DownloadProgress*>(user);
     if (p->cancel->load()) return 1;  // aborts the transfer
+    // libcurl calls this at least once a second, bytes or not.
+    const auto at = std::chrono::steady_clock::now();
+    if (now != p->lastBytes) {
+        p->lastBytes = now;
+        p->lastByteAt = at;
+    } else if (p->stallSeconds && at - p->lastByteAt > std::chrono::seconds(p->stallSeconds)) {
+        return 1;
+    }
     if (total > 0) {
-        int percent = static_cast<int>(now * 100 / total);
+        // Reported over the whole package, the resumed part included.
+        const double whole = p->offset + static_cast<double>(total), done = p->offset + static_cast<double>(now);
+        int percent = static_cast<int>(done * 100 / whole);
         if (percent != p->lastPercent) {
             p->lastPercent = percent;
-            p->report(static_cast<double>(now), static_cast<double>(total));
+            p->report(done, whole);
         }
     }
     return 0;
@@ -374,29 +452,65 @@ void AssetsManager::update() {
 }
 
 bool AssetsManager::download(const std::string& zipPath) {
-    std::string part = zipPath + ".part";
-    FILE* out = std::fopen(part.c_str(), "wb");
-    if (!out) {
+    PartialDownload d;
+    d.partPath = zipPath + ".part";
+    d.notePath = zipPath + ".part.note";
+    d.note = jobRecord_ + "\t" + jobUrl_ + "\t";
+    // A part of this very package (its note says so) is resumed; any other
+    // is dropped.
+    std::string note;
+    uint64_t expected = 0;
+    struct stat st;
+    if (readNote(d.notePath, &note, &expected) && note == d.note && ::stat(d.partPath.c_str(), &st) == 0 &&
+        static_cast<uint64_t>(st.st_size) < expected) {
+        d.resumeFrom = static_cast<uint64_t>(st.st_size);
+        d.expected = expected;
+        d.out = std::fopen(d.partPath.c_str(), "ab");
+    } else {
+        FileUtils::removeFile(d.notePath);
+        d.out = std::fopen(d.partPath.c_str(), "wb");
+    }
+    if (!d.out) {
         downloading_ = false;  // before the report: its handler may start again
         reportError(AssetsManagerDelegate::kCreateFile);
         return false;
     }
     Transfer t;
-    DownloadProgress progress{this, &cancel_, -1, [this](double now, double total) { reportProgress(now, total); }};
-    commonOptions(t.curl, jobUrl_, connectTimeout_, downloadTimeout_);
+    d.curl = t.curl;
+    DownloadProgress progress;
+    progress.manager = this;
+    progress.cancel = &cancel_;
+    progress.report = [this](double now, double total) { reportProgress(now, total); };
+    // No bound on the whole transfer: a large package on a slow link takes
+    // its time. A link that stalls (no byte for the download time-out) ends
+    // it instead (the progress callback).
+    commonOptions(t.curl, jobUrl_, connectTimeout_, 0);
+    progress.stallSeconds = downloadTimeout_;
+    if (d.resumeFrom) curl_easy_setopt(t.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(d.resumeFrom));
     curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, writeFile);
-    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &d);
     curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, onTransferProgress);
     curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &progress);
+    progress.offset = static_cast<double>(d.resumeFrom);
     bool ok = t.curl && performOk(t.curl);
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok || std::rename(part.c_str(), zipPath.c_str()) != 0) {
-        FileUtils::removeFile(part);
+    ok = d.out && (std::fclose(d.out) == 0) && ok;
+    // Whole only at its announced size.
+    if (ok && d.expected && (::stat(d.partPath.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != d.expected))
+        ok = false;
+    if (!ok || std::rename(d.partPath.c_str(), zipPath.c_str()) != 0) {
+        // Kept for a resume when its size is known and it did not go wrong
+        // itself (a reply that does not continue it drops it).
+        if (d.refused || !d.expected || ::stat(d.partPath.c_str(), &st) != 0 ||
+            static_cast<uint64_t>(st.st_size) >= d.expected) {
+            FileUtils::removeFile(d.partPath);
+            FileUtils::removeFile(d.notePath);
+        }
         downloading_ = false;
         if (!cancel_) reportError(AssetsManagerDelegate::kNetwork);
         return false;
     }
+    FileUtils::removeFile(d.notePath);
     notifyStep("download complete");
     UserDefaults::instance().setStringForKey(kDownloadedVersionKey, jobRecord_);
     notifyStep("record downloaded");
@@ -424,12 +538,14 @@ void AssetsManager::downloadAndUnpack() {
     std::string staging = storagePath_ + kStagingName;
     FileUtils::removeDirectory(staging);
     std::string error;
+    struct stat zipStat;
+    const uint64_t zipBytes = ::stat(zipPath.c_str(), &zipStat) == 0 ? static_cast<uint64_t>(zipStat.st_size) : 0;
     UnzipStatus status = unzipArchive(zipPath, staging,
                                       [this](int done, int total) {
                                           notifyStep("unpack entry");
                                           reportUncompress(done, total);
                                       },
-                                      &error);
+                                      &error, unzipLimitsFor(zipBytes));
     if (status != UnzipStatus::Ok) {
         log("AssetsManager: %s", error.c_str());
         FileUtils::removeDirectory(staging);

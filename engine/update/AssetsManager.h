@@ -65,7 +65,13 @@ public:
     const std::string& getStoragePath() const { return storagePath_; }
     const std::string& getPatchPath() const { return patchPath_; }
 
-    // Seconds; a connection time-out of 0 keeps libcurl's default.
+    // Seconds; a connection time-out of 0 keeps libcurl's default. The read
+    // time-out bounds a whole version-list or size request; the download
+    // time-out is the longest a package download may go without a byte (a
+    // download has no bound as a whole: a large package on a slow link
+    // takes its time). A download that fails keeps its part file when the
+    // server gave its size, and the next update resumes it with a range
+    // request (a server that answers with the whole package starts it over).
     void setConnectionTimeout(unsigned seconds) { connectTimeout_ = seconds; }
     unsigned getConnectionTimeout() const { return connectTimeout_; }
     void setTimeoutForRead(unsigned seconds) { readTimeout_ = seconds; }

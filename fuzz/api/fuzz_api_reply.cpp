@@ -1,12 +1,10 @@
 // Any bytes as a server reply: the enciphered and compressed reply paths
-// and the push stream's hand-over must neither crash nor read out of bounds,
-// and the hand-over must lose or invent no byte; a reply that deciphers
-// enciphers back to itself.
+// must neither crash nor read out of bounds; a reply that deciphers
+// enciphers back to itself. (The push stream has a target of its own.)
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "api/PushStream.h"
 #include "api/gameAPI/ReplyCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,9 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         api::inflatePayload(bytes, &out);
     }
 
-    std::string buffer = bytes;
-    std::string handed = api::takeCompleteObjects(&buffer);
-    bool hadBrace = bytes.find('}') != std::string::npos;
-    if (hadBrace ? handed + buffer != bytes : (handed != bytes || buffer != bytes)) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // that silence them (quality level 1, skill effects off).
 #include <gtest/gtest.h>
 
+#include "ani/CComEffNode.h"
 #include "ani/ComEffPart.h"
 #include "engine/base/Values.h"
 #include "host/HostServices.h"
@@ -65,7 +66,7 @@ protected:
         });
     }
     void TearDown() override {
-        an::setComEffPartFactory(nullptr);
+        an::setComEffPartFactory(an::makeComEffNodePart);  // the default, for the tests after these
         varn::VeZOVAZOvazudu::purge();
         PlayFixture::TearDown();
     }

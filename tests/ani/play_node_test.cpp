@@ -260,3 +260,74 @@ TEST_F(Node, ReplayedSubActionWindowsPauseSpeedUpAndStopWithTheActor) {
         advance(30, 10);  // nothing left running
     }
 }
+
+namespace {
+
+// An effect handler that takes its actor out of the scene, or rebuilds it,
+// from inside the pass that steps the actor's parts.
+an::CCAniNode* gActor = nullptr;
+int gMode = 0;
+int gEffectCalls = 0;
+int actOnActor(lua_State*) {
+    an::CCAniNode* actor = gActor;
+    if (!actor) return 0;
+    ++gEffectCalls;
+    if (gMode == 0) {
+        gActor = nullptr;
+        actor->removeFromParent();  // its last owner: the node goes now
+    } else if (gMode == 1) {
+        actor->Reload(0, -1, -1);
+    } else {
+        actor->play("hit", 0, 0);
+    }
+    return 0;
+}
+
+// No end call-back (the action has no length): only the pass keeps the
+// actor alive. The effect track comes first, so parts step after the call.
+const char* kEffectActor = R"({"ver": "1.0", "fps": 10, "type": "ani",
+  "arm": {"name": "fx", "nodes": [
+    {"name": "eff_fx", "img": "body.png", "v": 1, "type": 1, "cX": 1, "cY": 1},
+    {"name": "body", "img": "body.png", "v": 1, "type": 1, "cX": 1, "cY": 1},
+    {"name": "arm", "img": "arm.png", "v": 1, "type": 1, "cX": 1, "cY": 1}]},
+  "ani": {"actions": {
+    "hit": {"name": "hit", "fr": 0, "data": {
+      "eff_fx": [{"fi": 0, "v": 1, "x": 0, "y": 0}, {"fi": 2, "v": 1, "x": 5, "y": 0, "ff": 1, "fn": 1, "lp": 0}],
+      "body": [{"fi": 0, "v": 1, "x": 0, "y": 0, "cX": 1, "cY": 1, "a": 100}, {"fi": 9, "v": 1, "x": 90, "y": 0, "a": 20}],
+      "arm": [{"fi": 0, "v": 1, "x": 0, "y": 0, "r": 0}, {"fi": 9, "v": 1, "x": 90, "y": 0, "r": 90}]}}}},
+  "ani_sub": {}})";
+
+}  // namespace
+
+TEST_F(Node, AnEffectHandlerMayDropRebuildOrReplayItsActorMidPass) {
+    const std::string folder = writeActor("fx", kEffectActor, kFrames);
+    lua_pushcfunction(L, actOnActor);
+    lua_setglobal(L, "actOnActor");
+    ASSERT_EQ(luaL_loadstring(L, "return function() actOnActor() end"), 0);
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "dropped" : mode == 1 ? "rebuilt" : "replayed");
+        an::CCAniNode* actor = addNode(folder);
+        ASSERT_NE(actor, nullptr);
+        lua_pushvalue(L, -1);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+        const int handler = engine::script::registerHandler(L, -1);
+        lua_pop(L, 1);
+        pool.drain();  // the scene is the actor's only owner
+        gActor = actor;
+        gMode = mode;
+        gEffectCalls = 0;
+        ASSERT_TRUE(actor->play("hit", 0, handler));
+        pool.drain();  // the tracks are held by the actor alone
+        advance(12, 10);
+        EXPECT_GE(gEffectCalls, 1);
+        if (mode == 0) {
+            EXPECT_EQ(gActor, nullptr);
+            EXPECT_TRUE(scene->getChildren().empty());
+        } else {
+            EXPECT_EQ(actor->getParent(), scene);
+            actor->removeFromParent();
+        }
+        gActor = nullptr;
+    }
+    lua_pop(L, 1);
+}

@@ -118,3 +118,27 @@ TEST_F(Script, SpriteFunctionsFromFramesAndFiles) {
         assert(target:isVisible())
     )"), "");
 }
+
+// A version 1.2 actor's effect folders reach the script as an Array of
+// String objects, as the other node lists do.
+TEST_F(Script, EffectFoldersComeAsAnArrayOfStrings) {
+    scratch.write("caster/com/slash/eff.json", R"({"ani_s": {"imgs": ["f0.png"], "fr": 1}, "fps": 10})");
+    scratch.write("caster/com/slash/eff.plist", play_test::atlasPlist({"f0.png"}, "eff.png"));
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    ASSERT_TRUE(engine::savePNG(scratch.file("caster/com/slash/eff.png"), rgba.data(), 4, 4, 4, false));
+    const std::vector<std::string> searchPaths = engine::FileUtils::instance().getSearchPaths();
+    engine::FileUtils::instance().addSearchPath(scratch.path(), true);
+    writeActor("caster", R"({"ver": "1.2", "fps": 10, "type": "com",
+      "arm": {"name": "hero", "nodes": [{"name": "eff_a", "img": "slash", "v": 1, "type": 3}]},
+      "ani": {"actions": {"cast": {"name": "cast", "fr": 2, "data": {
+        "eff_a": [{"fi": 0, "v": 1, "ff": 0, "fn": 1, "lp": 0}]}}}}, "ani_sub": {}})",
+               {"body.png"});
+    EXPECT_EQ(run(R"(
+        local node = CCAniNode:create("caster", function() end, true, false, -1, -1)
+        local paths = node:getAllEffectsPath()
+        assert(paths:count() == 1, "one folder")
+        assert(paths:objectAtIndex(0):getValue() == "caster/com/slash", paths:objectAtIndex(0):getValue())
+        assert(paths:objectAtIndex(1) == nil)
+    )"), "");
+    engine::FileUtils::instance().setSearchPaths(searchPaths);
+}

@@ -13,6 +13,7 @@
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
+#include "engine/network/WebSocket.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/script/ScriptHandlers.h"
 #include "pack/des.h"
@@ -114,6 +115,29 @@ TEST_F(GameApiTest, PlainRequestsDeliverTagBodyCodeAndErrorOnce) {
     EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers);
 }
 
+// Replies a server compresses with HTTP's own content encoding reach the
+// script decoded; one cut off, or past "http_max_reply_mb", reaches it with
+// an empty body and the reason as error text.
+TEST_F(GameApiTest, EncodedCutOffAndOversizedRepliesReachTheScriptAsTheyShould) {
+    engine::Settings::instance().set("http_max_reply_mb", "1");
+    run("local s = GameAPI:Get()"
+        " s:scriptHttpRequest('gz', '" + url("/gzip/zipped/words") + "', record)"
+        " s:scriptHttpRequest('cut', '" + url("/gzipcut/a/reply/long/enough/to/cut/in/two") + "', record)"
+        " s:scriptHttpRequest('big', '" + url("/bigstream/2000000") + "', record)");
+    ASSERT_TRUE(waitForCalls(3));
+    engine::Settings::instance().set("http_max_reply_mb", "64");
+    std::map<std::string, int> byTag;
+    for (int i = 1; i <= calls(); ++i) byTag[field(i, "tag")] = i;
+    ASSERT_EQ(byTag.size(), 3u);
+    EXPECT_EQ(field(byTag.at("gz"), "body"), "zipped/words");
+    EXPECT_EQ(field(byTag.at("gz"), "err"), "");
+    EXPECT_EQ(field(byTag.at("cut"), "body"), "");
+    EXPECT_NE(field(byTag.at("cut"), "err").find("cut off"), std::string::npos) << field(byTag.at("cut"), "err");
+    EXPECT_EQ(field(byTag.at("big"), "body"), "");
+    EXPECT_NE(field(byTag.at("big"), "err").find("http_max_reply_mb"), std::string::npos);
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers);
+}
+
 TEST_F(GameApiTest, EncipheredRepliesAreCheckedAndBadOnesEndInTheErrorCompletion) {
     struct Case {
         const char* tag;
@@ -184,11 +208,42 @@ TEST_F(GameApiTest, EncipheredBodiesMatchOpenSsl) {
     }
 }
 
-// The push channel as scripts use it: every batch of complete objects, then
+// Every padding byte is checked, not only the last: plain texts enciphered
+// as they are (the cipher itself is checked against OpenSSL above).
+TEST_F(GameApiTest, EveryPaddingByteMustHoldThePaddingLength) {
+    const struct {
+        std::string plain;
+        bool ok;
+        const char* name;
+    } cases[] = {
+        {std::string("abcde\3\3\3", 8), true, "three bytes of 3"},
+        {std::string("abcde\1\3\3", 8), false, "the first padding byte differs"},
+        {std::string("abcdef\3\3", 8), false, "a text byte where padding belongs"},
+        {std::string("abcdefgh\x08\x08\x08\x07\x08\x08\x08\x08", 16), false, "a whole block, one byte off"},
+        {std::string("abcdefgh\x08\x08\x08\x08\x08\x08\x08\x08", 16), true, "a whole block of padding"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string body = c.plain;
+        char k[8], iv[8];
+        std::memcpy(k, kKey, 8);
+        api::deriveInitialVector(kKey, mask().data(), iv);
+        cbc_crypt(k, &body[0], static_cast<unsigned>(body.size()), 0, iv);
+        const std::string sent = body;
+        const api::DecipherStatus status = api::decipherBody(&body, kKey, mask().data());
+        EXPECT_EQ(status, c.ok ? api::DecipherStatus::Ok : api::DecipherStatus::BadPadding) << c.name;
+        if (c.ok) EXPECT_EQ(body, c.plain.substr(0, c.plain.size() - size_t(c.plain.back()))) << c.name;
+        else EXPECT_EQ(body, sent) << c.name;
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
+}
+
+// The push stream as scripts take it: every batch of complete objects, then
 // the rest with the status and the end's error text, reach the one handler,
 // which is released after the last call only.
-TEST_F(GameApiTest, PushRepliesReachTheScriptBatchByBatchUntilTheEnd) {
-    run("GameAPI:Get():scriptPushHttpRequest('feed', '" +
+TEST_F(GameApiTest, PushStreamsReachTheScriptBatchByBatchUntilTheEnd) {
+    run("GameAPI:Get():scriptPushHttpStream('feed', '" +
         url("/stream/300/" "{\"a\":1}{\"b\":2}{\"c\"" "/" ":3}") + "', record)");
     engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
@@ -211,6 +266,48 @@ TEST_F(GameApiTest, PushRepliesReachTheScriptBatchByBatchUntilTheEnd) {
     EXPECT_EQ(field(calls(), "err"), "pushclient disconnected!");
     EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers) << "released after the end";
     CCPushClient::destroyInstance();
+}
+
+// A push request's handler runs once, with the first hand-over (a long-poll
+// script re-issues its request from there), and is released.
+TEST_F(GameApiTest, APushRequestCallsItsHandlerOnce) {
+    run("GameAPI:Get():scriptPushHttpRequest('poll', '" +
+        url("/stream/300/" "{\"a\":1}" "/" "{\"b\":2}" "/" "{\"c\":3}") + "', record)");
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] {
+        scheduler->tick(1.0f / 60);
+        return calls() > 0 && CCPushClient::getInstance()->pendingCount() == 0;
+    }));
+    for (int i = 0; i < 10; ++i) {  // later hand-overs have run
+        scheduler->tick(1.0f / 60);
+        engine::drainMainThreadTasks();
+    }
+    ASSERT_EQ(calls(), 1);
+    EXPECT_EQ(field(1, "tag"), "poll");
+    EXPECT_EQ(field(1, "body"), "{\"a\":1}");
+    EXPECT_EQ(field(1, "code"), "0");
+    EXPECT_EQ(engine::script::handlerCount(lua()->getState()), baseHandlers) << "released after its call";
+    CCPushClient::destroyInstance();
+}
+
+// At shutdown every network worker stops before the process goes on to free
+// what they report to: with an HTTP request, a push request and a WebSocket
+// in flight, no worker is left once the world has shut down.
+TEST_F(GameApiTest, ShutdownStopsTheNetworkWorkersWithRequestsInFlight) {
+    varn_test::LocalWebSocketServer sockets;
+    run("local s = GameAPI:Get()"
+        " s:scriptHttpRequest('held', '" + url("/hold") + "', record)"
+        " s:scriptPushHttpRequest('push', '" + url("/hold") + "', record)"
+        " socket = WebSocket:create('" + sockets.url("/echo") + "')");
+    ASSERT_TRUE(varn_test::pumpMainThreadUntil([] {
+        return engine::WebSocket::liveConnections() == 1 && CCPushClient::runningThreadCount() == 1;
+    }));
+    EXPECT_EQ(engine::HttpClient::getInstance()->pendingCount(), 1u);
+    varn::Singleton<varn::World>::Instance()->shutdown();
+    EXPECT_FALSE(engine::HttpClient::hasInstance());
+    EXPECT_EQ(CCPushClient::runningThreadCount(), 0);
+    EXPECT_EQ(engine::WebSocket::liveConnections(), 0u);
+    EXPECT_EQ(engine::pendingMainThreadTasks(), 0u) << "what they handed back is released";
 }
 
 TEST_F(GameApiTest, RefusedRequestsReleaseTheirHandler) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "api/CCPushClient.h"
+#include "api/PushStream.h"
+#include "engine/base/Settings.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
 #include "support/LocalHttpServer.h"
@@ -72,12 +75,36 @@ TEST_F(PushClientTest, CompleteObjectsGoOverWhileTheStreamRunsAndTheRestAtItsEnd
     EXPECT_TRUE(CCPushClient::getInstance()->isDispatcherPaused());
 }
 
-TEST_F(PushClientTest, TextWithoutABraceIsHandedOverAndKept) {
-    push(server.url("/stream/300/abc/def"), "1:x");
+// Each byte reaches the handler once: an object cut between two chunks goes
+// over whole when it is complete, text without an object's end only with the
+// transfer's end.
+TEST_F(PushClientTest, EveryByteIsHandedOverOnceAndOnlyWholeObjectsWhileTheStreamRuns) {
+    push(server.url("/stream/300/" "{\"a\":" "/" "1}{\"b\":2}"), "1:cut");
+    push(server.url("/stream/300/abc/def"), "2:plain");
+    ASSERT_TRUE(runUntilFinals(2));
+    std::map<std::string, std::string> joined;
+    for (auto& h : got) {
+        joined[h.tag] += h.text;
+        if (h.error.empty()) {
+            EXPECT_EQ(h.text.back(), '}') << "a running stream hands over whole objects: " << h.text;
+        }
+    }
+    EXPECT_EQ(joined["1:cut"], "{\"a\":1}{\"b\":2}");
+    EXPECT_EQ(joined["2:plain"], "abcdef");
+    EXPECT_EQ(got.back().text, "abcdef") << "text without an object's end comes once, at the end";
+}
+
+// A stream that never closes its object is stopped at the setting's bound
+// and ends with an error; it never reaches the script in pieces.
+TEST_F(PushClientTest, AnObjectThatNeverEndsStopsTheTransferAtTheBound) {
+    Settings::instance().set("push_max_partial_kb", "1");
+    const std::string open = "{\"a\":\"" + std::string(700, 'x');
+    push(server.url("/stream/100/" + open + "/" + std::string(700, 'y') + "/" + std::string(700, 'z')), "1:long");
     ASSERT_TRUE(runUntilFinals(1));
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got.front().text, "abc");
-    EXPECT_EQ(got.back().text, "abcdef");  // the buffer keeps text without a "}"
+    Settings::instance().set("push_max_partial_kb", "1024");
+    ASSERT_EQ(got.size(), 1u) << got.front().text;
+    EXPECT_NE(got[0].error.find("push_max_partial_kb"), std::string::npos) << got[0].error;
+    EXPECT_EQ(got[0].text, open) << "what was held, once";
 }
 
 TEST_F(PushClientTest, EmptyStreamsAndUnreachableServersEndWithOneHandOver) {
@@ -172,4 +199,31 @@ TEST_F(PushClientTest, DestroyingTheClientEndsItsThreadAndReleasesItsTransfer) {
     EXPECT_TRUE(varn_test::pumpMainThreadUntil(
         [&] { return request->referenceCount() == 1 && CCPushClient::runningThreadCount() == 0; }, 20))
         << "references left: " << request->referenceCount() << ", threads " << CCPushClient::runningThreadCount();
+}
+
+// The splitter alone: every cut of a stream hands over the same objects,
+// each byte once, with "}" inside strings and escapes taken as text.
+TEST(PushStreamSplitter, EveryCutOfAStreamGivesTheSameObjects) {
+    const std::string stream = " {\"a\":\"}\\\"}\"}\n[1]{\"b\":{\"c\":[2,{}]}}x}tail{";
+    // The objects end after: {"a":"}\"}"} ... {"b":...}} ... the stray "}"
+    const std::vector<std::string> ends = {" {\"a\":\"}\\\"}\"}", "\n[1]{\"b\":{\"c\":[2,{}]}}", "x}"};
+    int cuts = 0;
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        api::PushStreamSplitter s(1 << 20);
+        std::string handed;
+        ASSERT_TRUE(s.feed(stream.data(), cut));
+        handed += s.takeComplete();
+        ASSERT_TRUE(s.feed(stream.data() + cut, stream.size() - cut));
+        handed += s.takeComplete();
+        EXPECT_EQ(handed, ends[0] + ends[1] + ends[2]) << "cut at " << cut;
+        EXPECT_EQ(s.takeRest(), "tail{");
+        ++cuts;
+    }
+    EXPECT_EQ(cuts, static_cast<int>(stream.size()) + 1);
+
+    api::PushStreamSplitter bounded(4);
+    EXPECT_TRUE(bounded.feed("{\"a\"", 4));
+    EXPECT_FALSE(bounded.feed(":", 1)) << "5 bytes held without an end";
+    EXPECT_TRUE(bounded.feed("}", 1));
+    EXPECT_EQ(bounded.takeComplete(), "{\"a\"}");
 }

@@ -12,6 +12,8 @@
 #include "shared/Hash.h"
 #include "audio/lua_audio.h"
 #include "engine/director/Director.h"
+#include "engine/layout/LayoutAnimationManager.h"
+#include "engine/layout/LayoutReader.h"
 #include "host/HostServices.h"
 #include "engine/scene/Scene.h"
 #include "fmodex/output.h"
@@ -112,6 +114,33 @@ TEST_F(AudioScript, FrameLoopUpdatesAudioAfterDrawing) {
         EXPECT_EQ(witness->seenAtDraw, before) << "no update before the frame is drawn";
         EXPECT_EQ(fmodex::updateCount(), before + 1) << "one update per drawn frame";
     }
+    engine::Director::destroyInstance();
+}
+
+// A timeline's sound key frame plays the effect at its gain, pitch and pan
+// when the timeline reaches it.
+TEST_F(AudioScript, TimelineSoundKeysPlayThroughTheEffects) {
+    engine::Director* director = engine::Director::getInstance();
+    installHostFrameHooks(director);
+    dir.write("chime.layout",
+              "layout 1\nnode Node as root\nend\nsequence in length 0.5\n  sounds\n"
+              "    key 0.1 \"ping.wav\" 2 -0.5 0.5\n  end\nend\n");
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    engine::LayoutReader* reader = engine::LayoutReader::create();
+    engine::Node* root = reader->readNodeGraphFromFile(dir.file("chime.layout"));
+    ASSERT_NE(root, nullptr);
+    scene->addChild(root);
+    reader->getAnimationManager()->runAnimationsForSequenceNamed("in");
+    for (int i = 0; i < 3; ++i) director->step(1.0f / 60);
+    EXPECT_EQ(soundingFrames(ear.listen(100)), 0) << "not before its time";
+    for (int i = 0; i < 6; ++i) director->step(1.0f / 60);
+    const std::vector<float> heard = ear.listen(30000);
+    EXPECT_FLOAT_EQ(heard[0], 0.125f);   // 0.25 at gain 0.5, on the left
+    EXPECT_FLOAT_EQ(heard[1], 0.0625f);  // pan -0.5: the right half of it
+    EXPECT_NEAR(static_cast<double>(soundingFrames(heard)), 10000, 2);  // pitch 2: half the length
+    // the pan was for that play only
+    EXPECT_FLOAT_EQ(FmodAudioEngine::soundsBuffer.at(_Hash("ping.wav"))->getPan(), 0.5f);
     engine::Director::destroyInstance();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Values.h"
+#include "engine/base/ScriptEngine.h"
 #include "engine/script/ScriptHandlers.h"
 
 using engine::Vec2;
@@ -128,12 +129,44 @@ TEST_F(Actions, CallFuncNDDCallsWithTargetAndArgumentsAndCopiesOwnTheirHandler) 
     EXPECT_STREQ(lua_tostring(L, -1), "true,x,7");
     lua_pop(L, 2);
 
-    // handler 0: nothing to call, nothing to release
     engine::RefPtr<varn::CCCallFuncNDD> silent(varn::CCCallFuncNDD::create(0, nullptr));
-    silent->execute();
-    EXPECT_EQ(silent->clone()->getHandler(), 0);
     EXPECT_EQ(silent->getClassTypeInfo(), action->getClassTypeInfo());
     EXPECT_NE(action->getClassTypeInfo(), 0u);
+}
+
+namespace {
+// Counts what native code asks of the script runtime.
+class RecordingScriptEngine : public engine::ScriptEngine {
+public:
+    int executeString(const char*) override { return 0; }
+    int executeScriptFile(const char*) override { return 0; }
+    int executeGlobalFunction(const char*) override { return 0; }
+    int executeWithArgs(int, engine::Array*) override { return ++calls, 0; }
+    int executeWithTargetAndArgs(int, engine::Ref*, engine::Array*) override { return ++calls, 0; }
+    void releaseHandler(int) override { ++releases; }
+    int copyHandler(int handler) override { return ++copies, handler + 100; }
+    int calls = 0, releases = 0, copies = 0;
+};
+}  // namespace
+
+// Handler 0 stands for "no handler": nothing is called, copied or released.
+TEST(CallFuncNDD, HandlerZeroAsksNothingOfTheScripts) {
+    auto* recorder = new RecordingScriptEngine();
+    engine::ScriptEngineManager::instance().setScriptEngine(recorder);
+    {
+        engine::AutoreleasePool pool;
+        varn::CCCallFuncNDD* silent = varn::CCCallFuncNDD::create(0, nullptr);
+        silent->execute();
+        EXPECT_EQ(silent->clone()->getHandler(), 0);
+        varn::CCCallFuncNDD* called = varn::CCCallFuncNDD::create(5, nullptr);
+        called->execute();
+        EXPECT_EQ(called->clone()->getHandler(), 105);
+    }
+    // the handler 5 and its copy were called once and released with their actions
+    EXPECT_EQ(recorder->calls, 1);
+    EXPECT_EQ(recorder->copies, 1);
+    EXPECT_EQ(recorder->releases, 2);
+    engine::ScriptEngineManager::instance().removeScriptEngine();
 }
 
 TEST_F(Actions, SchedulerExtRunsOnlyWhenTicked) {

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include <cmath>
-
 #include "effects/CCBlade.h"
 #include "engine/base/Ref.h"
 #include "engine/director/Director.h"
@@ -107,6 +105,38 @@ TEST_F(Blade, FarPointsAreFilledTenUnitsApart) {
     for (int i = 0; i < 20; ++i) blade->push(Vec2(25 + 40.0f * static_cast<float>(i + 1), 9.9f));
     EXPECT_EQ(blade->getPath().size(), 50u);  // never more than the limit
     EXPECT_TRUE(near(blade->getPath()[0], Vec2(825, 9.9f)));
+}
+
+// Ten units is the first distance that is filled: a point 9.9 away is
+// added alone, one 10 away with the point halfway.
+TEST_F(Blade, TheFillStartsAtExactlyTenUnits) {
+    const struct {
+        float distance;
+        size_t added;
+    } cases[] = {{9.99f, 1}, {10, 2}, {19.99f, 2}, {20, 3}};
+    int n = 0;
+    for (const auto& c : cases) {
+        blade->popup(1000);
+        blade->push(Vec2(0, 0));
+        blade->push(Vec2(0, c.distance));
+        EXPECT_EQ(blade->getPath().size(), 1 + c.added) << c.distance;
+        EXPECT_TRUE(near(blade->getPath()[0], Vec2(0, c.distance))) << c.distance;
+        ++n;
+    }
+    EXPECT_EQ(n, 4);
+}
+
+// Near pushes keep the newest points within the limit too, dropping the
+// oldest.
+TEST_F(Blade, NearPushesDropTheOldestPastTheLimit) {
+    for (int i = 0; i < 60; ++i) {
+        blade->push(Vec2(5.0f * float(i), 0));
+        ASSERT_LE(blade->getPath().size(), 50u) << "push " << i;  // before the strip outgrows its arrays
+    }
+    ASSERT_EQ(blade->getPath().size(), 50u);
+    EXPECT_TRUE(near(blade->getPath().front(), Vec2(5 * 59, 0)));
+    EXPECT_TRUE(near(blade->getPath().back(), Vec2(5 * 10, 0)));
+    EXPECT_LE(blade->stripVertexCount(), blade->getVertices().size());
 }
 
 // A push from far away makes only the points the limit keeps, and a point

@@ -3,6 +3,9 @@
 // playing its effect part through the default factory.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "ani/CAniNodeCacheManager.h"
 #include "ani/ComEffPart.h"
 #include "EffectsFixture.h"
@@ -85,16 +88,16 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
         float speed = 1;
     } cases[] = {
         // start 3, count 20: 3..11, then the rest of 11 wraps and, running to the end, plays 0..11
-        {"mode 4", entry(3, 20, 4), {-1, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
-        {"mode 0", entry(10, 8, 0), {-1, 10, 11, -1, 0, 1, 2, 3, 4, 5, -1}},
-        {"mode 1, count 3", entry(5, 3, 1), {-1, 5, -1, 0, -1, 0, -1}},
-        {"mode 1, count 1", entry(5, 1, 1), {-1, 5, -1}},
+        {"mode 4", entry(3, 20, 4), {3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
+        {"mode 0", entry(10, 8, 0), {10, 11, 0, 1, 2, 3, 4, 5, -1}},
+        {"mode 1, count 3", entry(5, 3, 1), {5, 0, -1}},
+        {"mode 1, count 1", entry(5, 1, 1), {5, -1}},
         // the same segment three times over (its action is run again)
         {"mode 0, three rounds", entry(0, 36, 0),
-         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-          -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}},
         {"mode 0, two rounds at double speed", entry(4, 24, 0),
-         {-1, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, 0, 1, 2, 3, -1}, 2},
+         {4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, -1}, 2},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -107,6 +110,79 @@ TEST_F(EffectsFixture, SegmentsPlayTheirFramesInOrderWithWrapArounds) {
         ++n;
     }
     EXPECT_EQ(n, 6);
+}
+
+// At a tick rate a multiple of the effect's rate every frame shows for one
+// whole period, at wrap-arounds and between entries too (no tick of the
+// empty start frame between two segments).
+TEST_F(EffectsFixture, EveryFrameShowsForOneFullPeriodAcrossSegmentBoundaries) {
+    using Runs = std::vector<std::pair<int, int>>;  // frame, ticks in a row
+    const struct {
+        const char* name;
+        int fps, ticksPerSecond;
+        an::EffInfoList list;
+        Runs runs;
+    } cases[] = {
+        // frame 5, then frame 0 for one full period twice
+        {"mode 1, count 3 at 10 fps", 10, 60, {entry(5, 3, 1)}, {{5, 6}, {0, 12}}},
+        {"wrap-around at 8 fps", 8, 64, {entry(10, 4, 0)}, {{10, 8}, {11, 8}, {0, 8}, {1, 8}}},
+        {"entries without a delay", 10, 60, {entry(0, 2, 0), entry(7, 1, 0), entry(7, 1, 0)},
+         {{0, 6}, {1, 6}, {7, 12}}},
+    };
+    for (const auto& c : cases) {
+        writeEffect("fx/tick" + std::to_string(c.fps), 12, c.fps);
+        an::CComEffNode* node = effectNode("fx/tick" + std::to_string(c.fps));
+        node->play(c.list, 1);
+        Runs runs;
+        for (int i = 0; i < 400 && node->isVisible(); ++i) {
+            step(1.0f / float(c.ticksPerSecond));
+            if (!node->isVisible()) break;
+            const int frame = shownFrame(node);
+            if (runs.empty() || runs.back().first != frame) runs.emplace_back(frame, 0);
+            ++runs.back().second;
+        }
+        EXPECT_EQ(runs, c.runs) << c.name;
+        node->removeFromParent();
+    }
+}
+
+// What each tick shows (-2 while the node is hidden) for lists that test an
+// entry's visibility after its delay and not without one, a speed that is
+// not above 0, and entries of no frames. 8 fps at 64 ticks per second:
+// eight ticks a frame.
+TEST_F(EffectsFixture, VisibilitySpeedAndEmptyEntriesTickByTick) {
+    using Runs = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* name;
+        an::EffInfoList list;
+        float speed;
+        Runs runs;
+    } cases[] = {
+        {"an entry's visibility applies after its delay", {entry(0, 1, 0, 0.125f, false)}, 1, {{-1, 7}, {-2, 41}}},
+        {"an entry without a delay keeps the node's visibility",
+         {entry(0, 1, 0, 0.125f, true), entry(3, 1, 0, 0, false)}, 1, {{-1, 7}, {0, 8}, {3, 8}, {-2, 25}}},
+        {"speed 0 plays at speed 1", {entry(0, 2, 0)}, 0, {{0, 8}, {1, 8}, {-2, 32}}},
+        {"a negative speed plays at speed 1", {entry(0, 2, 0)}, -3, {{0, 8}, {1, 8}, {-2, 32}}},
+        {"an entry of no frames is skipped", {entry(3, 0, 0), entry(5, 1, 0)}, 1, {{5, 8}, {-2, 40}}},
+    };
+    writeEffect("fx/ticks", 12, 8);
+    int n = 0;
+    for (const auto& c : cases) {
+        an::CComEffNode* node = effectNode("fx/ticks");
+        node->play(c.list, c.speed);
+        EXPECT_FLOAT_EQ(node->getPlaySpeed(), c.speed > 0 ? c.speed : 1) << c.name;
+        Runs runs;
+        for (int i = 0; i < 48; ++i) {
+            step(1.0f / 64);
+            const int shown = node->isVisible() ? shownFrame(node) : -2;
+            if (runs.empty() || runs.back().first != shown) runs.emplace_back(shown, 0);
+            ++runs.back().second;
+        }
+        EXPECT_EQ(runs, c.runs) << c.name;
+        node->removeFromParent();
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
 }
 
 TEST_F(EffectsFixture, EachFrameShowsFromItsOwnStartTime) {
@@ -140,7 +216,7 @@ TEST_F(EffectsFixture, ListsSkipEntriesPastTheEndAndWaitTheirDelays) {
     EXPECT_GE(framesBeforeFirst, 10);
     EXPECT_LE(framesBeforeFirst, 12);
     EXPECT_EQ(shownFrame(node), 0);
-    EXPECT_EQ(record(node, 0.05f), (std::vector<int>{0, 1, -1, 7, -1}));
+    EXPECT_EQ(record(node, 0.05f), (std::vector<int>{0, 1, 7, -1}));
     EXPECT_EQ(node->getPlayIndex(), 2);
 }
 
@@ -215,7 +291,7 @@ TEST_F(EffectsFixture, VersionTwelveActorPlaysItsEffectPart) {
     EXPECT_EQ(part->getOwnerName(), "hero");
     EXPECT_EQ(actor->getAllEffectsPath(), std::vector<std::string>{"hero/com/slash"});
     ASSERT_TRUE(actor->play("cast", 0, 0));
-    EXPECT_EQ(record(part, 0.1f), (std::vector<int>{-1, 1, 2, 3, -1}));
+    EXPECT_EQ(record(part, 0.1f), (std::vector<int>{1, 2, 3, -1}));
 }
 
 TEST_F(EffectsFixture, FramesMissingFromTheListOrTheAtlasAreLeftOut) {
@@ -226,5 +302,5 @@ TEST_F(EffectsFixture, FramesMissingFromTheListOrTheAtlasAreLeftOut) {
     an::CComEffNode* node = effectNode("fx/short");
     ASSERT_TRUE(node->isInitialised());
     node->play({entry(0, 6, 0)}, 1);
-    EXPECT_EQ(record(node, 0.1f), (std::vector<int>{-1, 0, 2, -1}));
+    EXPECT_EQ(record(node, 0.1f), (std::vector<int>{0, 2, -1}));
 }

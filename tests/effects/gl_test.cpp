@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <cstring>
 
 #include "ani/CAniNodeCacheManager.h"
 #include "ani/CCAniSprite.h"
@@ -20,6 +22,9 @@
 #include "engine/sprites/Sprite.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
+#include "script/luaVarn.h"
+#include "engine/script/LuaBinding.h"
+#include "engine/script/LuaStack.h"
 #include "support/GLTestSupport.h"
 
 namespace render_test {
@@ -86,6 +91,13 @@ protected:
         for (int k = 0; k < 4; ++k)
             if (near(c, colours[k], 3)) return k;
         return -1;
+    }
+    // The node alone on the scene, at its centre, drawn.
+    void showAlone(Node* node) {
+        scene->removeAllChildren();
+        node->setPosition(128, 128);
+        scene->addChild(node);
+        frame();
     }
     std::vector<std::string> saved;
 };
@@ -165,12 +177,52 @@ TEST_F(EffectsGL, TextureBlurSpreadsTheBandAndKeepsItUpright) {
         for (int x = 0; x < 32; ++x) rgba[size_t(y * 32 + x) * 4 + 1] = rgba[size_t(y * 32 + x) * 4 + 2] = 0;
     Sprite* redTop = varn::TextureBlur::create(TextureCache::instance().addImage(writePNG("red.png", 32, 32, rgba)), 4);
     ASSERT_NE(redTop, nullptr);
-    scene->removeAllChildren();
-    redTop->setPosition(128, 128);
-    scene->addChild(redTop);
-    frame();
+    showAlone(redTop);
     EXPECT_TRUE(near(pixel(128, 140), Color4B(255, 0, 0, 255), 6));
     EXPECT_TRUE(near(pixel(128, 116), kWhite, 6));
+}
+
+// Without a step (from C++ or from a script) the blur takes one texel per
+// tap: the same picture as step 1, not the one of step 2.
+TEST_F(EffectsGL, TextureBlurStepsOneTexelUnlessToldOtherwise) {
+    Texture2D* band = bandTexture();
+    std::unique_ptr<LuaStack> stack(LuaStack::create());
+    lua_State* L = stack->getLuaState();
+    tolua_luaVarn_open(L);
+    script::pushRefByName(L, band, "Texture2D");
+    lua_setglobal(L, "band");
+    ASSERT_EQ(luaL_dostring(L, "return TextureBlur:create(band, 10)"), 0) << lua_tostring(L, -1);
+    const script::ObjectBox* box = script::toBox(L, -1);
+    ASSERT_NE(box, nullptr);
+    RefPtr<Sprite> fromScript(dynamic_cast<Sprite*>(static_cast<Ref*>(box->ptr)));
+    lua_pop(L, 1);
+    ASSERT_NE(fromScript.get(), nullptr);
+    Sprite* blurs[] = {varn::TextureBlur::create(band, 10), fromScript.get(), varn::TextureBlur::create(band, 10, 1),
+                       varn::TextureBlur::create(band, 10, 2)};
+    int column = 0;
+    for (Sprite* blur : blurs) {
+        ASSERT_NE(blur, nullptr);
+        blur->setPosition(32.0f + 64.0f * float(column++), 128);
+        scene->addChild(blur);
+    }
+    frame();
+    // columns across the band's side in each copy (its left edge at 30)
+    auto side = [&](int copy) {
+        std::vector<int> reds;
+        for (int x = 18; x < 30; ++x) reds.push_back(pixel(64 * copy + x, 128).r);
+        return reds;
+    };
+    const std::vector<int> stepOne = side(2);
+    EXPECT_GT(stepOne[10], 20);  // the light went sideways
+    for (int copy : {0, 1}) {
+        const std::vector<int> reds = side(copy);
+        ASSERT_EQ(reds.size(), stepOne.size());
+        for (size_t i = 0; i < reds.size(); ++i) EXPECT_NEAR(reds[i], stepOne[i], 1) << copy << " at " << i;
+    }
+    int largest = 0;
+    const std::vector<int> stepTwo = side(3);
+    for (size_t i = 0; i < stepTwo.size(); ++i) largest = std::max(largest, std::abs(stepTwo[i] - stepOne[i]));
+    EXPECT_GT(largest, 6) << "step 2 blurs otherwise";
 }
 
 TEST_F(EffectsGL, CapturesEqualTheFrameTheyCaptured) {
@@ -215,6 +267,46 @@ TEST_F(EffectsGL, CapturesEqualTheFrameTheyCaptured) {
     EXPECT_GT(inside.r, 150);
     EXPECT_GT(edge.r, 10);   // spread past the red rectangle's edge (y 55)
     EXPECT_LT(edge.r, 200);
+}
+
+// Both captures hold their rows bottom first (a read-back, a render
+// texture): blurred, a frame with red over white stays red over white, and
+// the blurred copy keeps the capture's scale.
+TEST_F(EffectsGL, BlurredCapturesOfEitherKindStayUpright) {
+    RefPtr<Sprite> red(Sprite::create(solidPNG("r.png", 256, 128, Color4B(255, 0, 0, 255))));
+    red->setPosition(128, 192);
+    RefPtr<Sprite> white(Sprite::create(solidPNG("w.png", 256, 128, kWhite)));
+    white->setPosition(128, 64);
+    const struct {
+        const char* name;
+        Sprite* (*capture)(int);
+    } sources[] = {{"read-back", &varn::captureScreen}, {"off screen", &varn::captureScreen2}};
+    int n = 0;
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        scene->removeAllChildren();
+        scene->addChild(red.get());
+        scene->addChild(white.get());
+        frame();
+        RefPtr<Sprite> capture(source.capture(0));
+        ASSERT_NE(capture.get(), nullptr);
+        capture->setScale(1.0f);
+        Sprite* blurred = varn::TextureBlur::createLike(capture.get(), 4);
+        ASSERT_NE(blurred, nullptr);
+        showAlone(blurred);
+        EXPECT_TRUE(near(pixel(128, 230), Color4B(255, 0, 0, 255), 6));
+        EXPECT_TRUE(near(pixel(128, 26), kWhite, 6));
+        // the scale of the picture, whatever it is
+        capture->setScaleX(0.5f);
+        capture->setScaleY(2.0f);
+        Sprite* scaled = varn::TextureBlur::createLike(capture.get(), 4);
+        ASSERT_NE(scaled, nullptr);
+        EXPECT_FLOAT_EQ(scaled->getScaleX(), 0.5f);
+        EXPECT_FLOAT_EQ(scaled->getScaleY(), 2.0f);
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(varn::TextureBlur::createLike(nullptr, 4), nullptr);
 }
 
 TEST_F(EffectsGL, BlurProgramsAreRebuiltOnComingToForeground) {
@@ -262,7 +354,7 @@ TEST_F(EffectsGL, CombinedEffectShowsItsFramesInOrder) {
         const int index = colourAt(100, 100);
         if (shown.empty() || shown.back() != index) shown.push_back(index);
     }
-    EXPECT_EQ(shown, (std::vector<int>{-1, 2, 3, -1, 0, -1}));
+    EXPECT_EQ(shown, (std::vector<int>{2, 3, 0, -1}));
 }
 
 TEST_F(EffectsGL, CombinedEffectDrawsWhereItsNodeSaysAndWithItsOtherChildren) {
@@ -333,6 +425,33 @@ TEST_F(EffectsGL, CombinedEffectTakesItsProgramAndBlendFromTheDescription) {
     frame(0.02f);
     // over black, (1 - dst) x src + dst: the program's magenta
     EXPECT_TRUE(near(pixel(64, 64), Color4B(255, 0, 255, 255), 3));
+
+    // A vertex shader that is not a file on disk (here only a package
+    // serves it) gives no program: the frame draws with the sprite's own.
+    scratch.write("fx3/eff.plist", readFileBytes(scratch.file("fx2/eff.plist")));
+    writePNG("fx3/eff.png", 16, 16, std::vector<uint8_t>(16 * 16 * 4, 255));
+    scratch.write("fx3/eff.json", "{\"ani_s\": {\"imgs\": [\"f0.png\"], \"fr\": 1, \"vert_file\": \"pkg/tint.vsh\", "
+                                  "\"frag_file\": \"" + scratch.file("fx2/tint.fsh") + "\"}, \"fps\": 10}");
+    const std::string vertex = readFileBytes(scratch.file("fx2/tint.vsh"));
+    int served = 0;
+    FileUtils::instance().setFileReadHook([&](const std::string& name, const char*, size_t* size) -> unsigned char* {
+        if (name.size() < 12 || name.compare(name.size() - 12, 12, "pkg/tint.vsh") != 0) return nullptr;
+        ++served;
+        auto* bytes = new unsigned char[vertex.size() + 1];
+        std::memcpy(bytes, vertex.data(), vertex.size() + 1);
+        *size = vertex.size();
+        return bytes;
+    });
+    an::CComEffNode* plain = an::CComEffNode::create();
+    data.x = data.y = 192;
+    plain->InitWithPath(scratch.file("fx3"), nullptr, parent, data);
+    FileUtils::instance().setFileReadHook(nullptr);
+    ASSERT_TRUE(plain->isInitialised());
+    EXPECT_EQ(served, 0) << "the shader files are not read";
+    plain->play({an::tagEffInfo{0, 1, 0, 0, true}}, 1);
+    frame(0.02f);
+    frame(0.02f);
+    EXPECT_TRUE(near(pixel(192, 192), kWhite, 3));
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ TEST_F(ScrollViewExt, ReadersOfTheProxyBuildExtViewsAndFromThenOnEveryReaderDoes
     EXPECT_EQ(ext->getDirection(), ScrollViewDirection::Horizontal);
     EXPECT_FLOAT_EQ(ext->getScale(), 0.5f);
     EXPECT_NE(dynamic_cast<CCScrollViewExt*>(readList(LayoutReader::create())), nullptr);
+    // The extension's loader is registered once: a later reader keeps it.
+    NodeLoader* loader = NodeLoaderLibrary::sharedNodeLoaderLibrary()->getNodeLoader("ScrollView");
+    proxy->createCCBReader();
+    EXPECT_EQ(NodeLoaderLibrary::sharedNodeLoaderLibrary()->getNodeLoader("ScrollView"), loader);
 }
 
 TEST_F(ScrollViewExt, OtherLabelledIntegersGoToTheScaledFloatHandler) {

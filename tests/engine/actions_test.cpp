@@ -113,13 +113,27 @@ TEST_F(Actions, TintToWithAStartColourSetsItThenTweensColourAndOpacity) {
 }
 
 TEST_F(Actions, RotateToTurnsTheShortWay) {
-    Node* n = node();
-    n->setRotation(350);
-    n->runAction(RotateTo::create(1, 10));
-    advance({0.5f});
-    EXPECT_FLOAT_EQ(n->getRotation(), 360);  // 350 → 370 (= 10), through 0
-    advance({0.5f});
-    EXPECT_FLOAT_EQ(n->getRotation(), 370);
+    const struct {
+        float from, to, half, end;
+    } cases[] = {
+        {350, 10, 360, 370},   // up through 0: 350 → 370 (= 10)
+        {10, 350, 0, -10},     // down through 0: 10 → -10 (= 350)
+        {-350, -10, -360, -370},
+        {90, 180, 135, 180},   // no wrap either way
+        {0, 180, 90, 180},     // exactly half a turn goes the given way
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Node* target = node();
+        target->setRotation(c.from);
+        target->runAction(RotateTo::create(1, c.to));
+        advance({0.5f});
+        EXPECT_FLOAT_EQ(target->getRotation(), c.half) << c.from << " → " << c.to;
+        advance({0.5f});
+        EXPECT_FLOAT_EQ(target->getRotation(), c.end) << c.from << " → " << c.to;
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
 }
 
 TEST_F(Actions, SequenceHandsTheRestOfAStepToTheNextChildAndFiresCallbacksOnce) {
@@ -447,6 +461,37 @@ TEST_F(Actions, CallbackMayStopAndDropOtherNodesDuringThePass) {
     EXPECT_EQ(Ref::liveObjects(), before - 4);  // the late node and the three actions
     advance({0.5f});
     EXPECT_EQ(early->getPosition(), Vec2(5, 0));
+}
+
+// A manager whose last reference goes in one of its callbacks finishes the
+// pass on a held self; an update from inside the pass does nothing; an
+// action started by hand holds its node until it stops.
+TEST_F(Actions, AManagerReleasedByItsOwnCallbackAndActionsStartedByHand) {
+    ActionManager* own = ActionManager::create();
+    Node* n = node();
+    int later = 0;
+    own->addAction(Sequence::create({CallFunc::create([&] {
+                                         own->update(1);  // ignored
+                                         own->release();
+                                     }),
+                                     CallFunc::create([&] { ++later; }), MoveBy::create(1, Vec2(10, 0))}),
+                   n, false);
+    own->update(0.5f);
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(n->getPosition(), Vec2(5, 0));  // stepped once, not again from inside
+
+    MoveBy* move = MoveBy::create(1, Vec2(10, 0));
+    move->retain();
+    Node* loose = Node::create();
+    move->startWithTarget(loose);
+    AutoreleasePool::current().drain();  // the node's own reference goes
+    move->step(0.5f);
+    EXPECT_EQ(loose->getPosition(), Vec2(5, 0));
+    const uint64_t before = Ref::liveObjects();
+    move->stop();
+    EXPECT_EQ(Ref::liveObjects(), before - 1);
+    EXPECT_EQ(move->getOriginalTarget(), nullptr);
+    move->release();
 }
 
 // Many targets take the pass that prefetches ahead: nodes dropped by a

@@ -2,6 +2,7 @@
 // errors, unsafe archives and recovery of an interrupted installation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefaults.h"
+#include "engine/network/TransferOptions.h"
 #include "engine/update/AssetsManager.h"
 #include "engine/update/ZipUnpacker.h"
 #include "support/LocalHttpServer.h"
@@ -60,6 +62,13 @@ protected:
         FileUtils::instance().setWritablePath("");
         UserDefaults::instance().reload();
     }
+    // One update of `m` to its end (a success or an error), `r` hearing it.
+    static void updateToTheEnd(AssetsManager& m, Recorder& r) {
+        m.setDelegate(&r);
+        ASSERT_TRUE(m.checkUpdate());
+        m.update();
+        ASSERT_TRUE(varn_test::pumpMainThreadUntil([&] { return r.successes || !r.errors.empty(); }));
+    }
     std::string storage() const { return dir.path() + "w/ZipDir/"; }
     std::string patch() const { return dir.path() + "w/Patch/"; }
     varn_test::ScratchDir dir, serve;
@@ -84,6 +93,110 @@ TEST(ZipUnpacker, AnUnsafeEntryRefusesTheWholeArchiveBeforeWritingAnything) {
     EXPECT_NE(error.find("../outside.txt"), std::string::npos);
     EXPECT_FALSE(FileUtils::isDirectoryExist(dir.file("out")));
     EXPECT_EQ(varn_test::readFile(dir.file("outside.txt")), "");
+}
+
+// The bounds of an archive: the entry count, the bytes its entries claim,
+// and the default bounds that follow the package's own size.
+TEST(ZipUnpacker, ArchivesPastTheirLimitsAreRefusedBeforeWritingAnything) {
+    varn_test::ScratchDir dir;
+    writeZip(dir.file("four.zip"), {{"a", "1"}, {"b", "2"}, {"c/", ""}, {"c/d", "3"}});
+    writeZip(dir.file("big.zip"), {{"a", std::string(600, 'a')}, {"b", std::string(401, 'b')}});
+    writeZip(dir.file("fits.zip"), {{"a", std::string(600, 'a')}, {"b", std::string(400, 'b')}});
+    struct Case {
+        const char* zip;
+        UnzipLimits limits;
+        UnzipStatus status;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"four.zip", {1000, 3}, UnzipStatus::TooLarge, "update_max_entries"},
+        {"four.zip", {1000, 4}, UnzipStatus::Ok, ""},
+        {"big.zip", {1000, 10}, UnzipStatus::TooLarge, "update_max_unpacked_mb"},
+        {"fits.zip", {1000, 10}, UnzipStatus::Ok, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        const std::string out = dir.file("out" + std::to_string(n++));
+        std::string error;
+        EXPECT_EQ(unzipArchive(dir.file(c.zip), out, nullptr, &error, c.limits), c.status) << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(FileUtils::isDirectoryExist(out), c.status == UnzipStatus::Ok);
+    }
+    EXPECT_EQ(n, 4);
+
+    // By default: 1 GiB, or 100 times the package (never under 1 MiB).
+    const UnzipLimits small = unzipLimitsFor(4000), large = unzipLimitsFor(100u << 20);
+    EXPECT_EQ(small.maxTotalBytes, 1u << 20);
+    EXPECT_EQ(unzipLimitsFor(50000).maxTotalBytes, 5000000u);
+    EXPECT_EQ(large.maxTotalBytes, 1ull << 30);
+    EXPECT_EQ(large.maxEntries, 20000u);
+}
+
+// A zip bomb from the server: a small package of zeros far past 100 times
+// its size fails with "uncompress error" and the old version stays.
+TEST_F(AssetsManagerTest, AZipBombIsRefusedAndTheOldVersionStays) {
+    dir.write("w/Patch/old.txt", "old");
+    writeZip(serve.file("bomb.zip"), {{"a.bin", std::string(3u << 20, '\0')}, {"b.bin", std::string(3u << 20, '\0')}});
+    AssetsManager m(server.url("/files/bomb.zip"), server.url("/text/v7"), storage(), patch());
+    Recorder r;
+    updateToTheEnd(m, r);
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kUncompress});
+    EXPECT_EQ(varn_test::readFile(patch() + "old.txt"), "old");
+    EXPECT_EQ(varn_test::readFile(patch() + "a.bin"), "");
+    EXPECT_FALSE(FileUtils::isDirectoryExist(storage() + "staging"));
+    EXPECT_EQ(UserDefaults::instance().getStringForKey(AssetsManager::kCurrentVersionKey), "");
+}
+
+// A download cut off halfway keeps its part; the next update asks for the
+// rest with a range request and installs the whole package.
+TEST_F(AssetsManagerTest, ACutOffDownloadResumesWhereItStopped) {
+    std::string payload(200000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 7919) >> 3);
+    writeZip(serve.file("pkg.zip"), {{"res/a.bin", payload}});
+    const std::string zip = varn_test::readFile(serve.file("pkg.zip"));
+    AssetsManager m(server.url("/cutonce/pkg.zip"), server.url("/text/v3"), storage(), patch());
+    Recorder r;
+    updateToTheEnd(m, r);
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kNetwork});
+    EXPECT_EQ(varn_test::readFile(storage() + "patch.zip.part"), zip.substr(0, zip.size() / 2)) << "the part is kept";
+
+    Recorder again;
+    updateToTheEnd(m, again);
+    EXPECT_TRUE(again.errors.empty());
+    EXPECT_EQ(again.successes, 1);
+    EXPECT_TRUE(varn_test::readFile(patch() + "res/a.bin") == payload);
+    const std::string log = varn_test::readFile(serve.file("requests.log"));
+    EXPECT_EQ(log, "GET /cutonce/pkg.zip -\nGET /cutonce/pkg.zip bytes=" + std::to_string(zip.size() / 2) + "-\n");
+    ASSERT_FALSE(again.progress.empty());
+    EXPECT_EQ(again.progress.back(), std::make_pair(double(zip.size()), double(zip.size()))) << "over the whole package";
+    EXPECT_EQ(varn_test::readFile(storage() + "patch.zip.part.note"), "");
+}
+
+// The download time-out is for a link that stalls, not for the whole
+// transfer: a package that keeps coming, however slowly, goes in.
+TEST_F(AssetsManagerTest, ASlowButSteadyDownloadIsNotCutByTheTimeOut) {
+    writeZip(serve.file("pkg.zip"), {{"res/a.txt", std::string(50000, 'a')}});
+    AssetsManager m(server.url("/trickle/300/10/pkg.zip"), server.url("/text/v4"), storage(), patch());
+    m.setDownloadTimeoutForRead(2);  // the pieces take about 3 s in all
+    Recorder r;
+    updateToTheEnd(m, r);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.successes, 1);
+}
+
+// A version list that redirects to itself is followed a few times only.
+TEST_F(AssetsManagerTest, RedirectsAreFollowedAFewTimesOnly) {
+    AssetsManager loop("", server.url("/loop"), storage(), patch());
+    Recorder r;
+    loop.setDelegate(&r);
+    EXPECT_FALSE(loop.checkUpdate());
+    EXPECT_EQ(r.errors, std::vector<int>{AssetsManagerDelegate::kNetwork});
+    const std::string log = varn_test::readFile(serve.file("requests.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + kMaxRedirects);
+    AssetsManager fine("", server.url("/redirect/5/v5"), storage(), patch());
+    EXPECT_TRUE(fine.checkUpdate());
+    EXPECT_EQ(fine.getVersionRecord(), "v5");
 }
 
 TEST_F(AssetsManagerTest, DownloadsUnpacksAndRecordsTheVersionWithProgress) {

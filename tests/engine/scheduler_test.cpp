@@ -158,4 +158,24 @@ TEST_F(SchedulerTest, TimeScaleAndMainThreadTasksComeFirst) {
     other->release();
 }
 
+// The last reference dropped by a callback: the tick ends on a held self,
+// the entries after it still run, and a tick asked for from inside does
+// nothing.
+TEST(SchedulerRelease, ASchedulerReleasedInsideItsOwnTickFinishesIt) {
+    Scheduler* own = Scheduler::create();
+    int later = 0, nested = 0;
+    char target = 0;
+    own->scheduleUpdate(&target, 0, false, [&](float) {
+        own->tick(1);  // ignored
+        ++nested;
+        own->release();
+    });
+    own->schedule(&target, "after", [&](float) { ++later; }, 0, Scheduler::kRepeatForever, 0, false);
+    const uint64_t before = Ref::liveObjects();
+    own->tick(0.1f);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(Ref::liveObjects(), before - 1);
+}
+
 }  // namespace

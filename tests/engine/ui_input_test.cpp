@@ -95,6 +95,38 @@ TEST_F(EditBoxInput, ATapOpensTheKeyboardAndAnotherBoxTakesTheFocus) {
     EXPECT_EQ(textinput::receiver(), nullptr);
 }
 
+// Handlers that remove a box while the box is still at work: the box
+// finishes on a held self and reports nothing more once it left.
+TEST_F(EditBoxInput, HandlersThatRemoveABoxMidWayEndCleanly) {
+    // "changed" removes the box before the line feed's return is handled
+    EditBox* typed = makeBox();
+    typed->setInputMode(EditBoxInputMode::SingleLine);
+    typed->setEventHandler([this](const std::string& event, EditBox* b) {
+        events.push_back(event);
+        if (event == "changed") b->removeFromParent();
+    });
+    AutoreleasePool::current().drain();  // the scene owns the box alone
+    typed->openKeyboard();
+    textinput::insertText("ab\ncd", 5);
+    EXPECT_EQ(textinput::receiver(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"began", "changed"}));
+
+    // "ended" of the box losing the focus removes the box taking it
+    events.clear();
+    EditBox* first = makeBox();
+    EditBox* next = makeBox();
+    first->setEventHandler([this, next](const std::string& event, EditBox*) {
+        events.push_back("first " + event);
+        if (event == "ended") next->removeFromParent();
+    });
+    next->setEventHandler([this](const std::string& event, EditBox*) { events.push_back("next " + event); });
+    AutoreleasePool::current().drain();
+    first->openKeyboard();
+    next->openKeyboard();
+    EXPECT_EQ(textinput::receiver(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"first began", "first ended"}));
+}
+
 class ButtonTouches : public EngineTest {};
 
 TEST_F(ButtonTouches, PressDragOutDragInReleaseGiveTheControlEvents) {

@@ -82,7 +82,7 @@ T.test("argument errors come from the binding helper", function()
     local world = World:getInstance()
     -- a surplus argument: the report names it; nothing is called
     local err = T.raises(function() world:getAppVersion(1) end)
-    T.ok(err:find("error in function 'getAppVersion'.\n     argument #2 is 'number'; no further argument expected.\n", 1, true), err)
+    T.ok(err:find("error in function 'getAppVersion'.\n     argument #2 is 'number'; 'no value' expected.\n", 1, true), err)
     T.raises(function() World.getAppVersion(nil) end)
     T.raises(function() SetNodeZOrder(1, 2) end, "error in function 'SetNodeZOrder'.")
 end)

@@ -78,6 +78,8 @@ if hasGL then
         T.ok(frosted, "blurred capture")
         scene:addChild(frosted)
     end)
+else
+    T.skip("no GL surface: the blur sprites and captures are not exercised")
 end
 
 T.test("a clock the script never removes goes with its Lua state", function()

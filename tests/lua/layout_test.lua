@@ -45,6 +45,43 @@ T.test("bad calls raise clear errors", function()
     T.ok(reader:getErrors()[1]:find("cannot read the layout file 'layouts/missing.layout'", 1, true), "reported")
 end)
 
+-- An owner whose member assignment replaces or drops the list's loader in
+-- the middle of the list. Each read runs a frame after its reader (and the
+-- loader the reader registered) was made, so the library holds the only
+-- reference to the loader.
+local library = NodeLoaderLibrary:sharedNodeLoaderLibrary()
+local replacements = {
+    {"a new reader", function() CCBProxyExt:create():createCCBReader() end},
+    {"the loader unregistered", function() library:unregisterNodeLoader("ScrollView") end},
+}
+for i, r in ipairs(replacements) do
+    local how, act = r[1], r[2]
+    local p, reader
+    T.later(2 * i - 1, function()
+        p = CCBProxyExt:create()
+        reader = p:createCCBReader()
+        p:retain()
+        reader:retain()
+    end, "a reader for the next frame: " .. how)
+    T.later(2 * i, function()
+        local calls = 0
+        local o = setmetatable({}, {__newindex = function(t, k, v)
+            rawset(t, k, v)
+            if k == "entry0" then calls = calls + 1; act() end
+        end})
+        local list = p:readCCBFromFile("layouts/reentrant.layout", reader, o)
+        T.eq(calls, 1, "calls")
+        T.ok(list and o.list, "the list")
+        -- the properties after the container still reach the list's loader
+        T.eq(o.list:getDirection(), 1, "direction")
+        T.eq(o.list:isBounceable(), false, "bounces")
+        p:createCCBReader()  -- registers the list's loader again
+        T.ok(library:getNodeLoader("ScrollView"), "the loader is back")
+        reader:release()
+        p:release()
+    end, "an owner that changes the list's loader during the read: " .. how)
+end
+
 -- Read again for the timeline and the drag (the failed read above left the reader's manager in place).
 root = proxy:readCCBFromFile("layouts/panel.layout", reader, owner)
 manager = reader:getAnimationManager()

@@ -408,12 +408,13 @@ T.test("layout reading with missing files, bad names and owners that raise", fun
 end)
 
 T.test("the director's main loop takes bad intervals and scenes", function()
+    local fixedStep = director:getFixedDeltaTime()
     for i, v in ipairs(numbers) do
         case("interval #" .. i, function() director:setAnimationInterval(v) end)
         case("fixed dt #" .. i, function() director:setFixedDeltaTime(v) end)
     end
     director:setAnimationInterval(1 / 60)
-    director:setFixedDeltaTime(0)
+    director:setFixedDeltaTime(fixedStep)  -- the runner's step: frames are time under it
     T.raises(function() director:runWithScene(Node:create()) end, "runWithScene")
     case("replace with nil", function() director:replaceScene(nil) end)
     case("push nil", function() director:pushScene(nil) end)
@@ -518,7 +519,7 @@ T.test("handles of removed nodes are refused once the frame drained", function()
         end
         T.eq(refused, 9)
     end, "removed nodes refused")
-    T.later(45, function()
+    T.afterSeconds(0.75, function()  -- the timeline runs 0.5 s
         T.eq(completions, 1, "completion reported once")
         T.raises(function() root:getPosition() end, "invalid 'self'")
         T.raises(function() manager:getRunningSequenceName() end, "invalid 'self'")

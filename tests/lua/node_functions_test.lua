@@ -75,5 +75,5 @@ if hasGL then
         SetSpriteShaderProgram(Node:create(), "ShaderPositionTextureColor")  -- not a sprite: nothing
     end)
 else
-    print("no GL surface: the sprite functions are not exercised")
+    T.skip("no GL surface: the sprite functions are not exercised")
 end

@@ -26,7 +26,7 @@ T.test("animations by name", function()
 end)
 
 if not hasGL then
-    print("no GL surface: the drawing classes are not exercised")
+    T.skip("no GL surface: the drawing classes are not exercised")
     return
 end
 

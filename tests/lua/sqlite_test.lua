@@ -125,11 +125,12 @@ T.test("a collation orders names case-insensitively", function()
     local db = memory([[create table names(n text);
         insert into names values ('bob'),('Alice'),('carol'),('Dave'),('alice2')]])
     local compared = 0
-    T.eq(db:create_collation("nocase_lua", function(a, b)
+    -- nothing returned (lsqlite3's documented form: scripts check for nil)
+    T.eq(select("#", db:create_collation("nocase_lua", function(a, b)
         compared = compared + 1
         a, b = a:lower(), b:lower()
         return a < b and -1 or (a > b and 1 or 0)
-    end), true)
+    end)), 0, "results")
     local order = {}
     for n in db:urows("select n from names order by n collate nocase_lua") do order[#order + 1] = n end
     -- sqlite3 shell: ... order by n collate nocase  →  Alice,alice2,bob,carol,Dave

@@ -134,6 +134,108 @@ TEST_F(DrawNodes, ShapeNodesDrawOutlinesFillsAndStipples) {
     EXPECT_TRUE(near(pixel(32, 180), kGreen, 4));
 }
 
+// Two ways of drawing the same picture, each in its own frame: the frames'
+// bytes must agree exactly, and the picture must not be empty.
+class DrawNodesAlike : public GLSession {
+protected:
+    void expectSamePixels(const std::vector<Node*>& first, const std::vector<Node*>& second) {
+        auto show = [&](bool firstShown) {
+            for (Node* n : first) n->setVisible(firstShown);
+            for (Node* n : second) n->setVisible(!firstShown);
+            frame(0);
+            std::vector<uint8_t> pixels;
+            EXPECT_TRUE(view->readFramePixels(&pixels));
+            return pixels;
+        };
+        std::vector<uint8_t> a = show(true), b = show(false);
+        ASSERT_EQ(a.size(), b.size());
+        size_t differing = 0, lit = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            differing += a[i] != b[i];
+            lit += (i % 4 != 3) && a[i] != 0;
+        }
+        EXPECT_EQ(differing, 0u) << "bytes differing between the two ways of drawing";
+        EXPECT_GT(lit, a.size() / 40) << "the picture is mostly empty: the comparison would prove nothing";
+    }
+    DrawNode* addNode() {
+        DrawNode* node = DrawNode::create();
+        scene->addChild(node);
+        return node;
+    }
+};
+
+// Half-transparent colours, so that an overlap of a shape's own triangles
+// (or a missing one) shows.
+const Color4F kHalfRed(1, 0, 0, 0.5f), kHalfGreen(0, 1, 0, 0.5f), kHalfBlue(0, 0, 1, 0.6f);
+
+TEST_F(DrawNodesAlike, RectanglesPointsAndDiscsDrawnDirectlyMatchTheGeneralPaths) {
+    DrawNode* direct = addNode();
+    DrawNode* general = addNode();
+    struct RectCase { Vec2 o, d; };
+    const RectCase rects[] = {
+        {Vec2(10.5f, 10.25f), Vec2(90.75f, 60.5f)},   // counter-clockwise corners
+        {Vec2(120.3f, 80.6f), Vec2(40.2f, 30.1f)},    // clockwise (origin top right)
+        {Vec2(100, 10), Vec2(101.5f, 120)},          // a thin one
+        {Vec2(5, 200), Vec2(250, 130)},               // clockwise, over the others
+        {Vec2(200, 20), Vec2(200, 90)},               // empty
+    };
+    for (const RectCase& r : rects) {
+        direct->drawSolidRect(r.o, r.d, kHalfRed);
+        general->drawSolidPoly({r.o, Vec2(r.d.x, r.o.y), r.d, Vec2(r.o.x, r.d.y)}, kHalfRed);
+    }
+    for (float size : {3.f, 6.5f, 0.5f}) {
+        Vec2 c(30 + size * 20, 230.25f);
+        direct->drawPoint(c, size, kHalfGreen);
+        float h = std::max(size, 1.f) / 2;
+        general->drawSolidPoly({c + Vec2(-h, -h), c + Vec2(h, -h), c + Vec2(h, h), c + Vec2(-h, h)}, kHalfGreen);
+    }
+    struct DiscCase { Vec2 center; float radius, angle; int segments; float scaleX, scaleY; };
+    const DiscCase discs[] = {
+        {Vec2(180.5f, 190.5f), 40, 0, 32, 1, 1},
+        {Vec2(160, 60), 30, 0.3f, 7, 1.5f, 0.5f},
+        {Vec2(60, 150), 25, -1, 3, 1, 1},
+        {Vec2(200, 120), 18, 0, 1, 1, 1},   // fewer than 3 sides: a triangle
+    };
+    for (const DiscCase& d : discs) {
+        direct->drawSolidCircle(d.center, d.radius, d.angle, d.segments, d.scaleX, d.scaleY, kHalfBlue);
+        std::vector<Vec2> ring = circlePoints(d.center, d.radius, d.angle, std::max(3, d.segments), d.scaleX, d.scaleY);
+        for (size_t i = 0; i < ring.size(); ++i)
+            general->drawTriangle(d.center, ring[i], ring[(i + 1) % ring.size()], kHalfBlue);
+    }
+    expectSamePixels({direct}, {general});
+}
+
+TEST_F(DrawNodesAlike, ANodePastSixteenBitIndicesDrawsWhatTwoSmallerNodesDraw) {
+    // 2,400 discs of 33 vertices: 79,200 vertices, more than one submit holds.
+    DrawNode* whole = addNode();
+    DrawNode* firstHalf = addNode();
+    DrawNode* secondHalf = addNode();
+    for (int i = 0; i < 2400; ++i) {
+        Vec2 c(float((i * 37) % 240 + 8), float((i * 53) % 240 + 8));
+        const Color4F& color = i % 3 == 0 ? kHalfRed : i % 3 == 1 ? kHalfGreen : kHalfBlue;
+        whole->drawSolidCircle(c, 6, 0, 32, 1, 1, color);
+        (i < 1200 ? firstHalf : secondHalf)->drawSolidCircle(c, 6, 0, 32, 1, 1, color);
+    }
+    expectSamePixels({whole}, {firstHalf, secondHalf});
+    EXPECT_EQ(drawCalls(), 2u);
+}
+
+TEST_F(DrawNodesAlike, ANodeAtTheOriginDrawsWhatAMovedNodeDraws) {
+    // At the origin and at full opacity the node's store goes out untransformed.
+    DrawNode* atOrigin = addNode();
+    DrawNode* moved = addNode();
+    moved->setPosition(Vec2(16, 8));
+    for (int i = 0; i < 40; ++i) {
+        Vec2 o(float((i * 29) % 200) + 0.5f, float((i * 41) % 200) + 0.25f), d = o + Vec2(30.5f, 20);
+        const Color4F& color = i % 2 ? kHalfRed : kHalfBlue;
+        atOrigin->drawSolidRect(o + Vec2(16, 8), d + Vec2(16, 8), color);
+        moved->drawSolidRect(o, d, color);
+        atOrigin->drawTriangle(o + Vec2(16, 8), Vec2(d.x, o.y) + Vec2(16, 8), d + Vec2(16, 8), kHalfGreen);
+        moved->drawTriangle(o, Vec2(d.x, o.y), d, kHalfGreen);
+    }
+    expectSamePixels({atOrigin}, {moved});
+}
+
 // --- clipping ------------------------------------------------------------------
 
 class Clipping : public GLSession {

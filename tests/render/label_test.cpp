@@ -172,6 +172,34 @@ TEST_F(LabelDrawing, StrokeAndShadowWidenTheInkInOneDrawCall) {
     EXPECT_EQ(ink(30).width(), p.width());
 }
 
+// A shadow's blur softens its edges: past the sharp shadow's edge it still
+// darkens the background, inside it stays black.
+TEST_F(LabelDrawing, ShadowBlurSoftensTheShadowsEdges) {
+    LabelTTF* label = place(LabelTTF::create("\xe2\x96\x88", kSans, 40), 60, 120);  // a full block
+    frame();
+    const Box b = ink(30);
+    ASSERT_FALSE(b.empty());
+    Director::getInstance()->getRenderer()->setClearColor(Color4F(0.5f, 0.5f, 0.5f, 1));
+    const int cy = (b.minY + b.maxY) / 2 - 40;  // the shadow's middle row
+    const struct {
+        float blur;
+        bool softEdge;
+    } cases[] = {{0, false}, {6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blur);
+        label->enableShadow(Size(40, -40), 1.0f, c.blur);
+        EXPECT_FLOAT_EQ(label->getShadowBlur(), c.blur);
+        frame();
+        const int grey = pixel(b.maxX + 40 + 12, cy).r;  // well past any edge
+        EXPECT_NEAR(grey, 128, 2);
+        EXPECT_LT(pixel((b.minX + b.maxX) / 2 + 40, cy).r, 20) << "the shadow's middle is black";
+        const int outside = pixel(b.maxX + 40 + 2, cy).r;  // just past the sharp edge
+        if (c.softEdge) EXPECT_LT(outside, grey - 12);
+        else EXPECT_NEAR(outside, grey, 2);
+    }
+    Director::getInstance()->getRenderer()->setClearColor(Color4F(0, 0, 0, 1));
+}
+
 TEST_F(LabelDrawing, ColourOpacityAndFillColourCascadeFromTheParent) {
     Node* parent = Node::create();
     parent->setCascadeColorEnabled(true);

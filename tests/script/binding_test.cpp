@@ -84,6 +84,12 @@ struct Probe {  // a value type with a destructor that counts
     ~Probe() { ++g_probesDestroyed; }
 };
 
+// A parameter type whose checks are counted: which overloads a call tried.
+int g_countedChecks = 0;
+struct Counted {
+    int v;
+};
+
 struct Counter {  // a plain (not reference-counted) singleton
     int value = 0;
     static Counter& instance() {
@@ -91,6 +97,22 @@ struct Counter {  // a plain (not reference-counted) singleton
         return c;
     }
 };
+
+}  // namespace
+
+namespace engine::script {
+template <>
+struct Arg<Counted> {
+    static bool check(lua_State* L, int i) {
+        ++g_countedChecks;
+        return lua_isnumber(L, i) != 0;
+    }
+    static const char* expected() { return "number"; }
+    static Counted get(lua_State* L, int i) { return {int(lua_tonumber(L, i))}; }
+};
+}  // namespace engine::script
+
+namespace {
 
 void bindTestClasses(lua_State* L) {
     script::Module m(L);
@@ -122,6 +144,9 @@ void bindTestClasses(lua_State* L) {
     m.fn("describe", [](int n) { return "int"; });
     m.fn("describe", [](const std::string& s) { return "string"; });
     m.fn("pair", [](int n) { return std::make_pair(n, std::string("second")); });
+    m.fn("arity", [](Counted a) { return a.v; });
+    m.fn("arity", [](Counted a, std::optional<Counted> b) { return a.v + 10 * b.value_or(Counted{0}).v; });
+    m.fn("arity", [](Counted a, Counted b, Counted c, Counted d) { return a.v + b.v + c.v + d.v; });
     m.value<Probe>("Probe").field("v", &Probe::v).fn("new", [](int v) { return Probe{v}; });
     m.fn("joinMap", [](const std::map<std::string, std::string>& entries) {
         std::string joined;
@@ -151,7 +176,7 @@ protected:
 TEST_F(Binding, PlayWithAnExtraArgumentReportsItAndDoesNotPlay) {
     run("a = Actor:createPlain(); a:retain()");
     std::string error = runError("a:play('attack', function() end, function() end, 4)");
-    EXPECT_EQ(error, "error in function 'play'.\n     argument #5 is 'number'; no further argument expected.\n");
+    EXPECT_EQ(error, "error in function 'play'.\n     argument #5 is 'number'; 'no value' expected.\n");
     run("assert(a.lastPlayed == nil)");
     lua_getglobal(L, "a");
     auto* actor = static_cast<Actor*>(static_cast<Ref*>(script::toBox(L, -1)->ptr));
@@ -181,7 +206,7 @@ TEST_F(Binding, ArgumentMismatchReports) {
                             "call it as Actor:createPlain(...)."},
         // A nil where no overload takes one names what a value there must be.
         {"Sprite:create(nil)", "argument #2 is 'nil'; 'string' expected."},
-        {"a:setSpeed(1, nil)", "argument #3 is 'nil'; no further argument expected."},
+        {"a:setSpeed(1, nil)", "argument #3 is 'nil'; 'no value' expected."},
     };
     for (const Case& c : cases) {
         std::string error = runError(c.call);
@@ -208,6 +233,24 @@ TEST_F(Binding, OverloadsFallThroughAndReportTheFirstRegistered) {
     EXPECT_EQ(globalString("r1"), "string") << "numbers read as strings: the last-registered variant wins";
     EXPECT_EQ(globalString("r2"), "string");
     EXPECT_NE(runError("describe(nil)").find("argument #1 is 'nil'; 'number' expected."), std::string::npos);
+}
+
+TEST_F(Binding, OnlyOverloadsTheArgumentCountFitsAreChecked) {
+    struct Case { const char* call; int result; int checks; };
+    const Case cases[] = {
+        {"arity(5)", 5, 1},          // (a, optional b): the four-argument one is not tried first
+        {"arity(5, 2)", 25, 2},
+        {"arity(1, 2, 3, 4)", 10, 4},
+    };
+    for (const Case& c : cases) {
+        g_countedChecks = 0;
+        run(std::string("result = ") + c.call);
+        EXPECT_EQ(globalNumber("result"), c.result) << c.call;
+        EXPECT_EQ(g_countedChecks, c.checks) << c.call;
+    }
+    // A count no overload takes still reports the first-registered one.
+    EXPECT_EQ(runError("arity(1, 2, 3)"),
+              "error in function 'arity'.\n     argument #2 is 'number'; 'no value' expected.\n");
 }
 
 TEST_F(Binding, InvalidSelfAndDestroyedObjects) {
@@ -296,6 +339,12 @@ TEST_F(Binding, ValueCopiesAreCollectedWithTheirUserdata) {
     EXPECT_EQ(g_probesDestroyed, before + 1) << "the dropped copy's destructor ran once";
     run("kept = nil collectgarbage() collectgarbage()");
     EXPECT_EQ(g_probesDestroyed, before + 2);
+    // Copies that own nothing need no collector; they stay usable all the same.
+    run("assert(getmetatable(Probe(1)).__gc ~= nil)\n"
+        "for _, v in ipairs({Point(1, 2), Size(3, 4), Rect(1, 2, 3, 4), Color4F(1, 0, 0, 1)}) do\n"
+        "  assert(getmetatable(v).__gc == nil, tolua.type(v))\n"
+        "end\n"
+        "local p = Point(7, 8) collectgarbage() assert(p.x == 7 and p.y == 8)");
 }
 
 TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -19,6 +20,7 @@
 
 #include "engine/base/Settings.h"
 #include "pack/AFile.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -256,6 +258,50 @@ TEST_F(RunnerLifeCycle, WatchModeNamesTheStartupScriptInItsErrors) {
                                      wrapped));
     game.write("game/scripts/su", std::string(wrapped.begin(), wrapped.end()));
     ASSERT_TRUE(runner.waitForLine("script error during the reload: su:3: broken start")) << runner.seen();
+}
+
+// A game that leaves with network work in flight: a WebSocket used once
+// (over TLS too), an HTTP request and a push request the server holds. The
+// run ends cleanly: exit code 0, and nothing from the sanitizers of a
+// sanitized build (a leak, a use after free) in its output.
+TEST_F(RunnerLifeCycle, AGameThatLeavesWithNetworkWorkInFlightExitsCleanly) {
+    varn_test::LocalHttpServer http;
+    varn_test::LocalWebSocketServer sockets;
+    const std::string script = R"(
+local function open(url)
+    local ws = WebSocket:create(url)
+    ws:registerScriptHandler(function() ws:sendString("hi") end, WebSocket.kHandlerOpen)
+    ws:registerScriptHandler(function(data)
+        print("echo " .. data)
+        echoes = echoes + 1
+        if echoes == 2 then Director:getInstance():endToLua() end
+    end, WebSocket.kHandlerMessage)
+    return ws
+end
+function onGameStart()
+    echoes = 0
+    plain = open(")" + sockets.url("/echo") + R"(")
+    secure = open(")" + sockets.tlsUrl("/echo") + R"(")
+    local api = GameAPI:Get()
+    api:scriptHttpRequest("held", ")" + http.url("/hold") + R"(", function() end)
+    api:scriptPushHttpRequest("push", ")" + http.url("/hold") + R"(", function() end)
+    Director:getInstance():runWithScene(Scene:create())
+end
+)";
+    const std::vector<unsigned char> key = engine::Settings::instance().getBytes("key_afile");
+    std::vector<unsigned char> wrapped;
+    ASSERT_TRUE(AFile::EncryptBuffer(reinterpret_cast<const unsigned char*>(script.data()), script.size(), key.data(),
+                                     wrapped));
+    game.write("game/scripts/su", std::string(wrapped.begin(), wrapped.end()));
+    setenv("VARN_SET", ("websocket_ca_file=" + sockets.certificateFile()).c_str(), 1);
+    // Headless frames go flat out; the bound only stops a run whose echoes never come.
+    const RunResult r = runRunner(arguments() + " --frames 1000000");
+    unsetenv("VARN_SET");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    size_t echoes = 0;
+    for (size_t at = r.output.find("echo hi"); at != std::string::npos; at = r.output.find("echo hi", at + 1)) ++echoes;
+    EXPECT_EQ(echoes, 2u) << r.output;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -92,7 +92,10 @@ std::string LocalWebSocketServer::url(const std::string& path) const {
     return "ws://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string LocalWebSocketServer::stallUrl() const { return "ws://127.0.0.1:" + std::to_string(stallPort_) + "/"; }
+std::string LocalWebSocketServer::stallUrl() const { return rawUrl("/"); }
+std::string LocalWebSocketServer::rawUrl(const std::string& path) const {
+    return "ws://127.0.0.1:" + std::to_string(stallPort_) + path;
+}
 
 std::string LocalWebSocketServer::tlsUrl(const std::string& path) const {
     return "wss://localhost:" + std::to_string(tlsPort_) + path;

@@ -29,6 +29,7 @@ public:
     ~LocalWebSocketServer();
     std::string url(const std::string& path) const;       // ws://127.0.0.1:PORT/path
     std::string stallUrl() const;                         // the silent server
+    std::string rawUrl(const std::string& path) const;    // its other routes (fragments, drop)
     std::string tlsUrl(const std::string& path) const;    // wss://localhost:PORT/path
     const std::string& certificateFile() const { return certificate_; }
 

@@ -19,9 +19,24 @@ prints the port on its first output line, and serves fixed routes.
                            then the connection closes
   GET  /stall/<ms>/<name>  half of a file, a pause, then the rest
   GET|HEAD /nolength/<name>  a file without Content-Length (connection closes)
+  GET  /gzip/<words>       the words gzip-compressed, "Content-Encoding: gzip"
+  GET  /deflate/<words>    the words as a zlib stream, "Content-Encoding: deflate"
+  GET  /gzipcut/<words>    the first half of the gzip stream (its own length)
+  GET  /big/<n>            n bytes of "x" with their Content-Length
+  GET  /bigstream/<n>      n bytes of "x", chunked, no length
+  GET  /loop               a redirect to itself (each request logged)
+  GET  /redirect/<n>/<words>  n redirects, then the words
+  GET  /trickle/<ms>/<pieces>/<name>  a file in that many pieces, a pause
+                           before each
+  GET  /cutonce/<name>     without a Range header: the full length, half the
+                           bytes, close; with one: the range asked for (206)
+  Range requests ("bytes=N-") on /files and /logged are answered with 206.
 """
 import binascii
+import gzip
 import os
+import re
+import zlib
 import socket
 import struct
 import sys
@@ -99,8 +114,10 @@ class Handler(BaseHTTPRequestHandler):
             data = self.file_bytes(p[1:])
             if data is None:
                 self.reply(404, b"not found")
+            elif self.range_start() is not None:
+                self.reply_range(data, self.range_start())
             else:
-                self.reply(200, data)
+                self.reply(200, data, [("Accept-Ranges", "bytes")])
         elif route in ("truncated", "stall", "nolength"):
             data = self.file_bytes(p[2:] if route == "stall" else p[1:])
             if data is None:
@@ -127,12 +144,84 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.write(data[half:])
             except (BrokenPipeError, ConnectionResetError):
                 pass  # the client gave up first
+        elif route in ("gzip", "deflate", "gzipcut"):
+            words = "/".join(p[1:]).encode()
+            body = zlib.compress(words) if route == "deflate" else gzip.compress(words)
+            if route == "gzipcut":
+                body = body[:len(body) // 2]
+            self.reply(200, body, [("Content-Encoding", "deflate" if route == "deflate" else "gzip")])
+        elif route == "big":
+            self.reply(200, b"x" * int(p[1]))
+        elif route == "bigstream":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            left = int(p[1])
+            try:
+                while left > 0:
+                    n = min(left, 1 << 16)
+                    self.wfile.write(b"%x\r\n%s\r\n" % (n, b"x" * n))
+                    left -= n
+                self.wfile.write(b"0\r\n\r\n")
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+        elif route == "loop":
+            with open(os.path.join(self.root, "requests.log"), "a") as log:
+                log.write("%s %s\n" % (self.command, self.path))
+            self.reply(302, b"again", [("Location", "/loop")])
+        elif route == "redirect":
+            n = int(p[1])
+            target = "/redirect/%d/%s" % (n - 1, "/".join(p[2:])) if n > 1 else "/text/" + "/".join(p[2:])
+            self.reply(302, b"", [("Location", target)])
+        elif route == "trickle":
+            data = self.file_bytes(p[3:])
+            pieces = max(1, int(p[2]))
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            step = (len(data) + pieces - 1) // pieces
+            try:
+                for i in range(0, len(data), step):
+                    time.sleep(int(p[1]) / 1000.0)
+                    self.wfile.write(data[i:i + step])
+                    self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        elif route == "cutonce":
+            self.log_request_line()
+            data = self.file_bytes(p[1:])
+            start = self.range_start()
+            if start is None:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Accept-Ranges", "bytes")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(data[:len(data) // 2])
+                self.close_connection = True
+            else:
+                self.reply_range(data, start)
         elif route == "echo":
             self.echo()
         else:
             self.reply(404, b"not found")
 
     do_HEAD = do_GET
+
+    def log_request_line(self):
+        with open(os.path.join(self.root, "requests.log"), "a") as log:
+            log.write("%s %s %s\n" % (self.command, self.path, self.headers.get("Range") or "-"))
+
+    def range_start(self):
+        m = re.fullmatch(r"bytes=(\d+)-", self.headers.get("Range") or "")
+        return int(m.group(1)) if m else None
+
+    def reply_range(self, data, start):
+        if start >= len(data):
+            self.reply(416, b"", [("Content-Range", "bytes */%d" % len(data))])
+            return
+        self.reply(206, data[start:], [("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))])
 
     def echo(self):
         length = int(self.headers.get("Content-Length") or 0)

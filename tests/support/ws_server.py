@@ -9,6 +9,11 @@ Prints one line "WS_PORT STALL_PORT TLS_PORT CERT_FILE" once it listens on
   ws://127.0.0.1:WS_PORT/hello     sends "hello" and then echoes
   ws://127.0.0.1:STALL_PORT/...    answers the handshake, sends the first 10 bytes
                                    of a 1000-byte binary message, then goes silent
+  ws://127.0.0.1:STALL_PORT/fragments/COUNT/SIZE
+                                   one binary message in COUNT fragments of SIZE
+                                   bytes each, then reads until the client leaves
+  ws://127.0.0.1:STALL_PORT/drop   sends "hi", then drops the connection
+                                   without a close frame
   wss://localhost:TLS_PORT/echo    the echo over TLS, with a self-signed
                                    certificate for localhost in CERT_FILE
 """
@@ -55,10 +60,38 @@ async def stall(reader, writer):
     accept = base64.b64encode(hashlib.sha1(key + GUID).digest())
     writer.write(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                  b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+    path = request.split(b"\r\n", 1)[0].split(b" ")[1].decode()
+    if path.startswith("/fragments/"):
+        count, size = (int(x) for x in path.split("/")[2:4])
+        try:
+            for i in range(count):
+                opcode = 0x2 if i == 0 else 0x0
+                fin = 0x80 if i == count - 1 else 0
+                writer.write(frame_header(fin | opcode, size) + bytes([i & 0xff]) * size)
+                await writer.drain()
+            while await reader.read(65536):
+                pass
+        except (ConnectionError, OSError):
+            pass
+        writer.close()
+        return
+    if path == "/drop":
+        writer.write(bytes([0x81, 2]) + b"hi")
+        await writer.drain()
+        writer.transport.abort()
+        return
     # A final binary frame of 1000 bytes (16-bit length), of which 10 are sent.
     writer.write(bytes([0x82, 126, 0x03, 0xE8]) + b"0123456789")
     await writer.drain()
     await asyncio.sleep(3600)  # silent: no data, no pong, no close
+
+
+def frame_header(first, size):
+    if size < 126:
+        return bytes([first, size])
+    if size < 65536:
+        return bytes([first, 126]) + size.to_bytes(2, "big")
+    return bytes([first, 127]) + size.to_bytes(8, "big")
 
 
 def make_certificate(folder):

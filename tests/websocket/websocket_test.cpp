@@ -177,7 +177,7 @@ TEST_F(WebSocketTest, SilentServerMidMessageIsGivenUp) {
     Recorder r;
     auto socket = open(server->stallUrl(), &r);
     ASSERT_TRUE(pumpUntil([&] { return r.closes > 0; }));
-    EXPECT_EQ(r.events, (std::vector<std::string>{"open", "close"})) << "the partial message is not delivered";
+    EXPECT_EQ(r.events, (std::vector<std::string>{"open", "error", "close"})) << "the partial message is not delivered";
     EXPECT_EQ(r.code, 1006);
     socket.reset();
     WebSocket::shutdownService();
@@ -200,6 +200,42 @@ TEST_F(WebSocketTest, MessagesOverTheLimitCloseTheConnection) {
     socket.reset();
     WebSocket::shutdownService();
     settings.set("websocket_max_message", std::to_string(16 << 20));
+}
+
+// One message in fragments whose total passes the limit, in the shapes that
+// corrupted the heap when the connection was closed from the receive
+// callback: the connection closes with 1009, and nothing else happens.
+TEST_F(WebSocketTest, FragmentedMessagesOverTheLimitCloseTheConnection) {
+    engine::Settings& settings = engine::Settings::instance();
+    WebSocket::shutdownService();
+    settings.set("websocket_max_message", std::to_string(1 << 20));
+    const char* shapes[] = {"/fragments/3/600000", "/fragments/100/20000", "/fragments/17/65536"};
+    int closed = 0;
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        Recorder r;
+        auto socket = open(server->rawUrl(shape), &r);
+        ASSERT_TRUE(pumpUntil([&] { return r.closes > 0; }));
+        EXPECT_EQ(r.events, (std::vector<std::string>{"open", "close"}));
+        EXPECT_EQ(r.code, 1009);
+        EXPECT_EQ(r.reason, "message too big");
+        closed += r.closes;
+    }
+    EXPECT_EQ(closed, 3);
+    ASSERT_TRUE(pumpUntil([] { return WebSocket::liveConnections() == 0; }));
+    WebSocket::shutdownService();
+    settings.set("websocket_max_message", std::to_string(16 << 20));
+}
+
+// A connection dropped without a close frame reports an error, then the
+// close with 1006.
+TEST_F(WebSocketTest, ADroppedConnectionReportsAnErrorThenClose) {
+    Recorder r;
+    auto socket = open(server->rawUrl("/drop"), &r);
+    ASSERT_TRUE(pumpUntil([&] { return r.closes > 0; }));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"open", "text", "error", "close"}));
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.code, 1006);
 }
 
 TEST_F(WebSocketTest, TlsIsVerified) {

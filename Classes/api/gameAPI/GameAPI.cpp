@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "api/CCPushClient.h"
@@ -68,7 +69,10 @@ void callHandler(int handler, const std::string& tag, engine::Ref* second, long 
     }
 }
 
-engine::String* cString(const std::string& bytes) { return engine::String::create(std::string(bytes.c_str())); }
+engine::String* cString(std::string bytes) {
+    bytes.resize(std::strlen(bytes.c_str()));
+    return engine::String::create(std::move(bytes));
+}
 
 HttpRequest* newRequest(GameAPIServer* target, const std::string& tagString, const char* url, HttpRequest::Type type,
                         void (GameAPIServer::*completion)(HttpClient*, HttpResponse*)) {
@@ -80,8 +84,10 @@ HttpRequest* newRequest(GameAPIServer* target, const std::string& tagString, con
     return r;
 }
 
-std::string bodyOf(HttpResponse* response) {
-    const std::vector<char>& d = response->getResponseData();
+// The body moves out of the response (a large reply is not held twice for long).
+std::string takeBody(HttpResponse* response) {
+    std::vector<char> d;
+    d.swap(response->responseData());
     return std::string(d.begin(), d.end());
 }
 }  // namespace
@@ -145,14 +151,29 @@ void GameAPIServer::scriptHttpRequest_encrypt(const char* tag, const char* url, 
 }
 
 void GameAPIServer::scriptPushHttpRequest(const char* tag, const char* url, int handler) {
+    sendPush(tag, url, handler, false);
+}
+
+void GameAPIServer::scriptPushHttpStream(const char* tag, const char* url, int handler) {
+    sendPush(tag, url, handler, true);
+}
+
+void GameAPIServer::sendPush(const char* tag, const char* url, int handler, bool everyBatch) {
     std::string tagString;
     if (!makeTagString(handler, tag, &tagString)) return releaseHandler(handler);
     HttpRequest* r = HttpRequest::create();
     r->setUrl(url ? url : "");
     r->setTag(tagString);
     r->setResponseCallback(this, nullptr);  // the request keeps the service alive
-    r->setPushCallback([this](const std::string& t, const std::string& text, long code, const std::string& e) {
-        procPushResponse(t, text, code, e);
+    // A running transfer hands over each batch of complete objects with no
+    // error text; only its end carries one.
+    auto called = std::make_shared<bool>(false);
+    r->setPushCallback([this, called, everyBatch](const std::string& t, const std::string& text, long code,
+                                                  const std::string& e) {
+        if (*called) return;  // released after its one call
+        const bool last = !everyBatch || !e.empty();
+        *called = last;
+        procPushResponse(t, text, code, e, last);
     });
     CCPushClient::getInstance()->send(r);
 }
@@ -180,7 +201,7 @@ void GameAPIServer::onScriptRequestDone(HttpClient* client, HttpResponse* respon
         engine::log("onScriptRequestDone: tagStr invalid %s", tagString.c_str());
         return defaultScriptRequestDone(client, response);
     }
-    std::string body = bodyOf(response);
+    std::string body = takeBody(response);
     if (request->isEnciphered()) {
         unsigned char mask[8];
         const std::string& key = request->getEncipherKey();
@@ -209,7 +230,7 @@ void GameAPIServer::onScriptRequestDone(HttpClient* client, HttpResponse* respon
         }
         body.swap(inflated);
     }
-    callHandler(handler, tagString.substr(colon + 1), cString(body), response->getResponseCode(),
+    callHandler(handler, tagString.substr(colon + 1), cString(std::move(body)), response->getResponseCode(),
                 response->getErrorBuffer());
 }
 
@@ -253,19 +274,15 @@ void GameAPIServer::onScriptRequestImageDone(HttpClient*, HttpResponse* response
 }
 
 void GameAPIServer::procPushResponse(const std::string& tagString, const std::string& body, long code,
-                                     const std::string& error) {
+                                     const std::string& error, bool lastCall) {
     int handler = 0;
     size_t colon = 0;
     if (!parseTagString(tagString, &handler, &colon)) {
         engine::log("procPushResponse: tagStr invalid %s", tagString.c_str());
         return;
     }
-    // A running transfer hands over each batch of complete objects with no
-    // error text; only the end of the transfer carries one. The handler
-    // stays for the batches still to come until then.
     engine::AutoreleasePool pool;
-    callHandler(handler, tagString.substr(colon + 1), engine::String::create(body), code, error,
-                /*lastCall=*/!error.empty());
+    callHandler(handler, tagString.substr(colon + 1), engine::String::create(body), code, error, lastCall);
 }
 
 GameAPIServer* GameAPI::Get() {

@@ -22,7 +22,13 @@ public:
     void scriptHttpRequest(const char* tag, const char* url, int handler);
     void scriptHTTPPostRequest(const char* tag, const char* url, const char* postData, int handler);
     void scriptHttpRequest_encrypt(const char* tag, const char* url, const char* body, const char* key, int handler);
+    // The handler runs at most once: with the first hand-over of the
+    // transfer (its first complete objects, or its end).
     void scriptPushHttpRequest(const char* tag, const char* url, int handler);
+    // The handler runs for every hand-over of the transfer (each batch of
+    // complete objects with code 0 and no error text, then the end with the
+    // status and an error text) and is released after the end.
+    void scriptPushHttpStream(const char* tag, const char* url, int handler);
     void scriptHttpRequestImage(const char* tag, const char* url, int handler);
     void closePushHttp();
     static void setHttpClientDefaultTimeoutForRead(int seconds);
@@ -32,7 +38,9 @@ public:
     void onScriptRequestDone(engine::HttpClient* client, engine::HttpResponse* response);
     void onScriptRequestImageDone(engine::HttpClient* client, engine::HttpResponse* response);
     void defaultScriptRequestDone(engine::HttpClient* client, engine::HttpResponse* response);
-    void procPushResponse(const std::string& tagString, const std::string& body, long code, const std::string& error);
+    // `lastCall`: release the handler after this call.
+    void procPushResponse(const std::string& tagString, const std::string& body, long code, const std::string& error,
+                          bool lastCall = true);
 
     // The tag string "%u:%s" of a handler and a script tag; false (with a
     // log line) when it would not fit in 255 characters.
@@ -40,6 +48,7 @@ public:
 
 protected:
     friend class GameAPI;
+    void sendPush(const char* tag, const char* url, int handler, bool everyBatch);
     GameAPIServer() = default;
 };
 

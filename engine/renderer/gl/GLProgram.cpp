@@ -134,6 +134,7 @@ bool GLProgram::link() {
     glGetProgramiv(program_, GL_LINK_STATUS, &ok);
     linked_ = ok == GL_TRUE;
     hasOwnUniforms_ = linked_ && findOwnUniforms();
+    readsAdditiveColor_ = linked_ && glGetAttribLocation(program_, kAttributeNameAddColor) >= 0;
     if (!linked_) {
         GLint length = 0;
         glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);

@@ -60,6 +60,9 @@ public:
     // the renderer then draws each of its commands alone, at once, with the
     // values set before the command was submitted.
     bool hasOwnUniforms() const { return hasOwnUniforms_; }
+    // Whether the linked program reads a_addColor (the renderer then feeds
+    // it the additive colours of sprites, or zero).
+    bool readsAdditiveColor() const { return readsAdditiveColor_; }
     const std::string& vertexSource() const { return vertexSource_; }
     const std::string& fragmentSource() const { return fragmentSource_; }
 
@@ -85,6 +88,7 @@ private:
     uint64_t generation_ = 0;  // the GL context the names belong to
     bool linked_ = false;
     bool hasOwnUniforms_ = false;
+    bool readsAdditiveColor_ = false;
     bool wantsLink_ = false;
     GLint mvpLocation_ = -1, textureLocation_ = -1;
     GLMat4 uploadedMVP_;

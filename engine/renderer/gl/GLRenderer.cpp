@@ -30,6 +30,7 @@ GLRenderer::~GLRenderer() {
         if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
         if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
         if (quadIndexBuffer_) glDeleteBuffers(1, &quadIndexBuffer_);
+        if (additiveBuffer_) glDeleteBuffers(1, &additiveBuffer_);
     }
 }
 
@@ -113,18 +114,24 @@ BatchingRenderer::BatchState GLRenderer::resolveState(RenderHandle textureHandle
                                                       BlendFunc blend) {
     auto* texture = reinterpret_cast<Texture2D*>(textureHandle);
     auto* program = reinterpret_cast<GLProgram*>(programHandle);
+    GLProgram* additiveProgram = nullptr;
     if (!program) {
-        // The cache holds the sprite program while its serial stays.
+        // The cache holds the sprite programs while its serial stays.
         const GLProgramCache& cache = GLProgramCache::instance();
         if (spriteProgramSerial_ != cache.serial()) {
-            spriteProgram_ = cache.programForKey(kProgramPositionTextureColorAdditive);
+            spriteProgram_ = cache.programForKey(kProgramPositionTextureColor);
+            spriteAdditiveProgram_ = cache.programForKey(kProgramPositionTextureColorAdditive);
             spriteProgramSerial_ = cache.serial();
         }
         program = spriteProgram_;
+        additiveProgram = spriteAdditiveProgram_;
+    } else if (program->readsAdditiveColor()) {
+        additiveProgram = program;
     }
     BatchState state;
     state.texture = texture ? texture->name() : 0;
     state.program = reinterpret_cast<uintptr_t>(program);
+    state.additiveProgram = reinterpret_cast<uintptr_t>(additiveProgram);
     state.blend = blend;
     return state;
 }
@@ -137,12 +144,13 @@ bool GLRenderer::drawsAlone(const BatchState& state) const {
 bool GLRenderer::ensureBuffers() {
     if (vertexBuffer_ && bufferGeneration_ == GLContext::generation()) return true;
     // A new context: the old buffers died with the old one.
-    vertexBuffer_ = indexBuffer_ = quadIndexBuffer_ = 0;
+    vertexBuffer_ = indexBuffer_ = quadIndexBuffer_ = additiveBuffer_ = 0;
     glGenBuffers(1, &vertexBuffer_);
     glGenBuffers(1, &indexBuffer_);
     glGenBuffers(1, &quadIndexBuffer_);
+    glGenBuffers(1, &additiveBuffer_);
     bufferGeneration_ = GLContext::generation();
-    if (!vertexBuffer_ || !indexBuffer_ || !quadIndexBuffer_) return false;
+    if (!vertexBuffer_ || !indexBuffer_ || !quadIndexBuffer_ || !additiveBuffer_) return false;
     // The indices of a batch of quads alone never change: uploaded once.
     std::vector<uint16_t> quads(kMaxBatchVertices / 4 * 6);
     for (size_t q = 0; q < kMaxBatchVertices / 4; ++q) {
@@ -157,18 +165,28 @@ bool GLRenderer::ensureBuffers() {
     return true;
 }
 
-void GLRenderer::drawBatch(const BatchState& state, const RenderVertex* vertices, size_t vertexCount,
-                           const uint16_t* indices, size_t indexCount) {
+void GLRenderer::drawBatch(const BatchState& state, const RenderVertex* vertices, const Color4F* additive,
+                           size_t vertexCount, const uint16_t* indices, size_t indexCount) {
     if (!GLContext::current()) return;
     // A program is destroyed only after the batches using it were drawn
     // (its destructor flushes), so the pointer is alive here.
-    auto* program = reinterpret_cast<GLProgram*>(state.program);
+    auto* program = reinterpret_cast<GLProgram*>(additive ? state.additiveProgram : state.program);
     if (!program || !program->isLinked() || !ensureBuffers()) return;
     program->use();
     program->setUniformsForBuiltins();
     glstate::bindTexture2D(GLuint(state.texture));
     glstate::blendFunc(state.blend);
-    glstate::enableVertexAttribs(kVertexAttribFlagPosColorTex | kVertexAttribFlagAdditiveColor);
+    glstate::enableVertexAttribs(kVertexAttribFlagPosColorTex | (additive ? uint32_t(kVertexAttribFlagAdditiveColor) : 0u));
+    auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    if (additive) {
+        glBindBuffer(GL_ARRAY_BUFFER, additiveBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(Color4F)), additive, GL_STREAM_DRAW);
+        glVertexAttribPointer(kVertexAttribAdditiveColor, 4, GL_FLOAT, GL_FALSE, sizeof(Color4F), offset(0));
+    } else {
+        // A program of its own reading a_addColor sees zero, not the
+        // attribute's default (0, 0, 0, 1).
+        glVertexAttrib4f(kVertexAttribAdditiveColor, 0, 0, 0, 0);
+    }
     // Each batch gets fresh storage (the driver may still be reading the last).
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(RenderVertex)), vertices, GL_STREAM_DRAW);
@@ -179,12 +197,9 @@ void GLRenderer::drawBatch(const BatchState& state, const RenderVertex* vertices
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
     }
     const GLsizei stride = sizeof(RenderVertex);
-    auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(RenderVertex, position)));
     glVertexAttribPointer(kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(RenderVertex, texCoord)));
     glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset(offsetof(RenderVertex, color)));
-    glVertexAttribPointer(kVertexAttribAdditiveColor, 4, GL_FLOAT, GL_FALSE, stride,
-                          offset(offsetof(RenderVertex, additive)));
     glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
     glstate::addDrawCalls(1);
     // Code drawing from client-side arrays expects no buffer bound.

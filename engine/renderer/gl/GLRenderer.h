@@ -9,7 +9,8 @@
 // Handles on this backend: a texture handle is the address of a Texture2D
 // (`Texture2D::renderHandle`), a program handle the address of a GLProgram;
 // both stay valid across a re-created GL context, when the GL names behind
-// them change. Program 0 is the sprite program (tint plus additive colour).
+// them change. Program 0 is the sprite program: texture × colour, and for
+// the batches with additive colours the program that adds them too.
 #include <vector>
 
 #include "engine/renderer/BatchingRenderer.h"
@@ -47,8 +48,8 @@ protected:
     void onEndFrame() override;
     BatchState resolveState(RenderHandle texture, RenderHandle program, BlendFunc blend) override;
     bool drawsAlone(const BatchState& state) const override;
-    void drawBatch(const BatchState& state, const RenderVertex* vertices, size_t vertexCount,
-                   const uint16_t* indices, size_t indexCount) override;
+    void drawBatch(const BatchState& state, const RenderVertex* vertices, const Color4F* additive,
+                   size_t vertexCount, const uint16_t* indices, size_t indexCount) override;
     void afterDraws() override { countGLDraws(); }
 
 private:
@@ -58,9 +59,10 @@ private:
 
     GLContext* context_;
     unsigned glDrawsSeen_ = 0;
-    GLuint vertexBuffer_ = 0, indexBuffer_ = 0, quadIndexBuffer_ = 0;
+    GLuint vertexBuffer_ = 0, indexBuffer_ = 0, quadIndexBuffer_ = 0, additiveBuffer_ = 0;
     uint64_t bufferGeneration_ = 0;  // the GL context the buffers belong to
     GLProgram* spriteProgram_ = nullptr;  // held by the program cache
+    GLProgram* spriteAdditiveProgram_ = nullptr;
     uint64_t spriteProgramSerial_ = 0;
     mutable Rect area_;  // visible area of the projection with this serial
     mutable bool hasArea_ = false;

@@ -45,7 +45,7 @@ void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) { g_defaultAlphaF
 PixelFormat Texture2D::defaultAlphaPixelFormat() { return g_defaultAlphaFormat; }
 
 bool Texture2D::initWithData(const void* data, size_t size, PixelFormat format, int pixelsWide,
-                             int pixelsHigh, Size contentSize, bool premultipliedAlpha) {
+                             int pixelsHigh, Size contentSize, bool premultipliedAlpha, RowOrder rows) {
     if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kMaxSide || pixelsHigh > kMaxSide) {
         log("Texture2D: invalid size %dx%d", pixelsWide, pixelsHigh);
         return false;
@@ -63,6 +63,7 @@ bool Texture2D::initWithData(const void* data, size_t size, PixelFormat format, 
     maxS_ = contentSize.width / float(pixelsWide);
     maxT_ = contentSize.height / float(pixelsHigh);
     premultiplied_ = premultipliedAlpha;
+    rowOrder_ = rows;
     if (source_ != Source::File) {
         source_ = Source::Pixels;
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -104,6 +105,7 @@ bool Texture2D::initWithImage(const Image& image, PixelFormat format) {
 bool Texture2D::initAsRenderTarget(int pixelsWide, int pixelsHigh, PixelFormat format) {
     if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kMaxSide || pixelsHigh > kMaxSide) return false;
     source_ = Source::RenderTarget;
+    rowOrder_ = RowOrder::BottomFirst;
     keptPixels_.clear();
     format_ = format;
     pixelsWide_ = pixelsWide;

@@ -24,12 +24,16 @@ public:
     static Texture2D* create();  // autoreleased, empty
     ~Texture2D() override;
 
-    // Raw pixels already in `format`, rows bottom to top as GL stores them
-    // (a read-back), or top to bottom (an image): GL does not care, the
-    // texture coordinates of sprites take rows from the top. `size` must be
+    // The order of the stored rows: an image's top row first, or the bottom
+    // row first as GL draws and reads back (render targets, read-backs).
+    // Sprites take rows from the top, so a bottom-first texture is drawn
+    // flipped to come out upright.
+    enum class RowOrder { TopFirst, BottomFirst };
+
+    // Raw pixels already in `format`, rows in `rows` order. `size` must be
     // at least pixelsWide * pixelsHigh * bytes per pixel.
     bool initWithData(const void* data, size_t size, PixelFormat format, int pixelsWide, int pixelsHigh,
-                      Size contentSize, bool premultipliedAlpha = true);
+                      Size contentSize, bool premultipliedAlpha = true, RowOrder rows = RowOrder::TopFirst);
     // A decoded image; RGBA images are premultiplied (opaque ones are so
     // trivially). Alpha images take the default alpha format, RGB images
     // RGB888, unless `format` is given.
@@ -48,6 +52,7 @@ public:
     float maxT() const { return maxT_; }
     bool hasPremultipliedAlpha() const { return premultiplied_; }
     bool isRenderTarget() const { return source_ == Source::RenderTarget; }
+    RowOrder rowOrder() const { return rowOrder_; }
 
     // Linear (default) or nearest filtering.
     void setAntiAliasTexParameters();
@@ -90,6 +95,7 @@ private:
     bool premultiplied_ = false;
     bool antiAlias_ = true;
     Source source_ = Source::None;
+    RowOrder rowOrder_ = RowOrder::TopFirst;
     std::string sourcePath_;
     std::vector<uint8_t> keptPixels_;
 };

@@ -26,7 +26,11 @@ void bindActionManager(lua_State* L) {
         .method("pauseTarget", [](ActionManager* self, Node* target) { if (target) self->pauseTarget(target); })
         .method("resumeTarget", [](ActionManager* self, Node* target) { if (target) self->resumeTarget(target); })
         .fn("isTargetPaused", &ActionManager::isTargetPaused)
-        .fn("update", &ActionManager::update);
+        .method("update", [](ActionManager* self, float dt) -> Refusal {
+            if (self->isUpdating()) return {"the manager is already updating (called from one of its actions)"};
+            self->update(dt);
+            return {};
+        });
 }
 
 }  // namespace engine::script

@@ -9,10 +9,17 @@ namespace engine::script {
 void bindArray(lua_State* L) {
     Module(L).klass<Array>("Array").base<Ref>()
         .fn("create", &Array::create)
-        .fn("addObject", &Array::addObject)
+        .method("addObject",
+                [](Array* self, Ref* object) -> Refusal {
+                    if (!self->accepts(object)) return {self->refusal()};
+                    self->addObject(object);
+                    return {};
+                })
         .method("insertObject",
-                [](Array* self, Ref* object, size_t index) {
+                [](Array* self, Ref* object, size_t index) -> Refusal {
+                    if (!self->accepts(object)) return {self->refusal()};
                     if (object && index <= self->count()) self->insertObject(object, index);
+                    return {};
                 })
         .fn("removeObject", &Array::removeObject)
         .method("removeObjectAtIndex",

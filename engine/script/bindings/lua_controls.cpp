@@ -2,9 +2,12 @@
 // and the edit box, with their script handlers:
 //   control:registerControlEventHandler(function(control, event) end, events)
 //   box:registerScriptEditBoxHandler(function(eventName, box) end)
-// with eventName "began", "changed", "ended" or "return".
-#include "engine/base/Values.h"
+// with eventName "began", "changed", "ended" or "return". Also
+// Director:injectText for scripted typing.
 #include "engine/base/HandlerOwner.h"
+#include "engine/base/Values.h"
+#include "engine/director/Director.h"
+#include "engine/platform/TextInput.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/bindings/EngineBindings.h"
 #include "engine/ui/ControlButton.h"
@@ -142,6 +145,13 @@ void bindControls(lua_State* L) {
         .fn("isKeyboardOpen", &EditBox::isKeyboardOpen)
         .method("registerScriptEditBoxHandler", &registerEditBoxHandler)
         .method("unregisterScriptEditBoxHandler", [](EditBox* self) { self->setEventHandler(nullptr); });
+
+    // Scripted typing (demos, script tests): text for the field that has the
+    // keyboard, as the platform delivers it (a line feed in a single-line
+    // field is the return key); nothing happens when no field has it.
+    m.klass<Director>("Director").method("injectText", [](Director*, const std::string& text) {
+        textinput::insertText(text.data(), text.size());
+    });
 }
 
 }  // namespace engine::script

@@ -9,8 +9,10 @@ void bindDictionary(lua_State* L) {
     Module(L).klass<Dictionary>("Dictionary").base<Ref>()
         .fn("create", &Dictionary::create)
         .method("setObject",
-                [](Dictionary* self, Ref* object, const std::string& key) {
+                [](Dictionary* self, Ref* object, const std::string& key) -> Refusal {
+                    if (object && !self->accepts(object)) return {self->refusal()};
                     if (object) self->setObject(object, key);
+                    return {};
                 })
         .fn("objectForKey", &Dictionary::objectForKey)
         .fn("removeObjectForKey", &Dictionary::removeObjectForKey)

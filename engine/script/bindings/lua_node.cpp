@@ -1,5 +1,7 @@
 // Script surface of Node, with the node-space conversions scripts use
 // (ancestor, parent and rect forms) and script-driven per-frame updates.
+#include <string>
+
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Values.h"
@@ -37,31 +39,18 @@ void scheduleScriptUpdate(Node* node, Handler handler, std::optional<int> priori
     });
 }
 
-// Node:addChild(...) runs the bound overloads (upvalue 1), then turns a
-// refusal for depth into a Lua error, raised after the native call is over.
-// A refusal met by a handler the call ran (a child's "enter") is that
-// handler's: the child that found its parent raises nothing.
-int addChildOrRaise(lua_State* L) {
+// addChild with the refusal for depth as the script's error. A refusal met
+// by a handler the call ran is that handler's: a child that found its
+// parent refuses nothing.
+template <class... ZOrderAndTag>
+Refusal addChildWithinDepth(Node* self, Node* child, ZOrderAndTag... zOrderAndTag) {
+    if (!child) return Refusal{};
     const unsigned before = Node::depthRefusals();
-    lua_pushvalue(L, 2);  // the child, kept below the call to look at afterwards
-    lua_insert(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 2);
-    lua_call(L, lua_gettop(L) - 2, 0);
-    const ObjectBox* box = toBox(L, 1);
-    auto* child = box ? static_cast<Node*>(castBox(box, &classInfo<Node>())) : nullptr;
-    if (Node::depthRefusals() != before && child && !child->getParent()) {
-        return luaL_error(L, "addChild: the tree would be deeper than %d levels", Node::kMaxTreeDepth);
-    }
-    return 0;
-}
-
-void raiseOnDeepAddChild(lua_State* L) {
-    pushClassTable(L, &classInfo<Node>());
-    lua_getfield(L, -1, "addChild");
-    lua_pushcclosure(L, &addChildOrRaise, 1);
-    lua_setfield(L, -2, "addChild");
-    lua_pop(L, 1);
+    self->addChild(child, zOrderAndTag...);
+    if (Node::depthRefusals() == before || child->getParent()) return Refusal{};
+    static const std::string tooDeep =
+        "the tree would be deeper than " + std::to_string(Node::kMaxTreeDepth) + " levels";
+    return Refusal{tooDeep.c_str()};
 }
 
 }  // namespace
@@ -71,9 +60,9 @@ void bindNode(lua_State* L) {
         .fn("create", &Node::create)
         .constant("kInvalidTag", Node::kInvalidTag)
         // tree
-        .method("addChild", [](Node* self, Node* child) { if (child) self->addChild(child); })
-        .method("addChild", [](Node* self, Node* child, int z) { if (child) self->addChild(child, z); })
-        .method("addChild", [](Node* self, Node* child, int z, int tag) { if (child) self->addChild(child, z, tag); })
+        .method("addChild", &addChildWithinDepth<>)
+        .method("addChild", &addChildWithinDepth<int>)
+        .method("addChild", &addChildWithinDepth<int, int>)
         .method("removeChild", [](Node* self, Node* child, std::optional<bool> cleanup) {
             if (child) self->removeChild(child, cleanup.value_or(true));
         })
@@ -198,7 +187,6 @@ void bindNode(lua_State* L) {
         // user data
         .fn("getUserObject", &Node::getUserObject)
         .fn("setUserObject", &Node::setUserObject);
-    raiseOnDeepAddChild(L);
 }
 
 }  // namespace engine::script

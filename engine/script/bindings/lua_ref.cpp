@@ -41,7 +41,9 @@ void bindRef(lua_State* L) {
         .method("retain", &scriptRetain)
         .method("release", &scriptRelease)
         .method("autorelease", &scriptAutorelease)
-        .fn("getReferenceCount", &Ref::referenceCount)
+        // Every method call holds its object while it runs: that reference
+        // is not counted.
+        .method("getReferenceCount", [](Ref* self) { return self->referenceCount() - 1; })
         .method("getObjectId", [](Ref* self) { return static_cast<double>(self->objectId()); });
 }
 

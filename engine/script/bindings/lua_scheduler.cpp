@@ -1,8 +1,5 @@
 // Script surface of Scheduler: script entries call their handler with dt.
-// The entry owns its handler; unscheduling the entry releases it.
-#include <map>
-#include <utility>
-
+// The entry owns its handler; freeing the entry releases it.
 #include "engine/base/Values.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/base/HandlerOwner.h"
@@ -13,12 +10,6 @@ namespace engine::script {
 
 namespace {
 
-// Handlers of the live script entries, by scheduler and entry id.
-std::map<std::pair<const Scheduler*, int>, int>& entryHandlers() {
-    static std::map<std::pair<const Scheduler*, int>, int> handlers;
-    return handlers;
-}
-
 void callScriptEntry(int handler, float dt) {
     ScriptEngine* engine = activeScriptEngine();
     if (!engine) return;
@@ -27,32 +18,12 @@ void callScriptEntry(int handler, float dt) {
     engine->executeWithArgs(handler, args);
 }
 
+// The entry itself owns the handler: it goes with the entry, whether the
+// script unschedules it, the host removes every entry (a script reload) or
+// the scheduler dies, so no record outlives its entry.
 int scheduleScriptFunc(Scheduler* self, Handler handler, float interval, std::optional<bool> paused) {
     self->setScriptCallback(&callScriptEntry);
-    int entry = self->scheduleScriptFunc(handler.id, interval, paused.value_or(false));
-    entryHandlers()[{self, entry}] = handler.id;
-    return entry;
-}
-
-void releaseEntryHandler(const Scheduler* scheduler, int entry) {
-    auto it = entryHandlers().find({scheduler, entry});
-    if (it == entryHandlers().end()) return;
-    if (ScriptEngine* engine = activeScriptEngine()) engine->releaseHandler(it->second);
-    entryHandlers().erase(it);
-}
-
-void unscheduleScriptEntry(Scheduler* self, int entry) {
-    self->unscheduleScriptEntry(entry);
-    releaseEntryHandler(self, entry);
-}
-
-void removeAllScriptEntries(Scheduler* self) {
-    self->removeAllScriptEntries();
-    auto& handlers = entryHandlers();
-    for (auto it = handlers.lower_bound({self, 0}); it != handlers.end() && it->first.first == self;) {
-        if (ScriptEngine* engine = activeScriptEngine()) engine->releaseHandler(it->second);
-        it = handlers.erase(it);
-    }
+    return self->scheduleScriptFunc(handler.id, interval, paused.value_or(false), HandlerOwner::share(handler));
 }
 
 }  // namespace
@@ -60,12 +31,16 @@ void removeAllScriptEntries(Scheduler* self) {
 void bindScheduler(lua_State* L) {
     Module(L).klass<Scheduler>("Scheduler").base<Ref>()
         .fn("create", [] { return static_cast<Scheduler*>(Scheduler::create()->autorelease()); })
-        .fn("tick", &Scheduler::tick)
+        .method("tick", [](Scheduler* self, float dt) -> Refusal {
+            if (self->isTicking()) return {"the scheduler is already ticking (called from its own tick)"};
+            self->tick(dt);
+            return {};
+        })
         .fn("setTimeScale", &Scheduler::setTimeScale)
         .fn("getTimeScale", &Scheduler::getTimeScale)
         .method("scheduleScriptFunc", &scheduleScriptFunc)
-        .method("unscheduleScriptEntry", &unscheduleScriptEntry)
-        .method("removeAllScriptEntries", &removeAllScriptEntries)
+        .fn("unscheduleScriptEntry", &Scheduler::unscheduleScriptEntry)
+        .fn("removeAllScriptEntries", &Scheduler::removeAllScriptEntries)
         .fn("scriptEntryCount", &Scheduler::scriptEntryCount);
 }
 

@@ -3,14 +3,21 @@
 --   local T = require "testlib"
 --   T.test("name", function() T.eq(1 + 1, 2) end)
 --   T.later(3, function() ... end)   -- runs after three frames
+--   T.afterSeconds(0.5, function() ... end)  -- after half a second of the
+--                                    -- director's clock (the runner's fixed step)
 --   T.hold() / T.release()           -- keep the test open without a timer
+--   T.skip("no GPU surface")         -- checks that cannot run here: reported,
+--                                    -- and the file counts as skipped
 --
 -- The runner asks the global varnTestStatus() after each frame: 0 while the
--- test runs, then 1 (all passed) or 2 (something failed).
+-- test runs, then 1 (all passed), 2 (something failed) or 3 (nothing failed,
+-- some checks skipped).
 local T = {}
 
 local failures, passes = 0, 0
+local skips = {}
 local deferred = {}
+local timed = {}
 local holds = 0
 local loaded = false
 
@@ -64,6 +71,17 @@ function T.later(frames, fn, name)
     deferred[#deferred + 1] = { frames = frames, fn = fn, name = name or "deferred check" }
 end
 
+-- Seconds are those of the director's clock: the frames' delta times, which
+-- the runner fixes, so the wait is the same on any machine.
+function T.afterSeconds(seconds, fn, name)
+    timed[#timed + 1] = { seconds = seconds, fn = fn, name = name or "timed check" }
+end
+
+function T.skip(reason)
+    skips[#skips + 1] = reason
+    print("[ SKIP ] " .. tostring(reason))
+end
+
 function T.hold() holds = holds + 1 end
 function T.release() holds = holds - 1 end
 function T.fail(message) report("explicit failure", false, message) end
@@ -107,13 +125,23 @@ function varnTestStatus()
             report(d.name, xpcall(d.fn, debug.traceback))
         end
     end
-    if not loaded or #deferred > 0 or holds > 0 then return 0 end
-    if passes + failures == 0 then
+    local dt = Director:getInstance():getDeltaTime()
+    for i = #timed, 1, -1 do
+        local d = timed[i]
+        d.seconds = d.seconds - dt
+        if d.seconds <= 1e-6 then
+            table.remove(timed, i)
+            report(d.name, xpcall(d.fn, debug.traceback))
+        end
+    end
+    if not loaded or #deferred > 0 or #timed > 0 or holds > 0 then return 0 end
+    if passes + failures == 0 and #skips == 0 then
         print("[ FAIL ] the test file ran no test")
         return 2
     end
-    print(string.format("%d passed, %d failed", passes, failures))
-    return failures == 0 and 1 or 2
+    print(string.format("%d passed, %d failed, %d skipped", passes, failures, #skips))
+    if failures > 0 then return 2 end
+    return #skips > 0 and 3 or 1
 end
 
 return T

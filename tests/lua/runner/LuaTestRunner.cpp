@@ -7,7 +7,11 @@
 //      start-up script "su", "onGameStart");
 //   3. frames run with a fixed step until the test reports a verdict
 //      through the Lua global "varnTestStatus" (0 running, 1 passed,
-//      2 failed) or the frame budget is spent.
+//      2 failed, 3 passed with checks skipped) or the frame budget is spent.
+//      The step is set again before every frame: a test that changed it
+//      fails (frames stand for time only under the fixed step).
+// Exit status: 0 passed, 1 failed, 77 skipped (CTest's SKIP_RETURN_CODE),
+// 2 bad usage.
 // The start-up script of the test game reads the test's paths from the
 // environment (VARN_LUA_TEST, VARN_LUA_TEST_LIB, VARN_LUA_TEST_WRITABLE;
 // VARN_LUA_TEST_GL is "1" when the run has a real GL surface). Without
@@ -65,6 +69,24 @@ std::string absolute(const std::string& path) {
     return out;
 }
 
+constexpr float kFixedStep = 1.0f / 60;
+constexpr int kSkippedExit = 77;
+
+// Puts the runner's step back; false (and a report, once) when the test had
+// changed it.
+bool restoreFixedStep(bool* reported) {
+    engine::Director* director = engine::Director::getInstance();
+    const float found = director->getFixedDeltaTime();
+    if (found == kFixedStep) return true;
+    director->setFixedDeltaTime(kFixedStep);
+    if (!*reported) {
+        std::fprintf(stderr, "[ FAIL ] the test changed the director's fixed step to %g (the runner's step is %g)\n",
+                     static_cast<double>(found), static_cast<double>(kFixedStep));
+        *reported = true;
+    }
+    return false;
+}
+
 std::string makeScratch() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varn-lua-XXXXXX";
@@ -104,7 +126,8 @@ int runOnSmallStack(const Options& options, int kb) {
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N] [--stack-kb N]\n"
-        "  runs one script-level test inside the runtime; exit 0 when it passes\n"
+        "  runs one script-level test inside the runtime; exit 0 when it passes,\n"
+        "  77 when nothing failed but some checks were skipped\n"
         "  (settings: VARN_SETTINGS, by default the development settings)\n";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -148,7 +171,7 @@ int runTest(Options options) {
     engine::FileUtils& files = engine::FileUtils::instance();
     files.setResourceRoot(options.game);
     files.setWritablePath(writable);
-    engine::Director::getInstance()->setFixedDeltaTime(1.0f / 60);
+    engine::Director::getInstance()->setFixedDeltaTime(kFixedStep);
 
     // A real GL surface when the machine has headless EGL, as the desktop
     // host has; otherwise the engine's headless view (no textures then).
@@ -168,16 +191,22 @@ int runTest(Options options) {
     varn::LuaSystem* lua = varn::Singleton<varn::LuaSystem>::Instance();
     int status = 0;
     int frame = 0;
+    bool stepKept = true;
+    bool stepReported = false;
     for (; frame < options.frames && status == 0; ++frame) {
+        stepKept = restoreFixedStep(&stepReported) && stepKept;
         if (!engine::Director::getInstance()->mainLoop()) break;
         status = lua->executeGlobalFunction("varnTestStatus");
     }
+    stepKept = restoreFixedStep(&stepReported) && stepKept;
     if (status == 0) std::fprintf(stderr, "no verdict after %d frames\n", frame);
 
     varn::Singleton<varn::World>::Instance()->shutdown();
     engine::Director::destroyInstance();
     if (view) view->release();
     engine::FileUtils::removeDirectory(writable);
+    if (!stepKept) return 1;
+    if (status == 3) return kSkippedExit;
     return status == 1 ? 0 : 1;
 }
 

@@ -318,8 +318,10 @@ int db_create_collation(lua_State* L) {
     int rc = sqlite3_create_collation_v2(db->handle, name, SQLITE_UTF8, record, record ? compareWithLua : nullptr,
                                          record ? destroyCollation : nullptr);
     scope.leave();
-    lua_pushboolean(L, rc == SQLITE_OK);
-    return 1;
+    // Nothing on success, as the module has it; a refusal (the collation is
+    // in use by a running statement, no memory) is an error.
+    if (rc != SQLITE_OK) return luaL_error(L, "create_collation: %s", sqlite3_errmsg(db->handle));
+    return 0;
 }
 
 // ---- hooks --------------------------------------------------------------------------
