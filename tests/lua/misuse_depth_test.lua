@@ -85,6 +85,25 @@ T.test("a handler that sets off its own event ends in one Lua error", function()
     end
 end)
 
+local function normalCollection()
+    collectgarbage("setpause", 200)
+    collectgarbage("setstepmul", 200)
+end
+
+-- From now on every allocation runs a whole collection, and the next one
+-- collects a proxy (dropped when this returns) whose __gc puts the
+-- collector back and runs `finalizer`.
+local function armFinalizer(finalizer)
+    local proxy = newproxy(true)
+    getmetatable(proxy).__gc = function()
+        normalCollection()
+        finalizer()
+    end
+    collectgarbage("setpause", 0)
+    collectgarbage("setstepmul", 100000000)
+    collectgarbage("collect")
+end
+
 -- A chain of `n` fresh nodes below `top`; returns how many went in and
 -- the error that stopped it.
 local function growDown(top, n)
@@ -159,24 +178,10 @@ T.test("a finalizer that pushes an object being pushed leaves one handle", funct
     local view = ScrollView:create()
     scene:addChild(view)
     local fromFinalizer
-    -- Every allocation runs a whole collection: the box made for the
-    -- container below is the one that collects the proxy (dropped when
-    -- arm returns).
-    local function arm()
-        local proxy = newproxy(true)
-        getmetatable(proxy).__gc = function()
-            collectgarbage("setpause", 200)
-            collectgarbage("setstepmul", 200)
-            fromFinalizer = view:getContainer()
-        end
-        collectgarbage("setpause", 0)
-        collectgarbage("setstepmul", 100000000)
-        collectgarbage("collect")
-    end
-    arm()
+    -- The box made for the container below is the allocation that collects.
+    armFinalizer(function() fromFinalizer = view:getContainer() end)
     local container = view:getContainer()
-    collectgarbage("setpause", 200)
-    collectgarbage("setstepmul", 200)
+    normalCollection()
     T.ok(fromFinalizer ~= nil, "the finalizer ran during the push")
     T.ok(rawequal(container, fromFinalizer), "one userdata for the object")
     view:removeFromParent()
@@ -190,21 +195,9 @@ T.test("a finalizer that raises while a database callback is pushed stays out of
     local db = sqlite3.open_memory()
     local called = 0
     db:create_function("f", 1, function(ctx, x) called = called + 1 ctx:result_text(x) end)
-    local function arm()
-        local proxy = newproxy(true)
-        getmetatable(proxy).__gc = function()
-            collectgarbage("setpause", 200)
-            collectgarbage("setstepmul", 200)
-            error("finalizer fault")
-        end
-        collectgarbage("setpause", 0)
-        collectgarbage("setstepmul", 100000000)
-        collectgarbage("collect")
-    end
-    arm()
+    armFinalizer(function() error("finalizer fault") end)
     local rc = db:exec("SELECT f('text')")  -- the context userdata is the first allocation
-    collectgarbage("setpause", 200)
-    collectgarbage("setstepmul", 200)
+    normalCollection()
     T.eq(rc, sqlite3.ERROR, "the statement fails")
     T.ok(db:errmsg():find("finalizer fault", 1, true), db:errmsg())
     T.eq(called, 0)
