@@ -11,6 +11,7 @@
 #include "shared/Singleton.h"
 #include "platform/JavaBridge.h"
 #include "platform/SdkStandIns.h"
+#include "engine/script/LuaStack.h"
 #include "script/LuaSystem.h"
 #include "update/CustomAssetsManager.h"
 
@@ -206,18 +207,22 @@ std::string VeZOVAZOvazudu::onGetNativeVariable(const char* name) { return getNa
 
 void VeZOVAZOvazudu::onActionResult(ProtocolUser*, anysdk::framework::UserActionResultCode code,
                                     const char* message) {
-    LuaSystem* system = lua();
-    if (!system->isUp()) return;
-    system->pushInt(static_cast<int>(code));
-    system->pushString(message ? message : "");
-    system->executeGlobalFunctionWithArgs("onActionResult", 2);
+    engine::LuaStack* stack = lua()->getStack();
+    if (!stack) return;
+    stack->callGlobal("onActionResult", [code, message](lua_State* L) {
+        lua_pushinteger(L, static_cast<int>(code));
+        lua_pushstring(L, message ? message : "");
+        return 2;
+    });
 }
 
 void VeZOVAZOvazudu::onJsonToCpp(const char* json) {
-    LuaSystem* system = lua();
-    if (!system->isUp()) return;
-    system->pushString(json ? json : "");
-    system->executeGlobalFunctionWithArgs("onJsonToLua", 1);
+    engine::LuaStack* stack = lua()->getStack();
+    if (!stack) return;
+    stack->callGlobal("onJsonToLua", [json](lua_State* L) {
+        lua_pushstring(L, json ? json : "");
+        return 1;
+    });
 }
 
 }  // namespace varn

@@ -156,25 +156,33 @@ const char* UpdateLayer::errorText(int code) {
 
 void UpdateLayer::onError(int code) {
     const char* text = errorText(code);
-    if (!text || !lua()->isUp()) return;
-    lua()->pushString(text);
-    lua()->executeGlobalFunctionWithArgs("onUpdateError", 1);
+    engine::LuaStack* stack = lua()->getStack();
+    if (!text || !stack) return;
+    stack->callGlobal("onUpdateError", [text](lua_State* L) {
+        lua_pushstring(L, text);
+        return 1;
+    });
 }
 
 void UpdateLayer::onProgress(double downloaded, double total) {
-    lua_State* L = lua()->getState();
-    if (!L) return;
+    engine::LuaStack* stack = lua()->getStack();
+    if (!stack) return;
     // Whole numbers, wide enough for packages past 2 GiB.
-    lua_pushnumber(L, static_cast<lua_Number>(static_cast<long long>(downloaded)));
-    lua_pushnumber(L, static_cast<lua_Number>(static_cast<long long>(total)));
-    lua()->executeGlobalFunctionWithArgs("onUpdateDownloading", 2);
+    stack->callGlobal("onUpdateDownloading", [downloaded, total](lua_State* L) {
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<long long>(downloaded)));
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<long long>(total)));
+        return 2;
+    });
 }
 
 void UpdateLayer::onUncompressProgress(int done, int total) {
-    if (!lua()->isUp()) return;
-    lua()->pushInt(done);
-    lua()->pushInt(total);
-    lua()->executeGlobalFunctionWithArgs("onUncompress", 2);
+    engine::LuaStack* stack = lua()->getStack();
+    if (!stack) return;
+    stack->callGlobal("onUncompress", [done, total](lua_State* L) {
+        lua_pushinteger(L, done);
+        lua_pushinteger(L, total);
+        return 2;
+    });
 }
 
 void UpdateLayer::onSuccess() {
@@ -187,9 +195,11 @@ void UpdateLayer::callPending(int* pending, const std::function<void(lua_State*)
     int handler = *pending;
     *pending = -1;
     engine::LuaStack* stack = lua()->getStack();
-    if (stack && stack->beginHandlerCall(handler)) {
-        pushArgument(stack->getLuaState());
-        stack->finishHandlerCall(1);
+    if (stack) {
+        stack->callHandler(handler, [&pushArgument](lua_State* L) {
+            pushArgument(L);
+            return 1;
+        });
     }
     releaseHandler(&handler);
 }

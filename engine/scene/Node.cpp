@@ -1,5 +1,6 @@
 #include "engine/scene/Node.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/actions/Action.h"
@@ -12,6 +13,7 @@ namespace engine {
 
 namespace {
 uint64_t g_nextArrival = 0;
+unsigned g_depthRefusals = 0;
 
 bool drawsBefore(const Node* a, const Node* b, uint64_t arrivalA, uint64_t arrivalB) {
     return a->getZOrder() < b->getZOrder() || (a->getZOrder() == b->getZOrder() && arrivalA < arrivalB);
@@ -74,16 +76,41 @@ void Node::addChild(Node* child, int zOrder, int tag) {
             return;
         }
     }
+    if (!depthAllows(child)) {
+        log("addChild refused: the tree would be deeper than %d levels", kMaxTreeDepth);
+        ++g_depthRefusals;
+        return;
+    }
     child->retain();
     child->tag_ = tag;
     insertChild(child, zOrder);
     child->parent_ = this;
+    int height = child->height_ + 1;
+    for (Node* up = this; up && up->height_ < height; up = up->parent_, ++height) up->height_ = height;
     if (cascadeOpacity_) child->updateDisplayedOpacity(displayedOpacity_);
     if (cascadeColor_) child->updateDisplayedColor(displayedColor_);
     if (running_) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
+}
+
+unsigned Node::depthRefusals() { return g_depthRefusals; }
+
+bool Node::depthAllows(Node* child) {
+    if (!child) return true;
+    int depth = 1;  // of this node
+    for (const Node* up = parent_; up && depth <= kMaxTreeDepth; up = up->parent_) ++depth;
+    // Heights only grow while children come and go; measure before refusing.
+    return depth + child->height_ <= kMaxTreeDepth || depth + child->measureHeight() <= kMaxTreeDepth;
+}
+
+int Node::measureHeight() {
+    // Recursion is bounded: every tree keeps within kMaxTreeDepth.
+    int tallest = 0;
+    for (Node* c : children_) tallest = std::max(tallest, c->measureHeight());
+    height_ = tallest + 1;
+    return height_;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {

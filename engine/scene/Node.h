@@ -42,6 +42,18 @@ public:
     virtual bool init() { return true; }
 
     // --- tree ------------------------------------------------------------
+    // The deepest a tree may be (a root alone is 1 deep). Drawing, entering,
+    // leaving, cleaning up, destroying and the touch and key dispatch each
+    // recurse once per level; at this depth they keep well inside a 1 MB
+    // thread stack (an Android GL thread). addChild refuses a child whose
+    // subtree would end deeper, and leaves both trees as they were.
+    static constexpr int kMaxTreeDepth = 256;
+    // Whether adding `child` here keeps the tree within kMaxTreeDepth.
+    bool depthAllows(Node* child);
+    // How many addChild calls of the process were refused for depth (the
+    // script binding turns a refusal into a Lua error).
+    static unsigned depthRefusals();
+
     virtual void addChild(Node* child, int zOrder, int tag);
     void addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : kInvalidTag); }
     void addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
@@ -239,6 +251,8 @@ protected:
 
 private:
     void insertChild(Node* child, int zOrder);
+    // The exact height of the subtree, refreshed into height_ on the way.
+    int measureHeight();
 
     // The fields actions write every frame come first, beside the object's
     // header, so that animating a node touches as few cache lines as possible.
@@ -257,6 +271,10 @@ private:
     Color3B color_;
     Color3B displayedColor_;
     int zOrder_ = 0;
+    // Levels of the subtree rooted here (1 without children), never below the
+    // truth: it grows as children come and is measured again only when an
+    // addChild would be refused.
+    int height_ = 1;
 
     Node* parent_ = nullptr;
     std::vector<Node*> children_;  // retained

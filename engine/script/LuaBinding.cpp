@@ -447,11 +447,24 @@ void pushRef(lua_State* L, Ref* object, const ClassInfo* cls) {
         }
         return;
     }
+    // Making the userdata may run a collection step, and with it a script's
+    // __gc that pushes this same object: the box starts empty, and the
+    // look-up that decides whether it is the object's one box comes after
+    // every allocation that can collect. An empty box is harmless if the
+    // registry reference below fails for want of memory.
     const ClassInfo* best = bestClassFor(st, object, cls);
-    ObjectBox* box = newBox(L, st, object, best, 0);
+    ObjectBox* box = newBox(L, st, nullptr, best, 0);
     lua_pushvalue(L, -1);
-    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    st->tracked.emplace(object, ScriptState::Tracked{ref, box});
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // grows a table; never collects
+    auto placed = st->tracked.emplace(object, ScriptState::Tracked{ref, box});
+    if (!placed.second) {
+        // A finalizer pushed it meanwhile: that userdata is the object's.
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        lua_pop(L, 1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, placed.first->second.ref);
+        return;
+    }
+    box->ptr = object;
     ++object->scriptRef;
 }
 

@@ -15,6 +15,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/profiler/Profiler.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/NestedCalls.h"
+#include "engine/script/PushedCall.h"
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/SmallBlockPool.h"
@@ -176,6 +178,13 @@ void installLoader(lua_State* L) {
     lua_pop(L, 2);
 }
 
+// An error raised with no protected call to catch it ends the process;
+// the message is logged first, so the end is never silent.
+int logUnprotectedError(lua_State* L) {
+    log("[LUA ERROR] unprotected error: %s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object)");
+    return 0;
+}
+
 bool hasScriptErrorHandler(lua_State* L) {
     lua_getglobal(L, "__G__TRACKBACK__");
     bool defined = lua_isfunction(L, -1);
@@ -227,6 +236,29 @@ int callScriptErrorHandler(lua_State* L) {
         lua_settop(L, 1);
     }
     return 1;
+}
+
+// What callProtected calls: a handler or a global function, with the
+// arguments its pusher pushes (PushedCall.h pushes them in protected mode).
+struct CallTarget {
+    int handler;
+    const char* global;
+    LuaStack::ArgumentPusher push;
+    void* context;
+};
+
+int pushCallTarget(lua_State* L, void* p) {
+    auto* target = static_cast<CallTarget*>(p);
+    if (target->global) {
+        lua_getglobal(L, target->global);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            return -1;
+        }
+    } else if (!script::pushHandlerInline(L, target->handler)) {
+        return -1;
+    }
+    return target->push ? target->push(L, target->context) : 0;
 }
 
 void pushValue(lua_State* L, const LuaValue& value);
@@ -302,10 +334,12 @@ LuaStack::LuaStack(bool withEngineBindings) : budget_(new MemoryBudget()) {
     const long limitMb = Settings::instance().getInt("script_memory_limit_mb", kDefaultMemoryLimitMb);
     budget_->limit = limitMb > 0 ? static_cast<size_t>(limitMb) << 20 : 0;
     state_ = lua_newstate(&MemoryBudget::allocate, budget_.get());
+    lua_atpanic(state_, &logUnprotectedError);
     luaL_openlibs(state_);
     script::attachState(state_);
     lua_pushcfunction(state_, &callScriptErrorHandler);
     errorHandlerRef_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    script::prepareNestedCallBound(state_);
     installLoader(state_);
     if (withEngineBindings) registerEngineBindings(state_);
     lua_settop(state_, 0);
@@ -446,8 +480,11 @@ int LuaStack::callPrepared(int numArgs) {
         MemoryBudget::Enforced enforced(budget_.get());
         profiler::ScriptCallTimer timer;
         const bool traced = profiler::tracing();
-        if (traced) profiler::beginScope(handlerScopeName(L, -(numArgs + 1)));
-        error = lua_pcall(L, numArgs, 1, -(numArgs + 2));
+        if (traced) {
+            profiler::beginScope(pendingScopeName_ ? pendingScopeName_ : handlerScopeName(L, -(numArgs + 1)));
+        }
+        pendingScopeName_ = nullptr;
+        error = script::pcallBounded(L, numArgs, 1, -(numArgs + 2));
         if (traced) profiler::endScope();
     }
     int result = 0;
@@ -492,24 +529,76 @@ int LuaStack::pushArgumentList(Array* args) {
     return pushed;
 }
 
+int LuaStack::callProtected(int handler, const char* global, ArgumentPusher push, void* context) {
+    if (!global) {
+        if (!script::pushHandlerInline(state_, handler)) return 0;
+        // The trace names the handler, not the call that pushes for it.
+        if (profiler::tracing()) pendingScopeName_ = handlerScopeName(state_, -1);
+        lua_pop(state_, 1);
+    }
+    // Nothing here allocates: registry reads and a light userdata.
+    CallTarget target{handler, global, push, context};
+    script::PushedCall call{&pushCallTarget, &target, 1};
+    lua_rawgeti(state_, LUA_REGISTRYINDEX, errorHandlerRef_);
+    script::pushPushedCall(state_, &call);
+    return callPrepared(1);
+}
+
+namespace {
+
+// Whether pushing the object allocates nothing: a boxed number or boolean,
+// or an object that already has its userdata here.
+bool pushesInPlace(lua_State* L, Ref* element) {
+    if (!element) return true;
+    const std::type_info& type = typeid(*element);
+    if (type == typeid(Integer) || type == typeid(Double) || type == typeid(Float) || type == typeid(Bool)) return true;
+    if (type == typeid(String)) return false;
+    script::ScriptState* st = script::scriptState(L);
+    return st && st->tracked.count(element) != 0;
+}
+
+bool pushesInPlace(lua_State* L, Array* args) {
+    if (!args) return true;
+    for (Ref* element : args->objects()) {
+        if (!pushesInPlace(L, element)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The handler may drop its target and its arguments: both are held until
-// it returns (the array holds its elements).
+// it returns (the array holds its elements). Arguments that allocate are
+// pushed inside the protected call; the common ones (numbers, known
+// objects) go straight onto the stack.
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
     KeepAlive held(args);
-    if (!beginHandlerCall(handler)) return 0;
-    return callPrepared(pushArgumentList(args));
+    if (pushesInPlace(state_, args)) {
+        if (!beginHandlerCall(handler)) return 0;
+        return callPrepared(pushArgumentList(args));
+    }
+    return callHandler(handler, [this, args](lua_State*) { return pushArgumentList(args); });
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
     KeepAlive heldTarget(target), heldArgs(args);
-    if (!beginHandlerCall(handler)) return 0;
-    int n = 0;
-    if (target) {
-        pushObject(target, "Node");
-        ++n;
+    if (pushesInPlace(state_, target) && pushesInPlace(state_, args)) {
+        if (!beginHandlerCall(handler)) return 0;
+        int n = 0;
+        if (target) {
+            pushObject(target, "Node");
+            ++n;
+        }
+        return callPrepared(n + pushArgumentList(args));
     }
-    n += pushArgumentList(args);
-    return callPrepared(n);
+    return callHandler(handler, [this, target, args](lua_State*) {
+        int n = 0;
+        if (target) {
+            pushObject(target, "Node");
+            ++n;
+        }
+        return n + pushArgumentList(args);
+    });
 }
 
 void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_, handler); }

@@ -4,7 +4,8 @@
 // closes it when destroyed: whoever holds the raw lua_State* must forget it
 // then and never close it themselves.
 //
-// Every call into Lua runs in protected mode. When the scripts define a
+// Every call into Lua runs in protected mode, counted against the bound of
+// nested calls (NestedCalls.h). When the scripts define a
 // global function "__G__TRACKBACK__" it is the error handler and receives
 // the error message. Results follow the call-result rule (ScriptEngine.h).
 #include <functional>
@@ -94,8 +95,29 @@ public:
     // the error handler and the handler's function (false, with nothing
     // pushed, when the handler is void); then push the arguments and call
     // finishHandlerCall, which pops everything and returns the result.
+    // Only for arguments that do not allocate (numbers, booleans, nil, light
+    // userdata): pushing outside a protected call may run a collection step,
+    // and an error a script's __gc raises there would unwind through the
+    // host. Everything else goes through callHandler / callGlobal.
     bool beginHandlerCall(int handler);
     int finishHandlerCall(int numArgs);
+    // Calls a handler (or the global function `name`) with the arguments
+    // `push(lua_State*)` pushes and returns the count of. The pushes run
+    // inside the protected call, so an error raised by a finalizer that a
+    // push sets off is caught and logged like an error of the handler (which
+    // is then not called). 0 when the handler is void or the global is not a
+    // function.
+    template <class Push>
+    int callHandler(int handler, Push&& push) {
+        return callProtected(handler, nullptr, &pushThrough<Push>, &push);
+    }
+    template <class Push>
+    int callGlobal(const char* name, Push&& push) {
+        return callProtected(0, name, &pushThrough<Push>, &push);
+    }
+    using ArgumentPusher = int (*)(lua_State* L, void* context);
+    int callProtected(int handler, const char* global, ArgumentPusher push, void* context);
+
     bool pushFunctionByHandler(int handler);
     // Pushes the elements of an argument list (see ScriptEngine.h) and
     // returns how many were pushed.
@@ -134,10 +156,13 @@ private:
     // Calls with the error handler and the function already below the
     // `numArgs` arguments; pops all of them and the result.
     int callPrepared(int numArgs);
+    template <class Push>
+    static int pushThrough(lua_State* L, void* push) { return (*static_cast<Push*>(push))(L); }
     struct MemoryBudget;
     std::unique_ptr<MemoryBudget> budget_;
     lua_State* state_ = nullptr;
     int errorHandlerRef_ = LUA_NOREF;  // registry: the error function of protected calls
+    const char* pendingScopeName_ = nullptr;  // the trace's name for the next call, when not its own
 };
 
 // The result of the value at `index` by the call-result rule.

@@ -56,6 +56,9 @@ void GLRenderer::onBeginFrame() {
 void GLRenderer::onEndFrame() {
     flush();
     countGLDraws();
+    // What the frame's draws left (a blend function a script set that GL
+    // refuses, say) is reported here, not by the next texture upload.
+    glstate::takeErrors("while drawing the frame");
     // Presenting is the view's job (View::swapBuffers).
 }
 
@@ -207,6 +210,7 @@ void GLRenderer::drawBatch(const BatchState& state, const RenderVertex* vertices
 bool readBoundFramebuffer(int x, int y, int width, int height, std::vector<uint8_t>* out) {
     GLRenderer::flushCurrent();
     if (!GLContext::current() || width <= 0 || height <= 0) return false;
+    glstate::takeErrors("left before reading pixels back");
     out->assign(size_t(width) * size_t(height) * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out->data());

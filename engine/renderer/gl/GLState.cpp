@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/renderer/gl/GLContext.h"
 #include "engine/renderer/gl/GLRenderer.h"
 
@@ -109,6 +110,18 @@ void enableVertexAttribs(uint32_t flags) {
     }
     g_unknown.attribs = false;
     g_cache.attribs = flags;
+}
+
+int takeErrors(const char* where) {
+    if (!hasContext()) return 0;
+    // A lost context may answer with an error forever: a few are enough.
+    constexpr int kMostErrors = 8;
+    int taken = 0;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR && taken < kMostErrors; error = glGetError()) {
+        log("GL error 0x%04x %s", static_cast<unsigned>(error), where);
+        ++taken;
+    }
+    return taken;
 }
 
 const GLMat4& projection() { return g_projection; }

@@ -50,6 +50,13 @@ void setProjection(const GLMat4& m);
 void pushProjection(const GLMat4& m);
 void popProjection();
 
+// Takes the GL errors pending now and logs each, naming `where` it was
+// seen; returns how many there were. GL keeps an error until someone reads
+// it, so whoever checks its own calls' errors would take an earlier call's
+// as its own: such code takes the pending ones first, the script-reachable
+// GL calls take theirs right after, and the frame takes what drawing left.
+int takeErrors(const char* where);
+
 // Draw calls since the last reset (the frame loop resets it every frame).
 void addDrawCalls(unsigned count);
 unsigned drawCalls();

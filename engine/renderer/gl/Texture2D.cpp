@@ -132,6 +132,7 @@ bool Texture2D::upload(const void* data) {
     if (!hasContext()) return true;
     // Batched draws of the old contents come first.
     GLRenderer::flushCurrent();
+    glstate::takeErrors("left before a texture upload");
     if (!hasLiveName()) {
         glGenTextures(1, &name_);
         nameGeneration_ = GLContext::generation();

@@ -14,6 +14,7 @@
 #include "engine/scene/Node.h"
 #include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
+#include "engine/script/NestedCalls.h"
 #include "engine/script/bindings/LayoutBindings.h"
 
 namespace engine {
@@ -84,7 +85,7 @@ private:
     }
 
     bool protectedCall(int args, int results) {
-        if (lua_pcall(L_, args, results, 0) == 0) return true;
+        if (script::pcallBounded(L_, args, results, 0) == 0) return true;
         const char* message = lua_tostring(L_, -1);
         error_ = message ? message : "an error object that is not a string";
         failed_ = true;

@@ -1,5 +1,7 @@
 // Script surface of Node, with the node-space conversions scripts use
 // (ancestor, parent and rect forms) and script-driven per-frame updates.
+#include <string>
+
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Values.h"
@@ -37,6 +39,20 @@ void scheduleScriptUpdate(Node* node, Handler handler, std::optional<int> priori
     });
 }
 
+// addChild with the refusal for depth as the script's error. A refusal met
+// by a handler the call ran is that handler's: a child that found its
+// parent refuses nothing.
+template <class... ZOrderAndTag>
+Refusal addChildWithinDepth(Node* self, Node* child, ZOrderAndTag... zOrderAndTag) {
+    if (!child) return Refusal{};
+    const unsigned before = Node::depthRefusals();
+    self->addChild(child, zOrderAndTag...);
+    if (Node::depthRefusals() == before || child->getParent()) return Refusal{};
+    static const std::string tooDeep =
+        "the tree would be deeper than " + std::to_string(Node::kMaxTreeDepth) + " levels";
+    return Refusal{tooDeep.c_str()};
+}
+
 }  // namespace
 
 void bindNode(lua_State* L) {
@@ -44,9 +60,9 @@ void bindNode(lua_State* L) {
         .fn("create", &Node::create)
         .constant("kInvalidTag", Node::kInvalidTag)
         // tree
-        .method("addChild", [](Node* self, Node* child) { if (child) self->addChild(child); })
-        .method("addChild", [](Node* self, Node* child, int z) { if (child) self->addChild(child, z); })
-        .method("addChild", [](Node* self, Node* child, int z, int tag) { if (child) self->addChild(child, z, tag); })
+        .method("addChild", &addChildWithinDepth<>)
+        .method("addChild", &addChildWithinDepth<int>)
+        .method("addChild", &addChildWithinDepth<int, int>)
         .method("removeChild", [](Node* self, Node* child, std::optional<bool> cleanup) {
             if (child) self->removeChild(child, cleanup.value_or(true));
         })

@@ -130,8 +130,8 @@ private:
         std::shared_ptr<HandlerOwner> owned = it->second;  // the handler may unregister itself
         LuaEngine* engine = LuaEngine::existingEngine();
         if (!engine || !engine->getLuaStack()) return;
-        const int n = push(engine->getLuaStack());
-        engine->executeHandler(owned->handler(), n);
+        LuaStack* stack = engine->getLuaStack();
+        stack->callHandler(owned->handler(), [&](lua_State*) { return push(stack); });
     }
 
     std::map<int, std::shared_ptr<HandlerOwner>> handlers_;

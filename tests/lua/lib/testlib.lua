@@ -85,6 +85,8 @@ end
 function T.hold() holds = holds + 1 end
 function T.release() holds = holds - 1 end
 function T.fail(message) report("explicit failure", false, message) end
+-- Failures so far (a test that restarts its Lua state carries them over).
+function T.failureCount() return failures end
 
 -- Values that survive a restart of the Lua state (kept in the writable folder).
 local function stashPath(key) return os.getenv("VARN_LUA_TEST_WRITABLE") .. "testlib-" .. key end

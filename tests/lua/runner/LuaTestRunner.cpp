@@ -42,6 +42,7 @@ struct Options {
     std::string lib;
     std::string test;
     int frames = 600;
+    int stackKb = 0;  // 0: the process's main thread
 };
 
 bool parse(int argc, char** argv, Options* o) {
@@ -52,9 +53,10 @@ bool parse(int argc, char** argv, Options* o) {
         else if (key == "--lib") o->lib = value;
         else if (key == "--test") o->test = value;
         else if (key == "--frames") o->frames = std::atoi(value);
+        else if (key == "--stack-kb") o->stackKb = std::atoi(value);
         else return false;
     }
-    return !o->game.empty() && !o->lib.empty() && !o->test.empty() && o->frames > 0;
+    return !o->game.empty() && !o->lib.empty() && !o->test.empty() && o->frames > 0 && o->stackKb >= 0;
 }
 
 // The runner changes into the game folder: paths given relative to the
@@ -92,11 +94,38 @@ std::string makeScratch() {
     return pattern + "/";
 }
 
+int runTest(Options options);
+
+// Runs the whole test on a thread whose stack is `kb` KiB.
+int runOnSmallStack(const Options& options, int kb) {
+    struct Run {
+        Options options;
+        int status = 1;
+    } run{options};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, static_cast<size_t>(kb) * 1024);
+    pthread_t thread;
+    auto body = [](void* p) -> void* {
+        auto* r = static_cast<Run*>(p);
+        r->status = runTest(r->options);
+        return nullptr;
+    };
+    const int made = pthread_create(&thread, &attr, body, &run);
+    pthread_attr_destroy(&attr);
+    if (made != 0) {
+        std::fprintf(stderr, "cannot start a thread with a %d KiB stack\n", kb);
+        return 2;
+    }
+    pthread_join(thread, nullptr);
+    return run.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* const usage =
-        "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N]\n"
+        "usage: varn-lua-test --game DIR --lib DIR --test FILE [--frames N] [--stack-kb N]\n"
         "  runs one script-level test inside the runtime; exit 0 when it passes,\n"
         "  77 when nothing failed but some checks were skipped\n"
         "  (settings: VARN_SETTINGS, by default the development settings)\n";
@@ -115,6 +144,12 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    return options.stackKb > 0 ? runOnSmallStack(options, options.stackKb) : runTest(options);
+}
+
+namespace {
+
+int runTest(Options options) {
     options.game = absolute(options.game);
     options.lib = absolute(options.lib);
     options.test = absolute(options.test);
@@ -174,3 +209,5 @@ int main(int argc, char** argv) {
     if (status == 3) return kSkippedExit;
     return status == 1 ? 0 : 1;
 }
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/Settings.h"
+#include "engine/script/PushedCall.h"
 #include "script/modules/sqlite/LuaSqlite.h"
 
 namespace lsqlite {
@@ -272,22 +273,29 @@ struct ExecContext {
 int execRow(void* p, int columns, char** values, char** names) {
     ExecContext* ctx = static_cast<ExecContext*>(p);
     lua_State* L = ctx->L;
-    if (!lua_checkstack(L, 5)) return 1;
+    if (!lua_checkstack(L, 8)) return 1;
+    // The row is pushed inside the protected call: a collection it sets off
+    // may run a script's __gc, whose error must not unwind through SQLite.
     lua_pushvalue(L, ctx->callback);
     lua_pushvalue(L, ctx->udata);
-    lua_pushinteger(L, columns);
-    lua_createtable(L, columns, 0);
-    for (int i = 0; i < columns; ++i) {
-        if (values[i]) lua_pushstring(L, values[i]);
-        else lua_pushnil(L);
-        lua_rawseti(L, -2, i + 1);
-    }
-    lua_createtable(L, columns, 0);
-    for (int i = 0; i < columns; ++i) {
-        lua_pushstring(L, names[i]);
-        lua_rawseti(L, -2, i + 1);
-    }
-    if (lua_pcall(L, 4, 1, 0) != 0) {
+    const int rc = engine::script::pcallPushed(L, 1, [&](lua_State* S) {
+        lua_pushvalue(S, 1);  // the callback and the user value, carried
+        lua_pushvalue(S, 2);
+        lua_pushinteger(S, columns);
+        lua_createtable(S, columns, 0);
+        for (int i = 0; i < columns; ++i) {
+            if (values[i]) lua_pushstring(S, values[i]);
+            else lua_pushnil(S);
+            lua_rawseti(S, -2, i + 1);
+        }
+        lua_createtable(S, columns, 0);
+        for (int i = 0; i < columns; ++i) {
+            lua_pushstring(S, names[i]);
+            lua_rawseti(S, -2, i + 1);
+        }
+        return 4;  // the user value, the count and the two rows
+    }, 2);
+    if (rc != 0) {
         ctx->failed = true;  // the message stays on the stack
         return 1;
     }

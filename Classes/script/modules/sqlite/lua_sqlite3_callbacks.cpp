@@ -14,6 +14,7 @@
 // callback table, released when the database closes.
 #include <cstring>
 
+#include "engine/script/PushedCall.h"
 #include "script/modules/sqlite/LuaSqlite.h"
 
 namespace lsqlite {
@@ -82,14 +83,19 @@ bool callWithContext(sqlite3_context* context, int ref, bool aggregate, int argc
         sqlite3_result_error_nomem(context);
         return false;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    Context* c = static_cast<Context*>(lua_newuserdata(L, sizeof(Context)));
-    *c = Context{context, record, aggregate};
-    luaL_getmetatable(L, kContextType);
-    lua_setmetatable(L, -2);
-    for (int i = 0; i < argc; ++i) pushSqliteValue(L, argv[i]);
-    int rc = lua_pcall(L, argc + 1, 0, 0);
-    c->context = nullptr;  // a context kept by the script is dead from now on
+    // Pushed inside the protected call: a collection they set off may run a
+    // script's __gc, whose error must not unwind through SQLite.
+    Context* c = nullptr;
+    int rc = engine::script::pcallPushed(L, 0, [&](lua_State* S) {
+        lua_rawgeti(S, LUA_REGISTRYINDEX, ref);
+        c = static_cast<Context*>(lua_newuserdata(S, sizeof(Context)));
+        *c = Context{context, record, aggregate};
+        luaL_getmetatable(S, kContextType);
+        lua_setmetatable(S, -2);
+        for (int i = 0; i < argc; ++i) pushSqliteValue(S, argv[i]);
+        return argc + 1;
+    });
+    if (c) c->context = nullptr;  // a context kept by the script is dead from now on
     if (rc != 0) {
         size_t len;
         const char* message = lua_tolstring(L, -1, &len);
@@ -283,11 +289,14 @@ int compareWithLua(void* p, int lenA, const void* a, int lenB, const void* b) {
     auto* record = static_cast<CollationRecord*>(p);
     Db* db = record->db;
     lua_State* L = db->L;
-    if (!L || !lua_checkstack(L, 3)) return 0;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, record->function);
-    lua_pushlstring(L, static_cast<const char*>(a), static_cast<size_t>(lenA));
-    lua_pushlstring(L, static_cast<const char*>(b), static_cast<size_t>(lenB));
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    if (!L || !lua_checkstack(L, 4)) return 0;
+    const int rc = engine::script::pcallPushed(L, 1, [&](lua_State* S) {
+        lua_rawgeti(S, LUA_REGISTRYINDEX, record->function);
+        lua_pushlstring(S, static_cast<const char*>(a), static_cast<size_t>(lenA));
+        lua_pushlstring(S, static_cast<const char*>(b), static_cast<size_t>(lenB));
+        return 2;
+    });
+    if (rc != 0) {
         recordCallbackError(L, db);
         sqlite3_interrupt(db->handle);
         return 0;
@@ -338,10 +347,8 @@ bool storeHook(lua_State* L, Db* db, const char* name, int functionArg) {
 }
 
 // Pushes the hook's function and user value; false (nothing pushed) when
-// the hook is gone or no Lua call is running.
-bool pushHook(Db* db, const char* name, int extra) {
-    lua_State* L = db->L;
-    if (!L || !lua_checkstack(L, extra + 4)) return false;
+// the hook is gone.
+bool pushHook(lua_State* L, Db* db, const char* name) {
     pushCallbackTable(L, db);
     lua_getfield(L, -1, name);
     if (!lua_istable(L, -1)) {
@@ -355,33 +362,45 @@ bool pushHook(Db* db, const char* name, int extra) {
     return true;
 }
 
-enum class HookResult { No, Yes, Failed };
+enum class HookResult { None, No, Yes, Failed };
 
-// Runs the pushed hook with `argc` arguments after its user value. A Lua
-// error is kept as the database's callback error. With `zeroIsNo`, a result
-// of 0 counts as false (the busy handler's rule).
-HookResult runHook(Db* db, int argc, bool zeroIsNo = false) {
+// Runs the hook `name` with its user value and the `extra` arguments
+// `pushArgs(L)` pushes, all pushed inside the protected call. A Lua error
+// is kept as the database's callback error. With `zeroIsNo`, a result of 0
+// counts as false (the busy handler's rule). None when the hook is gone or
+// no Lua call is running.
+template <class PushArgs>
+HookResult runHook(Db* db, const char* name, int extra, PushArgs pushArgs, bool zeroIsNo = false) {
     lua_State* L = db->L;
-    if (lua_pcall(L, argc + 1, 1, 0) != 0) {
+    if (!L || !lua_checkstack(L, extra + 5)) return HookResult::None;
+    bool found = false;
+    const int rc = engine::script::pcallPushed(L, 1, [&](lua_State* S) {
+        if (!pushHook(S, db, name)) return -1;
+        found = true;
+        pushArgs(S);
+        return extra + 1;
+    });
+    if (rc != 0) {
         recordCallbackError(L, db);
         return HookResult::Failed;
     }
     bool result = lua_toboolean(L, -1) != 0;
     if (zeroIsNo && lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) == 0) result = false;
     lua_pop(L, 1);
+    if (!found) return HookResult::None;
     return result ? HookResult::Yes : HookResult::No;
 }
 
 // An error stops the statement that made the change.
 void updateHook(void* p, int op, const char* dbName, const char* table, sqlite3_int64 rowid) {
     Db* db = static_cast<Db*>(p);
-    if (!pushHook(db, "update", 4)) return;
-    lua_State* L = db->L;
-    lua_pushinteger(L, op);
-    lua_pushstring(L, dbName);
-    lua_pushstring(L, table);
-    lua_pushnumber(L, static_cast<lua_Number>(rowid));
-    if (runHook(db, 4) == HookResult::Failed) sqlite3_interrupt(db->handle);
+    const HookResult r = runHook(db, "update", 4, [&](lua_State* L) {
+        lua_pushinteger(L, op);
+        lua_pushstring(L, dbName);
+        lua_pushstring(L, table);
+        lua_pushnumber(L, static_cast<lua_Number>(rowid));
+    });
+    if (r == HookResult::Failed) sqlite3_interrupt(db->handle);
 }
 
 }  // namespace
@@ -391,39 +410,37 @@ void updateHook(void* p, int op, const char* dbName, const char* table, sqlite3_
 int commitHook(void* p) {
     Db* db = static_cast<Db*>(p);
     if (db->L && callbackFailed(db->L, db)) return 1;
-    if (!pushHook(db, "commit", 0)) return 0;
-    return runHook(db, 0) != HookResult::No ? 1 : 0;
+    const HookResult r = runHook(db, "commit", 0, [](lua_State*) {});
+    return r == HookResult::Yes || r == HookResult::Failed ? 1 : 0;
 }
 
 namespace {
 
 void rollbackHook(void* p) {
     Db* db = static_cast<Db*>(p);
-    if (pushHook(db, "rollback", 0)) runHook(db, 0);
+    runHook(db, "rollback", 0, [](lua_State*) {});
 }
 
 // A true result (or an error) interrupts the running statement.
 int progressHandler(void* p) {
     Db* db = static_cast<Db*>(p);
-    if (!pushHook(db, "progress", 0)) return 0;
-    return runHook(db, 0) != HookResult::No ? 1 : 0;
+    const HookResult r = runHook(db, "progress", 0, [](lua_State*) {});
+    return r == HookResult::Yes || r == HookResult::Failed ? 1 : 0;
 }
 
 // The trace function receives each statement's SQL with its parameters
 // filled in as it starts; an error stops that statement.
 int traceCallback(unsigned type, void* p, void* statement, void* text) {
     Db* db = static_cast<Db*>(p);
-    if (type != SQLITE_TRACE_STMT || !pushHook(db, "trace", 1)) return 0;
+    if (type != SQLITE_TRACE_STMT) return 0;
     const char* sql = static_cast<const char*>(text);
     // Trigger programs report "-- comment" instead of a statement's text.
-    if (sql && std::strncmp(sql, "--", 2) != 0) {
-        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-        lua_pushstring(db->L, expanded ? expanded : sql);
-        sqlite3_free(expanded);
-    } else {
-        lua_pushstring(db->L, sql ? sql : "");
-    }
-    if (runHook(db, 1) == HookResult::Failed) sqlite3_interrupt(db->handle);
+    char* expanded = nullptr;
+    if (sql && std::strncmp(sql, "--", 2) != 0) expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    const char* shown = expanded ? expanded : sql ? sql : "";
+    const HookResult r = runHook(db, "trace", 1, [shown](lua_State* L) { lua_pushstring(L, shown); });
+    sqlite3_free(expanded);
+    if (r == HookResult::Failed) sqlite3_interrupt(db->handle);
     return 0;
 }
 
@@ -431,9 +448,8 @@ int traceCallback(unsigned type, void* p, void* statement, void* text) {
 // SQLITE_BUSY.
 int busyHandler(void* p, int tries) {
     Db* db = static_cast<Db*>(p);
-    if (!pushHook(db, "busy", 1)) return 0;
-    lua_pushinteger(db->L, tries);
-    return runHook(db, 1, true) == HookResult::Yes ? 1 : 0;
+    return runHook(db, "busy", 1, [tries](lua_State* L) { lua_pushinteger(L, tries); }, true) == HookResult::Yes ? 1
+                                                                                                          : 0;
 }
 
 int db_update_hook(lua_State* L) {
