@@ -263,7 +263,10 @@ void pushThreadLoop(std::shared_ptr<PushChannelState> state) {
             });
             continue;
         }
-        runTransfer(state, next.first, next.second);
+        {
+            engine::profiler::Scope scope("push request");
+            runTransfer(state, next.first, next.second);
+        }
     }
     // What is left goes back to the main thread to be released there.
     std::lock_guard<std::mutex> lock(state->requestLock);

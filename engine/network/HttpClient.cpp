@@ -242,18 +242,22 @@ void HttpClient::workerLoop() {
                 lock.lock();
             }
         }
-        int active = 0;
-        curl_multi_perform(multi, &active);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-            CURLcode result = msg->data.result;
-            curl_multi_remove_handle(multi, t->easy);
-            running.erase(std::find(running.begin(), running.end(), t));
-            --inFlight_;
-            finish(t, result);
+        {
+            // The work of the transfers (the waiting below is not work).
+            profiler::Scope scope("transfers");
+            int active = 0;
+            curl_multi_perform(multi, &active);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                Transfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+                CURLcode result = msg->data.result;
+                curl_multi_remove_handle(multi, t->easy);
+                running.erase(std::find(running.begin(), running.end(), t));
+                --inFlight_;
+                finish(t, result);
+            }
         }
         if (!running.empty()) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }

@@ -345,6 +345,7 @@ void Service::takeRequests() {
 }
 
 int Service::callback(lws* wsi, lws_callback_reasons reason, void* in, size_t len) {
+    profiler::Scope scope("websocket event");
     if (reason == LWS_CALLBACK_EVENT_WAIT_CANCELLED) {
         takeRequests();
         return 0;
