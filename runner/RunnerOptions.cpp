@@ -8,6 +8,17 @@ namespace varn_runner {
 
 namespace {
 
+// The options that name a file or folder: where their value goes.
+std::string* pathOption(Options* o, const std::string& arg) {
+    if (arg == "--screenshot") return &o->screenshot;
+    if (arg == "--writable") return &o->writable;
+    if (arg == "--events") return &o->events;
+    if (arg == "--trace") return &o->trace;
+    if (arg == "--lua-profile") return &o->luaProfile;
+    if (arg == "--record") return &o->record;
+    return nullptr;
+}
+
 bool parsePositiveInt(const char* text, int* out) {
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
@@ -115,30 +126,14 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
                 return false;
             }
             o->fixedDt = float(dt);
-        } else if (arg == "--screenshot") {
-            const char* v = value("--screenshot");
-            if (!v) return false;
-            o->screenshot = v;
-        } else if (arg == "--writable") {
-            const char* v = value("--writable");
-            if (!v) return false;
-            o->writable = v;
-        } else if (arg == "--events") {
-            const char* v = value("--events");
-            if (!v) return false;
-            o->events = v;
-        } else if (arg == "--force") {
-            o->force = true;
-        } else if (arg == "--trace" || arg == "--lua-profile") {
+        } else if (std::string* path = pathOption(o, arg)) {
             const char* v = value(arg.c_str());
             if (!v) return false;
-            (arg == "--trace" ? o->trace : o->luaProfile) = v;
+            *path = v;
+        } else if (arg == "--force") {
+            o->force = true;
         } else if (arg == "--error-screen") {
             o->errorScreen = true;
-        } else if (arg == "--record") {
-            const char* v = value("--record");
-            if (!v) return false;
-            o->record = v;
         } else if (arg == "--screenshot-at") {
             const char* v = value("--screenshot-at");
             if (!v) return false;
