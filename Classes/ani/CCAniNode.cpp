@@ -105,11 +105,7 @@ void CCAniNode::stopPart(engine::Node* part) {
     if (runner_) runner_->removeTarget(part);
 }
 
-CCAniNode* CCAniNode::create() {
-    auto* node = new CCAniNode();
-    node->autorelease();
-    return node;
-}
+CCAniNode* CCAniNode::create() { return engine::autoreleased(new CCAniNode()); }
 
 CCAniNode* CCAniNode::create(const std::string& resFolder, const std::string& xaniFolder, int effectNodeHandler,
                              bool actionCacheValid, bool preprocess, int eqpIndex, int wpnIndex) {

@@ -12,11 +12,7 @@ std::string CCAniNodeLoadAsync::mResPath;
 std::atomic<int> CCAniNodeLoadAsync::mLoadFinished{0};
 engine::RefPtr<CCAniNode> CCAniNodeLoadAsync::mAniNode;
 
-CCAniNodeLoadAsync* CCAniNodeLoadAsync::create() {
-    auto* node = new CCAniNodeLoadAsync();
-    node->autorelease();
-    return node;
-}
+CCAniNodeLoadAsync* CCAniNodeLoadAsync::create() { return engine::autoreleased(new CCAniNodeLoadAsync()); }
 
 CCAniNodeLoadAsync::~CCAniNodeLoadAsync() {
     joinWorker();

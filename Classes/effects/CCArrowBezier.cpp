@@ -6,11 +6,7 @@
 
 namespace varn {
 
-CCArrowBezier* CCArrowBezier::create(float duration, const engine::BezierConfig& config, bool faceMotion) {
-    auto* action = new CCArrowBezier(duration, config, faceMotion);
-    action->autorelease();
-    return action;
-}
+CCArrowBezier* CCArrowBezier::create(float duration, const engine::BezierConfig& config, bool faceMotion) { return engine::autoreleased(new CCArrowBezier(duration, config, faceMotion)); }
 
 CCArrowBezier::CCArrowBezier(float duration, const engine::BezierConfig& config, bool face)
     : engine::BezierBy(duration, config) {

@@ -64,11 +64,7 @@ void CCScrollViewExt::onTouchMoved(const engine::Touch& touch) {
 
 // --- the loader --------------------------------------------------------------------------
 
-CCScrollViewExtLoader* CCScrollViewExtLoader::create() {
-    auto* loader = new CCScrollViewExtLoader();
-    loader->autorelease();
-    return loader;
-}
+CCScrollViewExtLoader* CCScrollViewExtLoader::create() { return engine::autoreleased(new CCScrollViewExtLoader()); }
 
 Node* CCScrollViewExtLoader::createNode(Node*, engine::LayoutReader*) { return CCScrollViewExt::create(); }
 
@@ -123,11 +119,7 @@ bool CCScrollViewExtLoader::onHandlePropTypeFloat(Node* node, Node* parent, cons
 
 // --- the proxy ---------------------------------------------------------------------------
 
-CCBProxyExt* CCBProxyExt::create() {
-    auto* proxy = new CCBProxyExt();
-    proxy->autorelease();
-    return proxy;
-}
+CCBProxyExt* CCBProxyExt::create() { return engine::autoreleased(new CCBProxyExt()); }
 
 engine::LayoutReader* CCBProxyExt::createCCBReader() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::sharedNodeLoaderLibrary();

@@ -18,11 +18,7 @@ CStr* CStr::create(std::string text) {
     return s;
 }
 
-StringMap* StringMap::create() {
-    auto* m = new StringMap();
-    m->autorelease();
-    return m;
-}
+StringMap* StringMap::create() { return engine::autoreleased(new StringMap()); }
 
 std::string StringMap::get(const std::string& key) const {
     auto it = map_.find(key);

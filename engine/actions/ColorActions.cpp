@@ -6,14 +6,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
     return static_cast<uint8_t>(std::lround(from + (static_cast<int>(to) - from) * t));
 }

@@ -34,11 +34,7 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
 }
 
-Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
-    auto* sequence = new Sequence(actions);
-    sequence->autorelease();
-    return sequence;
-}
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) { return autoreleased(new Sequence(actions)); }
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
     size_t count = 0;
@@ -119,11 +115,7 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
 }
 
-Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
-    auto* spawn = new Spawn(actions);
-    spawn->autorelease();
-    return spawn;
-}
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return autoreleased(new Spawn(actions)); }
 
 Spawn::Spawn(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
     float longest = 0;
@@ -141,11 +133,7 @@ Spawn::~Spawn() {
     for (FiniteTimeAction* action : actions_) action->release();
 }
 
-Spawn* Spawn::clone() const {
-    auto* copy = new Spawn(cloneAll(actions_));
-    copy->autorelease();
-    return copy;
-}
+Spawn* Spawn::clone() const { return autoreleased(new Spawn(cloneAll(actions_))); }
 
 void Spawn::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
@@ -206,11 +194,7 @@ Repeat::Repeat(FiniteTimeAction* action, unsigned times)
 
 Repeat::~Repeat() { inner_->release(); }
 
-Repeat* Repeat::clone() const {
-    auto* copy = new Repeat(inner_->clone(), times_);
-    copy->autorelease();
-    return copy;
-}
+Repeat* Repeat::clone() const { return autoreleased(new Repeat(inner_->clone(), times_)); }
 
 void Repeat::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
@@ -270,11 +254,7 @@ RepeatForever::RepeatForever(IntervalAction* action)
 
 RepeatForever::~RepeatForever() { inner_->release(); }
 
-RepeatForever* RepeatForever::clone() const {
-    auto* copy = new RepeatForever(inner_->clone());
-    copy->autorelease();
-    return copy;
-}
+RepeatForever* RepeatForever::clone() const { return autoreleased(new RepeatForever(inner_->clone())); }
 
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);

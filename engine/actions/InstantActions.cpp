@@ -5,21 +5,13 @@
 
 namespace engine {
 
-Show* Show::create() {
-    auto* action = new Show();
-    action->autorelease();
-    return action;
-}
+Show* Show::create() { return autoreleased(new Show()); }
 Show* Show::clone() const { return create(); }
 void Show::update(float) {
     if (target_) target_->setVisible(true);
 }
 
-Hide* Hide::create() {
-    auto* action = new Hide();
-    action->autorelease();
-    return action;
-}
+Hide* Hide::create() { return autoreleased(new Hide()); }
 Hide* Hide::clone() const { return create(); }
 void Hide::update(float) {
     if (target_) target_->setVisible(false);

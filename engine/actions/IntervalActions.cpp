@@ -6,14 +6,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 void shortTurn(float start, float end, float& normalisedStart, float& diff) {
     normalisedStart = start > 0 ? std::fmod(start, 360.0f) : std::fmod(start, -360.0f);
     diff = end - normalisedStart;

@@ -15,11 +15,7 @@ Speed::Speed(Action* action, float rate) : inner_(action), rate_(rate) {
 
 Speed::~Speed() { inner_->release(); }
 
-Speed* Speed::clone() const {
-    auto* copy = new Speed(inner_->clone(), rate_);
-    copy->autorelease();
-    return copy;
-}
+Speed* Speed::clone() const { return autoreleased(new Speed(inner_->clone(), rate_)); }
 
 void Speed::startWithTarget(Node* target) {
     Action::startWithTarget(target);

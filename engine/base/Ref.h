@@ -86,4 +86,12 @@ private:
     T* p_ = nullptr;
 };
 
+// Hands a new object's reference to the current pool and returns it as its
+// own type: the body of a create function, `return autoreleased(new T(...));`.
+template <class T>
+T* autoreleased(T* object) {
+    object->autorelease();
+    return object;
+}
+
 }  // namespace engine

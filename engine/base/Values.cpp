@@ -4,11 +4,7 @@
 
 namespace engine {
 
-Array* Array::create() {
-    auto* a = new Array();
-    a->autorelease();
-    return a;
-}
+Array* Array::create() { return autoreleased(new Array()); }
 
 Array::~Array() { removeAllObjects(); }
 
@@ -51,11 +47,7 @@ long Array::indexOfObject(const Ref* object) const {
     return it == objects_.end() ? -1 : static_cast<long>(it - objects_.begin());
 }
 
-Dictionary* Dictionary::create() {
-    auto* d = new Dictionary();
-    d->autorelease();
-    return d;
-}
+Dictionary* Dictionary::create() { return autoreleased(new Dictionary()); }
 
 Dictionary::~Dictionary() { removeAllObjects(); }
 

@@ -4,11 +4,7 @@
 
 namespace engine {
 
-DrawNode* DrawNode::create() {
-    auto* node = new DrawNode();
-    node->autorelease();
-    return node;
-}
+DrawNode* DrawNode::create() { return autoreleased(new DrawNode()); }
 
 void DrawNode::drawPoint(const Vec2& position, float pointSize, const Color4F& color) {
     buffer_.addPoint(position, pointSize, color);

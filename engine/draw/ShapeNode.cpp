@@ -2,14 +2,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* node) {
-    node->autorelease();
-    return node;
-}
-}  // namespace
-
 void ShapeNode::outline(PrimitiveBuffer& buffer, const std::vector<Vec2>& points, bool closed) {
     buffer.addPolyline(points, closed, width_, color_, stippleEnabled_ ? stipple_ : uint16_t(0xFFFF),
                        stippleFactor_);

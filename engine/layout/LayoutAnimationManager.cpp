@@ -38,11 +38,7 @@ unsigned char toByte(float v) { return static_cast<unsigned char>(std::clamp(std
 
 }  // namespace
 
-LayoutAnimationManager* LayoutAnimationManager::create() {
-    auto* manager = new LayoutAnimationManager();
-    manager->autorelease();
-    return manager;
-}
+LayoutAnimationManager* LayoutAnimationManager::create() { return autoreleased(new LayoutAnimationManager()); }
 
 LayoutAnimationManager::~LayoutAnimationManager() = default;
 

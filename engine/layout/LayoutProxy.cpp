@@ -4,11 +4,7 @@
 
 namespace engine {
 
-LayoutProxy* LayoutProxy::create() {
-    auto* proxy = new LayoutProxy();
-    proxy->autorelease();
-    return proxy;
-}
+LayoutProxy* LayoutProxy::create() { return autoreleased(new LayoutProxy()); }
 
 LayoutReader* LayoutProxy::createCCBReader() { return LayoutReader::create(NodeLoaderLibrary::sharedNodeLoaderLibrary()); }
 

@@ -2,11 +2,7 @@
 
 namespace engine {
 
-HttpRequest* HttpRequest::create() {
-    auto* r = new HttpRequest();
-    r->autorelease();
-    return r;
-}
+HttpRequest* HttpRequest::create() { return autoreleased(new HttpRequest()); }
 
 HttpRequest::~HttpRequest() {
     if (target_) target_->release();
@@ -19,11 +15,7 @@ void HttpRequest::setResponseCallback(Ref* target, HttpCompletion completion) {
     completion_ = std::move(completion);
 }
 
-HttpResponse* HttpResponse::create(HttpRequest* request) {
-    auto* r = new HttpResponse(request);
-    r->autorelease();
-    return r;
-}
+HttpResponse* HttpResponse::create(HttpRequest* request) { return autoreleased(new HttpResponse(request)); }
 
 HttpResponse::HttpResponse(HttpRequest* request) : request_(request) {
     if (request_) request_->retain();

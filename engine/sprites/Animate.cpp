@@ -29,11 +29,7 @@ void Animate::computeSplitTimes() {
     }
 }
 
-Animate* Animate::clone() const {
-    auto* a = new Animate(animation_->clone());
-    a->autorelease();
-    return a;
-}
+Animate* Animate::clone() const { return autoreleased(new Animate(animation_->clone())); }
 
 void Animate::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);

@@ -2,11 +2,7 @@
 
 namespace engine {
 
-Animation* Animation::create() {
-    auto* a = new Animation();
-    a->autorelease();
-    return a;
-}
+Animation* Animation::create() { return autoreleased(new Animation()); }
 
 Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
                                              unsigned loops) {

@@ -92,11 +92,7 @@ std::string takeBody(HttpResponse* response) {
 }
 }  // namespace
 
-GameAPIServer* GameAPIServer::create() {
-    auto* s = new GameAPIServer();
-    s->autorelease();
-    return s;
-}
+GameAPIServer* GameAPIServer::create() { return engine::autoreleased(new GameAPIServer()); }
 
 bool GameAPIServer::makeTagString(int handler, const char* tag, std::string* out) {
     char buffer[kTagBuffer];

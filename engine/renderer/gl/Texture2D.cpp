@@ -31,11 +31,7 @@ Texture2D::~Texture2D() {
     if (hasLiveName()) glstate::deleteTexture(name_);
 }
 
-Texture2D* Texture2D::create() {
-    auto* t = new Texture2D();
-    t->autorelease();
-    return t;
-}
+Texture2D* Texture2D::create() { return autoreleased(new Texture2D()); }
 
 std::vector<Texture2D*> Texture2D::liveTextures() {
     return std::vector<Texture2D*>(registry().begin(), registry().end());
