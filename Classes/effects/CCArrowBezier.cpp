@@ -6,7 +6,9 @@
 
 namespace varn {
 
-CCArrowBezier* CCArrowBezier::create(float duration, const engine::BezierConfig& config, bool faceMotion) { return engine::autoreleased(new CCArrowBezier(duration, config, faceMotion)); }
+CCArrowBezier* CCArrowBezier::create(float duration, const engine::BezierConfig& config, bool faceMotion) {
+    return engine::autoreleased(new CCArrowBezier(duration, config, faceMotion));
+}
 
 CCArrowBezier::CCArrowBezier(float duration, const engine::BezierConfig& config, bool face)
     : engine::BezierBy(duration, config) {

@@ -34,7 +34,9 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
 }
 
-Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) { return autoreleased(new Sequence(actions)); }
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    return autoreleased(new Sequence(actions));
+}
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : IntervalAction(0) {
     size_t count = 0;
