@@ -420,7 +420,15 @@ void* castBox(const ObjectBox* box, const ClassInfo* target) {
 }
 
 const ClassInfo* toClassTable(lua_State* L, int index) {
-    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return nullptr;
+    if (!lua_istable(L, index)) return nullptr;
+    // The class tables themselves (every static call) are known by their
+    // address; other tables are asked for the class marker.
+    if (L == g_cachedStateL && g_cachedState) {
+        const auto& known = g_cachedState->classesByTable;
+        auto it = known.find(lua_topointer(L, index));
+        if (it != known.end()) return it->second;
+    }
+    if (!lua_getmetatable(L, index)) return nullptr;
     lua_pushlightuserdata(L, &kClassMarkerKey);
     lua_rawget(L, -2);
     const ClassInfo* cls = lua_islightuserdata(L, -1) ? static_cast<const ClassInfo*>(lua_touserdata(L, -1)) : nullptr;
@@ -576,6 +584,7 @@ void declareClass(lua_State* L, ClassInfo* cls) {
 
     lua_pushvalue(L, table);
     st->classTables[cls] = luaL_ref(L, LUA_REGISTRYINDEX);
+    st->classesByTable[lua_topointer(L, table)] = cls;
     lua_pushvalue(L, table);
     lua_setglobal(L, cls->name.c_str());
     if (cls->base) setClassBase(L, cls, cls->base);

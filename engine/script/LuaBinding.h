@@ -112,6 +112,9 @@ struct ObjectBox {
 
 // The box at `index`, or null when the value there is not one of ours.
 ObjectBox* toBox(lua_State* L, int index);
+// The box at `index` once toBox found one there (or null for nil): the
+// argument reads after a passed check take this instead of testing again.
+inline ObjectBox* checkedBox(lua_State* L, int index) { return static_cast<ObjectBox*>(lua_touserdata(L, index)); }
 // The object's pointer converted to `target` (null when the box's class is
 // not `target` or derived from it, or when the object is gone).
 void* castBox(const ObjectBox* box, const ClassInfo* target);
@@ -190,6 +193,8 @@ struct IsTupleLike<std::pair<A, B>> : std::true_type {};
 
 }  // namespace detail
 
+// check(L, i) says whether the value at i can be passed; get(L, i) converts
+// a value check() accepted (it need not test it again).
 template <class T, class Enable = void>
 struct Arg;  // a parameter type the helper does not know: add a specialisation
 
@@ -247,8 +252,9 @@ struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
         return box && box->cls->derivesFrom(&classInfo<std::remove_cv_t<T>>());
     }
     static const char* expected() { return classInfo<std::remove_cv_t<T>>().displayName(); }
+    // Of a value check() accepted: nil or a box (the object may be gone since).
     static T* get(lua_State* L, int i) {
-        const ObjectBox* box = toBox(L, i);
+        const ObjectBox* box = checkedBox(L, i);
         if (!box) return nullptr;
         void* p = castBox(box, &classInfo<std::remove_cv_t<T>>());
         if constexpr (std::is_base_of_v<Ref, T>) {
@@ -269,13 +275,21 @@ struct Arg<T, std::enable_if_t<std::is_class_v<T> && !detail::IsOptional<T>::val
         return box && box->ptr && box->cls == &classInfo<T>();
     }
     static const char* expected() { return classInfo<T>().displayName(); }
-    static T get(lua_State* L, int i) { return *static_cast<const T*>(toBox(L, i)->ptr); }
+    // Of a value check() accepted (a copy's box keeps its copy while it lives).
+    static T get(lua_State* L, int i) { return *static_cast<const T*>(checkedBox(L, i)->ptr); }
 };
 
 // Trailing arguments that may be left out (or given as nil).
 template <class T>
 struct Arg<std::optional<T>> {
-    static bool check(lua_State* L, int i) { return lua_isnoneornil(L, i) || Arg<T>::check(L, i); }
+    static bool check(lua_State* L, int i) {
+        const int type = lua_type(L, i);
+        if (type == LUA_TNONE || type == LUA_TNIL) return true;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (type == LUA_TNUMBER) return true;
+        }
+        return Arg<T>::check(L, i);
+    }
     static const char* expected() { return Arg<T>::expected(); }
     static std::optional<T> get(lua_State* L, int i) {
         if (lua_isnoneornil(L, i)) return std::nullopt;

@@ -205,8 +205,53 @@ TEST_F(DrawNodesAlike, RectanglesPointsAndDiscsDrawnDirectlyMatchTheGeneralPaths
     expectSamePixels({direct}, {general});
 }
 
+// A disc is a fan from its first corner where its ring is convex enough; it
+// must cover exactly the pixels of the fan from its centre it was drawn as
+// before (drawn here triangle by triangle), whatever its size, sides, turn,
+// stretch, subpixel place and the node's transform and opacity.
+TEST_F(DrawNodesAlike, DiscsCoverWhatTheirFansFromTheCentreCover) {
+    const float radii[] = {0.2f, 0.7f, 1.5f, 3, 8, 8.5f, 17.3f, 45, 130};
+    const int sides[] = {3, 4, 5, 7, 12, 16, 24, 33, 64, 200};
+    const float angles[] = {0, 0, 0.3f, -1, 3.14159f};
+    const Vec2 scales[] = {Vec2(1, 1), Vec2(1, 1), Vec2(1.5f, 0.5f), Vec2(-1, 1), Vec2(1, -0.7f), Vec2(0, 1)};
+    const Color4F colors[] = {kHalfRed, kHalfGreen, kHalfBlue, Color4F(1, 1, 1, 0.3f)};
+    struct Placement { Vec2 position; float rotation, scale; uint8_t opacity; };
+    const Placement placements[] = {{Vec2(0, 0), 0, 1, 255}, {Vec2(30.25f, -12.5f), 17, 1.3f, 200}};
+    for (const Placement& place : placements) {
+        SCOPED_TRACE(place.rotation);
+        DrawNode* fan = addNode();
+        DrawNode* fromCentre = addNode();
+        for (DrawNode* node : {fan, fromCentre}) {
+            node->setPosition(place.position);
+            node->setRotation(place.rotation);
+            node->setScale(place.scale);
+            node->setOpacity(place.opacity);
+        }
+        size_t drawn = 0;
+        for (int k = 0; k < 540; ++k) {
+            const Vec2 center(float((k * 37) % 250) + float(k % 8) / 8, float((k * 61) % 250) + float(k % 5) / 5);
+            const float radius = radii[k % 9], angle = angles[k % 5];
+            const int segments = sides[(k / 9) % 10];
+            const Vec2 scale = scales[k % 6];
+            const Color4F& color = colors[k % 4];
+            fan->drawSolidCircle(center, radius, angle, segments, scale.x, scale.y, color);
+            std::vector<Vec2> ring = circlePoints(center, radius, angle, segments, scale.x, scale.y);
+            for (size_t i = 0; i < ring.size(); ++i)
+                fromCentre->drawTriangle(center, ring[i], ring[(i + 1) % ring.size()], color);
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, 540u);
+        // Half of them are fans from their first corner, two triangles less
+        // each (the table leans to flat and many-sided small rings).
+        EXPECT_GE(fromCentre->triangleCount() - fan->triangleCount(), 2 * 270u);
+        expectSamePixels({fan}, {fromCentre});
+        fan->removeFromParent();
+        fromCentre->removeFromParent();
+    }
+}
+
 TEST_F(DrawNodesAlike, ANodePastSixteenBitIndicesDrawsWhatTwoSmallerNodesDraw) {
-    // 2,400 discs of 33 vertices: 79,200 vertices, more than one submit holds.
+    // 2,400 discs of 32 vertices: 76,800 vertices, more than one submit holds.
     DrawNode* whole = addNode();
     DrawNode* firstHalf = addNode();
     DrawNode* secondHalf = addNode();
