@@ -19,10 +19,16 @@ constexpr size_t kMaxStippleRunsPerLine = 65536;
 // that stays above the grid's snapping error of 1/512 pixel.
 constexpr float kMinCornerFanBulge = 0.125f;
 
+// std::lround(v * 255) of v clamped to 0 … 1, NaN giving 0, without the
+// library call: in double, v * 255 + 0.5 is exact and truncates as it rounds.
+uint8_t unitToByte(float v) {
+    const float scaled = (v > 0 ? std::min(v, 1.f) : 0.f) * 255;
+    return uint8_t(double(scaled) + 0.5);
+}
+
 Color4B premultiplied(const Color4F& c) {
-    auto ch = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
     float a = std::clamp(c.a, 0.f, 1.f);
-    return Color4B(ch(c.r * a), ch(c.g * a), ch(c.b * a), ch(a));
+    return Color4B(unitToByte(c.r * a), unitToByte(c.g * a), unitToByte(c.b * a), unitToByte(a));
 }
 
 int clampSegments(int segments) { return std::clamp(segments, 1, kMaxSegments); }

@@ -220,10 +220,18 @@ int dispatch(lua_State* L) {
 bool classDeclared(ScriptState* st, const ClassInfo* cls) { return st->metatables.count(cls) != 0; }
 
 // The instance metatable of the nearest declared class in `cls`'s chain.
+// A class's own metatable never changes on a state: the last one found is
+// kept in the class for the next push on that state.
 int metatableRefFor(ScriptState* st, const ClassInfo* cls) {
+    if (cls->metatableState == st->id) return cls->metatableRef;
     for (const ClassInfo* c = cls; c; c = c->base) {
         auto it = st->metatables.find(c);
-        if (it != st->metatables.end()) return it->second;
+        if (it == st->metatables.end()) continue;
+        if (c == cls) {
+            cls->metatableState = st->id;
+            cls->metatableRef = it->second;
+        }
+        return it->second;
     }
     return st->genericMetatable;
 }
@@ -317,7 +325,9 @@ void openToluaHelpers(lua_State* L) {
 }
 
 ScriptState* createState(lua_State* L) {
+    static uint64_t lastId = 0;
     auto* st = new ScriptState();
+    st->id = ++lastId;
     liveStates().push_back(st);
     Ref::setDestroyedHook(&onRefDestroyed);
 
@@ -401,8 +411,9 @@ const ClassInfo* findClass(const std::string& name) {
 }
 
 ObjectBox* toBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(ObjectBox)) return nullptr;
+    // Only userdata have an address here, and a light one has no length.
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) < sizeof(ObjectBox)) return nullptr;
     return box->magic == kBoxMagic ? box : nullptr;
 }
 

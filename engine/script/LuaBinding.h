@@ -78,6 +78,10 @@ struct ClassInfo {
     bool (*isInstance)(Ref* object) = nullptr;  // Ref classes: dynamic type test
     void (*destroyValue)(void* p) = nullptr;    // value classes: destructor of the copy
     void* (*current)() = nullptr;               // singletons: the instance of the moment
+    // The instance metatable's registry slot on the state of that id (the
+    // last state it was looked up on; 0: none yet).
+    mutable uint64_t metatableState = 0;
+    mutable int metatableRef = 0;
 
     bool derivesFrom(const ClassInfo* other) const;
     // The expected-type text for error reports.
@@ -247,9 +251,9 @@ struct Arg<Handler> {
 template <class T>
 struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
     static bool check(lua_State* L, int i) {
-        if (lua_isnil(L, i)) return true;
         const ObjectBox* box = toBox(L, i);
-        return box && box->cls->derivesFrom(&classInfo<std::remove_cv_t<T>>());
+        if (!box) return lua_isnil(L, i);
+        return box->cls->derivesFrom(&classInfo<std::remove_cv_t<T>>());
     }
     static const char* expected() { return classInfo<std::remove_cv_t<T>>().displayName(); }
     // Of a value check() accepted: nil or a box (the object may be gone since).
@@ -292,8 +296,16 @@ struct Arg<std::optional<T>> {
     }
     static const char* expected() { return Arg<T>::expected(); }
     static std::optional<T> get(lua_State* L, int i) {
-        if (lua_isnoneornil(L, i)) return std::nullopt;
-        return Arg<T>::get(L, i);
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            // One look for both: what check() let through is nil or a number.
+            int isNumber = 0;
+            const lua_Number n = lua_tonumberx(L, i, &isNumber);
+            if (!isNumber) return std::nullopt;
+            return detail::numberTo<T>(n);
+        } else {
+            if (lua_isnoneornil(L, i)) return std::nullopt;
+            return Arg<T>::get(L, i);
+        }
     }
 };
 
