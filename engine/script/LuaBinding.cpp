@@ -430,16 +430,14 @@ void* castBox(const ObjectBox* box, const ClassInfo* target) {
     return p;
 }
 
+bool isOwnClassTable(lua_State* L, int index, const ClassInfo* cls) {
+    // A live class table's address is no other value's while its state lives.
+    return L == g_cachedStateL && g_cachedState && cls->classTableState == g_cachedState->id &&
+           lua_topointer(L, index) == cls->classTable;
+}
+
 const ClassInfo* toClassTable(lua_State* L, int index) {
-    if (!lua_istable(L, index)) return nullptr;
-    // The class tables themselves (every static call) are known by their
-    // address; other tables are asked for the class marker.
-    if (L == g_cachedStateL && g_cachedState) {
-        const auto& known = g_cachedState->classesByTable;
-        auto it = known.find(lua_topointer(L, index));
-        if (it != known.end()) return it->second;
-    }
-    if (!lua_getmetatable(L, index)) return nullptr;
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) return nullptr;
     lua_pushlightuserdata(L, &kClassMarkerKey);
     lua_rawget(L, -2);
     const ClassInfo* cls = lua_islightuserdata(L, -1) ? static_cast<const ClassInfo*>(lua_touserdata(L, -1)) : nullptr;
@@ -595,7 +593,8 @@ void declareClass(lua_State* L, ClassInfo* cls) {
 
     lua_pushvalue(L, table);
     st->classTables[cls] = luaL_ref(L, LUA_REGISTRYINDEX);
-    st->classesByTable[lua_topointer(L, table)] = cls;
+    cls->classTableState = st->id;
+    cls->classTable = lua_topointer(L, table);
     lua_pushvalue(L, table);
     lua_setglobal(L, cls->name.c_str());
     if (cls->base) setClassBase(L, cls, cls->base);

@@ -82,6 +82,10 @@ struct ClassInfo {
     // last state it was looked up on; 0: none yet).
     mutable uint64_t metatableState = 0;
     mutable int metatableRef = 0;
+    // The class table's address on the state of that id (the last state
+    // that declared the class).
+    mutable uint64_t classTableState = 0;
+    mutable const void* classTable = nullptr;
 
     bool derivesFrom(const ClassInfo* other) const;
     // The expected-type text for error reports.
@@ -124,6 +128,9 @@ inline ObjectBox* checkedBox(lua_State* L, int index) { return static_cast<Objec
 void* castBox(const ObjectBox* box, const ClassInfo* target);
 // The class whose table is at `index` (null when it is not a class table).
 const ClassInfo* toClassTable(lua_State* L, int index);
+// Whether the value at `index` is `cls`'s own class table (a quick answer
+// for the state most calls come on; false may still be a class table).
+bool isOwnClassTable(lua_State* L, int index, const ClassInfo* cls);
 
 // Pushes a Ref as a tracked object: the same userdata while the object
 // lives; when it is destroyed the userdata's pointer becomes null. The push
@@ -616,7 +623,7 @@ public:
 
     bool check(lua_State* L, Failure* failure) const override {
         if constexpr (K == Kind::Static) {
-            const ClassInfo* cls = toClassTable(L, 1);
+            const ClassInfo* cls = isOwnClassTable(L, 1, &classInfo<T>()) ? &classInfo<T>() : toClassTable(L, 1);
             if (!cls || !cls->derivesFrom(&classInfo<T>())) {
                 failure->narg = 1;
                 failure->expected = classInfo<T>().displayName();

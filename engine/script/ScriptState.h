@@ -30,8 +30,6 @@ struct ScriptState {
     std::vector<int> pendingUnrefs;  // refs of destroyed objects, dropped at the next safe point
     std::unordered_map<const ClassInfo*, int> classTables;   // registry refs
     std::unordered_map<const ClassInfo*, int> metatables;    // registry refs
-    // The class tables by address (they live as long as the state).
-    std::unordered_map<const void*, const ClassInfo*> classesByTable;
     int genericMetatable = LUA_NOREF;
 };
 
