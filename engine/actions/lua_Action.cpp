@@ -1,4 +1,3 @@
-// Script surface of the action base classes.
 #include "engine/actions/Action.h"
 #include "engine/scene/Node.h"
 #include "engine/script/LuaBinding.h"
@@ -6,9 +5,11 @@
 
 namespace engine::script {
 
-void bindActionBases(lua_State* L) {
-    Module m(L);
-    m.klass<Action>("Action").base<Ref>()
+/// Action: what a node runs; the base of every action.
+///   startWithTarget: a nil target is ignored.
+///   stop, step, update: do nothing on an action that was never started.
+void bindAction(lua_State* L) {
+    Module(L).klass<Action>("Action").base<Ref>()
         .constant("kInvalidTag", Action::kInvalidTag)
         .method("clone", [](Action* self) { return self->clone(); })
         // Stepping an action that has no target would act on nothing (and
@@ -22,11 +23,6 @@ void bindActionBases(lua_State* L) {
         .fn("getOriginalTarget", &Action::getOriginalTarget)
         .fn("getTag", &Action::getTag)
         .fn("setTag", &Action::setTag);
-    m.klass<FiniteTimeAction>("FiniteTimeAction").base<Action>()
-        .fn("getDuration", &FiniteTimeAction::getDuration)
-        .fn("setDuration", &FiniteTimeAction::setDuration);
-    m.klass<IntervalAction>("IntervalAction").base<FiniteTimeAction>().fn("getElapsed", &IntervalAction::getElapsed);
-    m.klass<InstantAction>("InstantAction").base<FiniteTimeAction>();
 }
 
 }  // namespace engine::script

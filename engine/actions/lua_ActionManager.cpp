@@ -1,4 +1,3 @@
-// Script surface of ActionManager.
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/scene/Node.h"
@@ -7,6 +6,10 @@
 
 namespace engine::script {
 
+/// ActionManager: runs the actions of its targets.
+///   addAction, removeAllActionsFromTarget, removeActionByTag, pauseTarget, resumeTarget: a nil
+///     action or target is ignored.
+///   update: refuses a call from one of its actions ("the manager is already updating").
 void bindActionManager(lua_State* L) {
     Module(L).klass<ActionManager>("ActionManager").base<Ref>()
         .fn("create", [] { return static_cast<ActionManager*>(ActionManager::create()->autorelease()); })

@@ -1,11 +1,7 @@
-// Script surface of the instant actions. A CallFunc made from a Lua
-// function calls it with the target node (and the data object when one was
-// given); the action and its clones share the handler and the last of them
-// releases it.
 #include "engine/actions/InstantActions.h"
+#include "engine/base/HandlerOwner.h"
 #include "engine/base/Values.h"
 #include "engine/scene/Node.h"
-#include "engine/base/HandlerOwner.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
@@ -33,11 +29,12 @@ CallFunc* createScriptCallFunc(Handler handler, std::optional<Ref*> data) {
 
 }  // namespace
 
-void bindInstantActions(lua_State* L) {
-    Module m(L);
-    m.klass<Show>("Show").base<InstantAction>().fn("create", &Show::create);
-    m.klass<Hide>("Hide").base<InstantAction>().fn("create", &Hide::create);
-    m.klass<CallFunc>("CallFunc").base<InstantAction>()
+/// CallFunc: calls a Lua function when it runs.
+///   create: (function [, data]): the function gets the target node, and the data
+///     object when one was given; the action and its clones share the function,
+///     the last of them releases it.
+void bindCallFunc(lua_State* L) {
+    Module(L).klass<CallFunc>("CallFunc").base<InstantAction>()
         .fn("create", &createScriptCallFunc)
         .fn("execute", &CallFunc::execute)
         .fn("getData", &CallFunc::getData);

@@ -1,9 +1,9 @@
-// Script surface of AffineTransform: a value copied into Lua.
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// AffineTransform: a 2D affine transform a, b, c, d, tx, ty (a value copied into Lua).
 void bindAffineTransform(lua_State* L) {
     Module(L).value<AffineTransform>("AffineTransform")
         .field("a", &AffineTransform::a)

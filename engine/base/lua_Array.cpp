@@ -1,11 +1,13 @@
-// Script surface of Array. Indices are checked here: a bad index from a
-// script gives nil or does nothing instead of reading past the end.
 #include "engine/base/Values.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// Array: an ordered list of objects.
+///   addObject, insertObject: refuse an object the array does not accept (a typed array),
+///     with the array's reason; insertObject ignores an index past the end.
+///   removeObjectAtIndex, objectAtIndex: a bad index does nothing or answers nil.
 void bindArray(lua_State* L) {
     Module(L).klass<Array>("Array").base<Ref>()
         .fn("create", &Array::create)

@@ -1,10 +1,11 @@
-// Script surface of Dictionary.
 #include "engine/base/Values.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// Dictionary: objects by string key.
+///   setObject: refuses an object the dictionary does not accept, with its reason; nil is ignored.
 void bindDictionary(lua_State* L) {
     Module(L).klass<Dictionary>("Dictionary").base<Ref>()
         .fn("create", &Dictionary::create)

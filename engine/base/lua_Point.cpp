@@ -1,9 +1,9 @@
-// Script surface of Point (Vec2): a value copied into Lua.
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// Point: a point or vector x, y (Vec2; a value copied into Lua).
 void bindPoint(lua_State* L) {
     Module(L).value<Vec2>("Point")
         .field("x", &Vec2::x)

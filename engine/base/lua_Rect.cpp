@@ -1,9 +1,9 @@
-// Script surface of Rect: a value copied into Lua.
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// Rect: an origin and a size (a value copied into Lua).
 void bindRect(lua_State* L) {
     Module(L).value<Rect>("Rect")
         .field("origin", &Rect::origin)

@@ -1,8 +1,3 @@
-// Script surface of Ref: the reference counting every engine object shares.
-// A script may give back only the references it took with retain(): the
-// references of the scene graph, of actions and of the autorelease pool are
-// not its to drop (the next draw or drain would reach a freed object). Any
-// other release (or autorelease) is refused and logged.
 #include "engine/base/Log.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
@@ -36,6 +31,12 @@ Ref* scriptAutorelease(Ref* self) {
 
 }  // namespace
 
+/// Ref: the reference counting every engine object shares.
+///   retain: takes a reference of the script's own.
+///   release, autorelease: give back only a reference the script took with retain; any
+///     other is refused and logged (the scene graph's, the actions' and the pool's
+///     references are not the script's to drop).
+///   getReferenceCount: leaves out the hold of the call itself.
 void bindRef(lua_State* L) {
     Module(L).klass<Ref>("Ref")
         .method("retain", &scriptRetain)

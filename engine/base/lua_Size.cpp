@@ -1,9 +1,9 @@
-// Script surface of Size: a value copied into Lua.
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// Size: a width and height (a value copied into Lua).
 void bindSize(lua_State* L) {
     Module(L).value<Size>("Size")
         .field("width", &Size::width)

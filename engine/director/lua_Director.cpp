@@ -1,8 +1,6 @@
-// Script surface of Director (a plain singleton). "end" is a Lua keyword,
-// so the end request is bound as endToLua. getRenderStats answers a table
-// {drawCalls, commands, batches, culled} of the last finished frame.
 #include "engine/director/Director.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/platform/TextInput.h"
 #include "engine/scene/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/actions/ActionManager.h"
@@ -11,6 +9,16 @@
 
 namespace engine::script {
 
+/// Director: runs the scenes and the frame loop (a plain singleton: its methods act on
+/// the current director).
+///   endToLua: asks the director to end ("end" is a Lua keyword).
+///   getRenderStats: {drawCalls, commands, batches, culled} of the last finished frame.
+///   injectTouch: (phase, id, location in world coordinates) for scripted drags, phase
+///     "began", "moved", "ended" or "cancelled"; false for an unknown phase or when
+///     no scene runs.
+///   injectText: text for the field that has the keyboard, as the platform delivers it
+///     (a line feed in a single-line field is the return key); nothing happens when
+///     no field has it.
 void bindDirector(lua_State* L) {
     Module(L).klass<Director>("Director")
         .instance(&Director::getInstance)
@@ -55,7 +63,26 @@ void bindDirector(lua_State* L) {
         .fn("isCullingEnabled", &Director::isCullingEnabled)
         .fn("getWinSize", &Director::getWinSize)
         .fn("getVisibleSize", &Director::getVisibleSize)
-        .fn("getVisibleOrigin", &Director::getVisibleOrigin);
+        .fn("getVisibleOrigin", &Director::getVisibleOrigin)
+        .method("injectTouch", [](Director* self, const std::string& phase, int id, const Vec2& location) {
+            TouchDispatcher& touches = self->getTouchDispatcher();
+            if (phase == "began") {
+                if (!self->getRunningScene()) return false;
+                touches.touchBegan(self->getRunningScene(), id, location);
+            } else if (phase == "moved") {
+                touches.touchMoved(id, location);
+            } else if (phase == "ended") {
+                touches.touchEnded(id, location);
+            } else if (phase == "cancelled") {
+                touches.touchCancelled(id, location);
+            } else {
+                return false;
+            }
+            return true;
+        })
+        .method("injectText", [](Director*, const std::string& text) {
+            textinput::insertText(text.data(), text.size());
+        });
 }
 
 }  // namespace engine::script

@@ -1,4 +1,3 @@
-// Script surface of NotificationCenter: observers given as Lua functions.
 #include <memory>
 
 #include "engine/base/Values.h"
@@ -24,6 +23,7 @@ void addScriptObserver(NotificationCenter* self, Ref* target, const std::string&
 
 }  // namespace
 
+/// NotificationCenter: named notifications; observers are Lua functions.
 void bindNotificationCenter(lua_State* L) {
     Module(L).klass<NotificationCenter>("NotificationCenter")
         .fn("getInstance", [] { return &NotificationCenter::instance(); })

@@ -1,16 +1,3 @@
-// Script surface of the WebSocket client:
-//   local ws, err = WebSocket:create("ws://127.0.0.1:8080/chat" [, {"proto"}])
-//   ws:registerScriptHandler(function() end, WebSocket.kHandlerOpen)
-//   ws:registerScriptHandler(function(data, isBinary) end, WebSocket.kHandlerMessage)
-//   ws:registerScriptHandler(function(code, reason) end, WebSocket.kHandlerClose)
-//   ws:registerScriptHandler(function(error) end, WebSocket.kHandlerError)
-//   ws:sendString(text), ws:sendBinary(bytes)  -- false unless open
-//   ws:close([code [, reason]])                -- false for a bad code or reason
-//   ws:getReadyState()                         -- WebSocket.kStateConnecting .. kStateClosed
-// create answers nil and the reason for a URL it cannot use. A socket keeps
-// itself alive until its close handler has run; its handlers go with it.
-// When the Lua state closes (shutdown, script reload) its sockets close and
-// call no handler again.
 #include "engine/script/EngineBindings.h"
 
 #include <map>
@@ -148,7 +135,17 @@ const char kSocketsGuard[] = "varn.websocket.guard";
 
 }  // namespace
 
-int openWebSocketBindings(lua_State* L) {
+/// WebSocket: a WebSocket client. A socket keeps itself alive until its close handler has
+/// run; its handlers go with it. When the Lua state closes (shutdown, script reload)
+/// its sockets close and call no handler again.
+///   create: (url [, protocols]); nil and the reason for a URL it cannot use.
+///   registerScriptHandler: (function, kind): kHandlerOpen function(), kHandlerMessage
+///     function(data, isBinary), kHandlerClose function(code, reason), kHandlerError
+///     function(error).
+///   sendString, sendBinary: false unless open.
+///   close: ([code [, reason]]); false for a bad code or reason.
+///   getReadyState: kStateConnecting .. kStateClosed.
+void bindWebSocket(lua_State* L) {
     lua_newuserdata(L, 1);
     lua_newtable(L);
     lua_pushcfunction(L, closeSocketsOfState);
@@ -178,7 +175,6 @@ int openWebSocketBindings(lua_State* L) {
         })
         .method("getReadyState", [](ScriptWebSocket* self) { return static_cast<int>(self->getReadyState()); })
         .method("getUrl", [](ScriptWebSocket* self) { return self->getUrl(); });
-    return 0;
 }
 
 }  // namespace engine::script

@@ -1,10 +1,11 @@
-// Script surface of FileUtils (a plain singleton: its userdata is not tracked).
 #include "engine/platform/FileUtils.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// FileUtils: file look-up through the search paths and the writable folder (a plain
+/// singleton: its userdata is not tracked).
 void bindFileUtils(lua_State* L) {
     Module(L).klass<FileUtils>("FileUtils")
         .fn("getInstance", [] { return &FileUtils::instance(); })

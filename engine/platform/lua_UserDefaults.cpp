@@ -1,10 +1,10 @@
-// Script surface of UserDefaults (a plain singleton).
 #include "engine/platform/UserDefaults.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// UserDefaults: small values kept across runs in the writable folder (a plain singleton).
 void bindUserDefaults(lua_State* L) {
     Module(L).klass<UserDefaults>("UserDefaults")
         .fn("getInstance", [] { return &UserDefaults::instance(); })

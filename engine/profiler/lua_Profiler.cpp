@@ -1,6 +1,3 @@
-// Script surface of the frame profiler: scopes and counters that show in a
-// trace (varn-run --trace), and the memory figures. Without a trace every
-// call does nothing but return.
 #include <lua.hpp>
 
 #include <map>
@@ -27,6 +24,8 @@ struct ScriptProfiler {};
 // Profiler:isTracing()        true while a trace is being recorded.
 // Profiler:getMemoryUsage()   {lua = bytes, textures = bytes, process = bytes}.
 // Scopes left open are closed at the end of the frame.
+/// Profiler: scopes and counters that show in a trace (varn-run --trace), and the memory
+/// figures. Without a trace every call does nothing but return.
 void bindProfiler(lua_State* L) {
     Module(L).klass<ScriptProfiler>("Profiler")
         .fn("beginScope", [](const std::string& name) {

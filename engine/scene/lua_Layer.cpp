@@ -1,9 +1,3 @@
-// Script surface of Layer, with the script touch and keypad handlers:
-//   layer:registerScriptTouchHandler(function(event, x, y, id) ... end)
-//     event is "began", "moved", "ended" or "cancelled"; x and y are world
-//     coordinates; a true answer to "began" claims the touch.
-//   layer:registerScriptKeypadHandler(function(key) ... end)
-//     key is "backClicked" or "menuClicked" (with setKeypadEnabled(true)).
 #include "engine/base/Values.h"
 #include "engine/scene/Layer.h"
 #include "engine/base/HandlerOwner.h"
@@ -53,6 +47,11 @@ void registerKeypadHandler(Layer* self, Handler handler) {
 
 }  // namespace
 
+/// Layer: a node that takes touches and keys.
+///   registerScriptTouchHandler: function(event, x, y, id), event "began", "moved", "ended" or
+///     "cancelled", x and y in world coordinates; a true answer to "began" claims the touch.
+///   registerScriptKeypadHandler: function(key), key "backClicked" or "menuClicked" (with
+///     setKeypadEnabled(true)).
 void bindLayer(lua_State* L) {
     Module(L).klass<Layer>("Layer").base<Node>()
         .fn("create", &Layer::create)

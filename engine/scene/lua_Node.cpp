@@ -1,5 +1,3 @@
-// Script surface of Node, with the node-space conversions scripts use
-// (ancestor, parent and rect forms) and script-driven per-frame updates.
 #include <string>
 
 #include "engine/actions/Action.h"
@@ -55,6 +53,11 @@ Refusal addChildWithinDepth(Node* self, Node* child, ZOrderAndTag... zOrderAndTa
 
 }  // namespace
 
+/// Node: an element of the scene graph, with the node-space conversions scripts use
+/// (ancestor, parent and rect forms) and script-driven per-frame updates.
+///   addChild: (child [, z order [, tag]]); a nil child is ignored; refuses a child that
+///     would make the tree deeper than the limit ("the tree would be deeper than N levels")
+///     and a node's own ancestor.
 void bindNode(lua_State* L) {
     Module(L).klass<Node>("Node").base<Ref>()
         .fn("create", &Node::create)

@@ -1,5 +1,3 @@
-// Script surface of Scheduler: script entries call their handler with dt.
-// The entry owns its handler; freeing the entry releases it.
 #include "engine/base/Values.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/base/HandlerOwner.h"
@@ -28,6 +26,9 @@ int scheduleScriptFunc(Scheduler* self, Handler handler, float interval, std::op
 
 }  // namespace
 
+/// Scheduler: calls script entries with dt each tick; an entry owns its handler, freeing
+/// the entry releases it.
+///   tick: refuses a call from inside its own tick ("the scheduler is already ticking").
 void bindScheduler(lua_State* L) {
     Module(L).klass<Scheduler>("Scheduler").base<Ref>()
         .fn("create", [] { return static_cast<Scheduler*>(Scheduler::create()->autorelease()); })

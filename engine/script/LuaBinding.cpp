@@ -675,16 +675,59 @@ void addField(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunctio
 
 Module::Module(lua_State* L) : L_(L) { attachState(L); }
 
-Module& Module::constant(const char* name, lua_Number value) {
+Module& Module::constant(const char* name, lua_Number value, const char* file) {
     lua_pushnumber(L_, value);
     lua_setglobal(L_, name);
+    if (referenceRecorder()) {
+        MemberRecord record{MemberRecord::Kind::GlobalConstant, name};
+        record.resultText = numberText(value);
+        recordMember(std::move(record), file);
+    }
     return *this;
 }
 
-Module& Module::constant(const char* name, const char* value) {
+Module& Module::constant(const char* name, const char* value, const char* file) {
     lua_pushstring(L_, value);
     lua_setglobal(L_, name);
+    if (referenceRecorder()) {
+        MemberRecord record{MemberRecord::Kind::GlobalConstant, name};
+        record.resultText = std::string("\"") + value + "\"";
+        recordMember(std::move(record), file);
+    }
     return *this;
+}
+
+namespace {
+ReferenceRecorder* gRecorder = nullptr;
+}  // namespace
+
+void setReferenceRecorder(ReferenceRecorder* recorder) { gRecorder = recorder; }
+ReferenceRecorder* referenceRecorder() { return gRecorder; }
+
+std::string sourcePath(const char* file) {
+    // Every file is compiled from the same folder, so all of them name the
+    // source root alike: as this file's name does, less its own part.
+    static const std::string root = [] {
+        const std::string self = __FILE__;
+        const std::string tail = "engine/script/LuaBinding.cpp";
+        return self.size() >= tail.size() && self.compare(self.size() - tail.size(), tail.size(), tail) == 0
+                   ? self.substr(0, self.size() - tail.size())
+                   : std::string();
+    }();
+    const std::string path = file ? file : "";
+    return !root.empty() && path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
+}
+
+void recordMember(MemberRecord record, const char* file) {
+    if (!gRecorder) return;
+    record.file = sourcePath(file);
+    gRecorder->members.push_back(std::move(record));
+}
+
+std::string numberText(lua_Number value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14g", value);
+    return text;
 }
 
 }  // namespace engine::script

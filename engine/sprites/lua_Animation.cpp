@@ -1,15 +1,14 @@
-// Script surface of Animation, AnimationCache (a plain singleton) and Animate.
-#include "engine/sprites/Animate.h"
 #include "engine/sprites/Animation.h"
-#include "engine/sprites/AnimationCache.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 
 namespace engine::script {
 
+/// Animation: a list of sprite frames with their delays.
+///   createWithSpriteFrames: (frames [, delay per unit = 0 [, loops = 1]]).
+///   addSpriteFrame: (frame [, delay units = 1]).
 void bindAnimation(lua_State* L) {
-    Module m(L);
-    m.klass<Animation>("Animation").base<Ref>()
+    Module(L).klass<Animation>("Animation").base<Ref>()
         .fn("create", [] { return Animation::create(); })
         .fn("createWithSpriteFrames",
             [](const std::vector<SpriteFrame*>& frames, std::optional<float> delayPerUnit, std::optional<unsigned> loops) {
@@ -27,18 +26,6 @@ void bindAnimation(lua_State* L) {
         .fn("getRestoreOriginalFrame", &Animation::getRestoreOriginalFrame)
         .fn("setRestoreOriginalFrame", &Animation::setRestoreOriginalFrame)
         .fn("clone", &Animation::clone);
-    m.klass<AnimationCache>("AnimationCache")
-        .fn("getInstance", [] { return &AnimationCache::instance(); })
-        .method("addAnimation", [](AnimationCache* self, Animation* animation, const std::string& name) {
-            self->addAnimation(animation, name);
-        })
-        .fn("getAnimation", &AnimationCache::getAnimation)
-        .fn("removeAnimation", &AnimationCache::removeAnimation)
-        .fn("removeAllAnimations", &AnimationCache::removeAllAnimations)
-        .fn("animationCount", &AnimationCache::animationCount);
-    m.klass<Animate>("Animate").base<IntervalAction>()
-        .fn("create", &Animate::create)
-        .fn("getAnimation", &Animate::getAnimation);
 }
 
 }  // namespace engine::script

@@ -1,6 +1,3 @@
-// Script surface of RenderTexture. "end" is a Lua keyword, so the end of a
-// begin is bound as endToLua. saveToFile takes a file name under the
-// writable path (as games expect), never a path of its own choosing.
 #include "engine/sprites/RenderTexture.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -37,6 +34,11 @@ bool saveUnderWritablePath(RenderTexture* self, const std::string& name) {
 
 }  // namespace
 
+/// RenderTexture: a texture that nodes are drawn into.
+///   create: (width, height [, pixel format 0..7]).
+///   endToLua: ends a begin ("end" is a Lua keyword).
+///   saveToFile: takes a file name under the writable folder (as games expect), never a
+///     path of its own choosing.
 void bindRenderTexture(lua_State* L) {
     Module(L).klass<RenderTexture>("RenderTexture").base<Node>()
         .fn("create", [](int width, int height, std::optional<PixelFormatCode> format) {

@@ -1,4 +1,3 @@
-// Script surface of Sprite.
 #include "engine/renderer/gl/GLProgram.h"
 #include "engine/sprites/Sprite.h"
 #include "engine/script/LuaBinding.h"
@@ -8,6 +7,11 @@
 
 namespace engine::script {
 
+/// Sprite: a node that shows a texture, or a rectangle of one.
+///   create: () or (image path [, rect]); nil when the image does not load.
+///   createWithTexture, createWithSpriteFrame: nil for a nil texture or frame.
+///   setSpriteFrame, setDisplayFrame: a nil frame is ignored.
+///   setBlendFunc: (source, destination): GL blend factors, others are argument errors.
 void bindSprite(lua_State* L) {
     Module(L).klass<Sprite>("Sprite").base<Node>()
         .fn("create", [] { return Sprite::create(); })

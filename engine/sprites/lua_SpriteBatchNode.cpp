@@ -1,4 +1,3 @@
-// Script surface of SpriteBatchNode.
 #include "engine/sprites/SpriteBatchNode.h"
 #include "engine/renderer/gl/GLProgram.h"
 #include "engine/script/LuaBinding.h"
@@ -7,6 +6,7 @@
 
 namespace engine::script {
 
+/// SpriteBatchNode: draws its sprite children, all of one texture, in one batch.
 void bindSpriteBatchNode(lua_State* L) {
     Module(L).klass<SpriteBatchNode>("SpriteBatchNode").base<Node>()
         .fn("create", [](const std::string& path, std::optional<size_t> capacity) {

@@ -1,14 +1,14 @@
-// Script surface of ScrollView. getContentSize and setContentSize name the
-// container's size (the scrollable area), as scripts of scroll views expect.
-// Also Director:injectTouch for scripted drags.
+#include "engine/ui/ScrollView.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
-#include "engine/ui/ScrollView.h"
-#include "engine/director/Director.h"
-#include "engine/scene/Scene.h"
 
 namespace engine::script {
 
+/// ScrollView: a layer that scrolls and zooms a container node; the directions and
+/// handler kinds are also globals (kScrollViewDirection*, kScrollViewScroll, kScrollViewZoom).
+///   getContentSize, setContentSize: the container's size (the scrollable area), as
+///     scripts of scroll views expect.
+///   setDirection: a direction outside -1..2 is ignored.
 void bindScrollView(lua_State* L) {
     Module m(L);
     m.klass<ScrollView>("ScrollView").base<Layer>()
@@ -71,27 +71,6 @@ void bindScrollView(lua_State* L) {
         .constant("kScrollViewDirectionBoth", 2)
         .constant("kScrollViewScroll", ScrollView::kScrollViewScroll)
         .constant("kScrollViewZoom", ScrollView::kScrollViewZoom);
-
-    // Scripted drags (demos, script tests): a touch event in world
-    // coordinates for the running scene; phase "began", "moved", "ended" or
-    // "cancelled". False for an unknown phase or when no scene runs.
-    m.klass<Director>("Director").method("injectTouch", [](Director* self, const std::string& phase, int id,
-                                                          const Vec2& location) {
-        TouchDispatcher& touches = self->getTouchDispatcher();
-        if (phase == "began") {
-            if (!self->getRunningScene()) return false;
-            touches.touchBegan(self->getRunningScene(), id, location);
-        } else if (phase == "moved") {
-            touches.touchMoved(id, location);
-        } else if (phase == "ended") {
-            touches.touchEnded(id, location);
-        } else if (phase == "cancelled") {
-            touches.touchCancelled(id, location);
-        } else {
-            return false;
-        }
-        return true;
-    });
 }
 
 }  // namespace engine::script

@@ -1,9 +1,6 @@
-// Script surface of GLProgram and the program cache (a plain singleton),
-// with the GL blend factors that setBlendFunc takes.
 #include <type_traits>
 
 #include "engine/renderer/gl/GLProgram.h"
-#include "engine/renderer/gl/GLProgramCache.h"
 #include "engine/renderer/gl/GLState.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
@@ -33,6 +30,11 @@ struct AfterGL<Method> {
 
 }  // namespace
 
+/// GLProgram: a GL shader program; the GL blend factors that setBlendFunc takes are
+/// globals (GL_ZERO ... GL_SRC_ALPHA_SATURATE).
+///   createWithSources: (vertex source, fragment source); nil when a shader does not compile.
+///   bindAttribLocation, link, use, setUniform*: the GL errors a bad location, index or
+///     source sets off are taken and logged at once.
 void bindGLProgram(lua_State* L) {
     Module m(L);
     m.klass<GLProgram>("GLProgram").base<Ref>()
@@ -62,13 +64,6 @@ void bindGLProgram(lua_State* L) {
         .fn("vertexSource", &GLProgram::vertexSource)
         .fn("fragmentSource", &GLProgram::fragmentSource)
         .method("reload", &AfterGL<&GLProgram::reload>::call);
-    m.klass<GLProgramCache>("GLProgramCache")
-        .fn("getInstance", [] { return &GLProgramCache::instance(); })
-        .fn("programForKey", &GLProgramCache::programForKey)
-        .method("addProgram", [](GLProgramCache* self, GLProgram* program, const std::string& key) {
-            if (program) self->addProgram(program, key);
-        })
-        .fn("removeProgram", &GLProgramCache::removeProgram);
     const std::pair<const char*, unsigned> factors[] = {
         {"GL_ZERO", GL_ZERO},
         {"GL_ONE", GL_ONE},
