@@ -1,6 +1,6 @@
 // Script surface of FmodAudioEngine: scripts call FmodAudioEngine:sharedEngine()
 // and the methods on the object it returns. Effect ids travel as numbers.
-#include "audio/lua_audio.h"
+#include "audio/lua_FmodAudioEngine.h"
 
 #include <optional>
 

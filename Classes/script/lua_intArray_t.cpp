@@ -1,4 +1,3 @@
-// Script surface of the auxiliary types.
 #include "engine/script/LuaBinding.h"
 #include "script/AuxiliaryTypes.h"
 #include "script/luaVarn.h"
@@ -33,33 +32,17 @@ namespace {
 IntArray* newIntArray() { return IntArray::create(); }
 void pushInt(IntArray* a, int value) { a->values().push_back(value); }
 int intAt(IntArray* a, IntArrayIndex i) { return a->at(i.value); }
-CStr* newCStr(std::optional<std::string> text) { return CStr::create(text.value_or("")); }
-StringMap* newStringMap() { return StringMap::create(); }
 
 }  // namespace
 
+/// intArray_t: a list of integers.
+///   at: (index), refused outside 0 .. size()-1 like any bad argument.
 void bindIntArray(engine::script::Module& m) {
     m.klass<IntArray>("intArray_t")
         .fn("create", &newIntArray)
         .method("push_back", &pushInt)
         .fn("size", &IntArray::size)
         .method("at", &intAt);
-}
-
-void bindCStr(engine::script::Module& m) {
-    m.klass<CStr>("cStr_t")
-        .fn("create", &newCStr)
-        .fn("c_str", &CStr::c_str);
-}
-
-void bindStringMap(engine::script::Module& m) {
-    m.klass<StringMap>("map<string,string>")
-        .fn("create", &newStringMap)
-        .fn("set", &StringMap::set)
-        .fn("get", &StringMap::get)
-        .fn("has", &StringMap::has)
-        .fn("size", &StringMap::size)
-        .fn("clear", &StringMap::clear);
 }
 
 }  // namespace varn
