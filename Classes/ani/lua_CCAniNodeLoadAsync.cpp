@@ -1,10 +1,10 @@
-// Script surface of the asynchronous animation-folder report.
 #include "ani/CCAniNodeLoadAsync.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
 namespace varn {
 
+/// CCAniNodeLoadAsync: reports when an animation folder has loaded in the background.
 void bindAniNodeLoadAsync(engine::script::Module& m) {
     using an::CCAniNodeLoadAsync;
     m.klass<CCAniNodeLoadAsync>("CCAniNodeLoadAsync").base<engine::Node>()

@@ -1,10 +1,10 @@
-// Script surface of the asynchronous texture load.
 #include "ani/CCTextureLoadAsyncNode.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
 namespace varn {
 
+/// CCTextureLoadAsyncNode: reports when a texture has loaded in the background.
 void bindTextureLoadAsyncNode(engine::script::Module& m) {
     using an::CCTextureLoadAsyncNode;
     m.klass<CCTextureLoadAsyncNode>("CCTextureLoadAsyncNode").base<engine::Node>()

@@ -1,5 +1,3 @@
-// Script surface of FmodAudioEngine: scripts call FmodAudioEngine:sharedEngine()
-// and the methods on the object it returns. Effect ids travel as numbers.
 #include "audio/lua_FmodAudioEngine.h"
 
 #include <optional>
@@ -8,6 +6,8 @@
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
+/// FmodAudioEngine: music and sound effects; scripts call FmodAudioEngine:sharedEngine() and
+/// the methods of the object it returns. Effect ids travel as numbers.
 void bindFmodAudioEngine(lua_State* L) {
     using E = FmodAudioEngine;
     engine::script::Module(L).klass<E>("FmodAudioEngine")

@@ -1,10 +1,10 @@
-// Script surface of the custom actions.
 #include "effects/CCArrowBezier.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
 namespace varn {
 
+/// CCArrowBezier: a bezier move that turns its target along the curve.
 void bindArrowBezier(engine::script::Module& m) {
     m.klass<CCArrowBezier>("CCArrowBezier").base<engine::BezierBy>()
         .fn("create", [](float duration, const engine::BezierConfig& config, std::optional<bool> faceMotion) {

@@ -1,4 +1,3 @@
-// World's script surface.
 #include "engine/script/LuaBinding.h"
 #include "host/World.h"
 #include "script/luaVarn.h"
@@ -10,6 +9,7 @@ World* getWorldInstance() { return World::mInstance; }
 
 }  // namespace
 
+/// World: the host: start-up, pause and resume, the script reload.
 void bindWorld(engine::script::Module& m) {
     m.klass<World>("World")
         .instance(&getWorldInstance)

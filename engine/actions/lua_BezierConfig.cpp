@@ -4,7 +4,7 @@
 
 namespace engine::script {
 
-/// BezierConfig: the end point and two control points of a bezier action (a value).
+/// BezierConfig: the end point and two control points of a bezier action.
 void bindBezierConfig(lua_State* L) {
     Module(L).value<BezierConfig>("BezierConfig")
         .field("endPosition", &BezierConfig::endPosition)

@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// AffineTransform: a 2D affine transform a, b, c, d, tx, ty (a value copied into Lua).
+/// AffineTransform: a 2D affine transform a, b, c, d, tx, ty.
 void bindAffineTransform(lua_State* L) {
     Module(L).value<AffineTransform>("AffineTransform")
         .field("a", &AffineTransform::a)

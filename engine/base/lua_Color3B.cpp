@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// Color3B: a colour of three bytes r, g, b (a value).
+/// Color3B: a colour of three bytes r, g, b.
 ///   new: (r, g, b), each 0..255.
 void bindColor3B(lua_State* L) {
     Module(L).value<Color3B>("Color3B")

@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// Color4B: a colour of four bytes r, g, b, a (a value).
+/// Color4B: a colour of four bytes r, g, b, a.
 ///   new: (r, g, b, a), each 0..255.
 void bindColor4B(lua_State* L) {
     Module(L).value<Color4B>("Color4B")

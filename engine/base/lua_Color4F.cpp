@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// Color4F: a colour of four floats r, g, b, a, each 0..1 (a value).
+/// Color4F: a colour of four floats r, g, b, a, each 0..1.
 void bindColor4F(lua_State* L) {
     Module(L).value<Color4F>("Color4F")
         .field("r", &Color4F::r)

@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// Point: a point or vector x, y (Vec2; a value copied into Lua).
+/// Point: a point or vector x, y (Vec2).
 void bindPoint(lua_State* L) {
     Module(L).value<Vec2>("Point")
         .field("x", &Vec2::x)

@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// Rect: an origin and a size (a value copied into Lua).
+/// Rect: an origin and a size.
 void bindRect(lua_State* L) {
     Module(L).value<Rect>("Rect")
         .field("origin", &Rect::origin)

@@ -3,7 +3,7 @@
 
 namespace engine::script {
 
-/// Size: a width and height (a value copied into Lua).
+/// Size: a width and height.
 void bindSize(lua_State* L) {
     Module(L).value<Size>("Size")
         .field("width", &Size::width)

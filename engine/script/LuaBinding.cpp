@@ -679,7 +679,7 @@ Module& Module::constant(const char* name, lua_Number value, const char* file) {
     lua_pushnumber(L_, value);
     lua_setglobal(L_, name);
     if (referenceRecorder()) {
-        MemberRecord record{MemberRecord::Kind::GlobalConstant, name};
+        MemberRecord record = MemberRecord::of(MemberRecord::Kind::GlobalConstant, name);
         record.resultText = numberText(value);
         recordMember(std::move(record), file);
     }
@@ -690,7 +690,7 @@ Module& Module::constant(const char* name, const char* value, const char* file) 
     lua_pushstring(L_, value);
     lua_setglobal(L_, name);
     if (referenceRecorder()) {
-        MemberRecord record{MemberRecord::Kind::GlobalConstant, name};
+        MemberRecord record = MemberRecord::of(MemberRecord::Kind::GlobalConstant, name);
         record.resultText = std::string("\"") + value + "\"";
         recordMember(std::move(record), file);
     }

@@ -461,6 +461,17 @@ struct MemberRecord {
     std::string argumentText;                // when there are no types to ask (raw functions)
     std::string resultText;                  // likewise; a constant's value
     std::string file;                        // the registering file, from the source root
+
+    static MemberRecord of(Kind kind, const char* name, const ClassInfo* cls = nullptr,
+                           std::string (*arguments)() = nullptr, std::string (*results)() = nullptr) {
+        MemberRecord record;
+        record.kind = kind;
+        record.name = name;
+        record.cls = cls;
+        record.arguments = arguments;
+        record.results = results;
+        return record;
+    }
 };
 
 struct ClassRecord {
@@ -860,7 +871,7 @@ public:
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
         if (referenceRecorder()) {
-            MemberRecord record{MemberRecord::Kind::Method, name, &classInfo<T>()};
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::Method, name, &classInfo<T>());
             record.argumentText = arguments;
             record.resultText = results;
             recordMember(std::move(record), file_);
@@ -874,7 +885,7 @@ public:
         detail::addField(L_, &classInfo<T>(), name, &FieldAccess<M>::get, &FieldAccess<M>::set, &member,
                          sizeof(member));
         if (referenceRecorder()) {
-            MemberRecord record{MemberRecord::Kind::Field, name, &classInfo<T>()};
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::Field, name, &classInfo<T>());
             record.results = &detail::argumentName<M>;
             recordMember(std::move(record), file_);
         }
@@ -887,7 +898,7 @@ public:
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
         if (referenceRecorder()) {
-            MemberRecord record{MemberRecord::Kind::ClassConstant, name, &classInfo<T>()};
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::ClassConstant, name, &classInfo<T>());
             record.resultText = numberText(value);
             recordMember(std::move(record), file_);
         }
@@ -901,7 +912,7 @@ private:
         addVariant(L_, lua_gettop(L_), name, std::make_unique<V>(std::move(f)));
         lua_pop(L_, 1);
         if (referenceRecorder()) {
-            MemberRecord record{kind, name, &classInfo<T>(), &V::argumentText, &V::resultText};
+            MemberRecord record = MemberRecord::of(kind, name, &classInfo<T>(), &V::argumentText, &V::resultText);
             recordMember(std::move(record), file_);
         }
     }
@@ -975,7 +986,7 @@ public:
         addVariant(L_, lua_gettop(L_), name, std::make_unique<V>(std::move(f)));
         lua_pop(L_, 1);
         if (referenceRecorder()) {
-            recordMember({MemberRecord::Kind::Global, name, nullptr, &V::argumentText, &V::resultText}, file);
+            recordMember(MemberRecord::of(MemberRecord::Kind::Global, name, nullptr, &V::argumentText, &V::resultText), file);
         }
         return *this;
     }

@@ -18,7 +18,7 @@ ControlState stateOf(int value) {
 }  // namespace
 
 /// ControlButton: a push button with a title and a background per state.
-///   setTitleForState and the other *ForState: an unknown state is the normal state.
+///   *ForState: an unknown state is the normal state.
 void bindControlButton(lua_State* L) {
     Module(L).klass<ControlButton>("ControlButton").base<Control>()
         .fn("create", [] { return ControlButton::create(); })
