@@ -1,0 +1,3 @@
+// Reaches a binding: only the registration lists call them, through
+// declarations.
+#include "engine/sprites/lua_Sprite.cpp"

@@ -1,0 +1,2 @@
+#include "engine/sprites/Sprite.h"
+#include "engine/script/Binding.h"
