@@ -4,7 +4,8 @@
 
 namespace varn {
 
-/// CCAniNodeLoadAsync: reports when an animation folder has loaded in the background.
+/// CCAniNodeLoadAsync: reports an animation folder as ready to a script handler, from the
+/// frame loop; one load is in flight at a time (a second overwrites the first).
 void bindAniNodeLoadAsync(engine::script::Module& m) {
     using an::CCAniNodeLoadAsync;
     m.klass<CCAniNodeLoadAsync>("CCAniNodeLoadAsync").base<engine::Node>()

@@ -4,7 +4,8 @@
 
 namespace varn {
 
-/// CCTextureLoadAsyncNode: reports when a texture has loaded in the background.
+/// CCTextureLoadAsyncNode: loads one image through the texture cache's loader thread and
+/// hands the texture to a script handler on the main thread.
 void bindTextureLoadAsyncNode(engine::script::Module& m) {
     using an::CCTextureLoadAsyncNode;
     m.klass<CCTextureLoadAsyncNode>("CCTextureLoadAsyncNode").base<engine::Node>()

@@ -4,7 +4,8 @@
 
 namespace varn {
 
-/// CCArrowBezier: a bezier move that turns its target along the curve.
+/// CCArrowBezier: a move along a quadratic curve (relative to the start) that can turn the
+/// node to face its direction of motion.
 void bindArrowBezier(engine::script::Module& m) {
     m.klass<CCArrowBezier>("CCArrowBezier").base<engine::BezierBy>()
         .fn("create", [](float duration, const engine::BezierConfig& config, std::optional<bool> faceMotion) {

@@ -7,8 +7,9 @@
 
 namespace varn {
 
-/// CCBProxyExt: the layout proxy whose readers know the game's node classes; with the
-/// timeline globals.
+/// CCBProxyExt: the layout proxy whose readers build scroll views as CCScrollViewExt; with
+/// the timeline globals.
+///   createCCBReader: from then on every reader of the process builds them so.
 ///   CheckTimeline: (manager, name): false for a nil manager.
 ///   GetTimelineDuration: (manager, name): 0 for a nil manager.
 void bindCCBProxyExt(engine::script::Module& m) {

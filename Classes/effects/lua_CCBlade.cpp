@@ -5,7 +5,8 @@
 
 namespace varn {
 
-/// CCBlade: a blade trail behind the touched points (made autoreleased, like every node scripts make).
+/// CCBlade: a swipe trail through the touch positions its owner pushes (made autoreleased,
+/// like every node scripts make).
 void bindBlade(engine::script::Module& m) {
     m.klass<CCBlade>("CCBlade").base<engine::Node>()
         .fn("create", &CCBlade::create)

@@ -4,8 +4,9 @@
 
 namespace varn {
 
-/// CCScrollViewExt: a scroll view whose touches count only inside its touch rect; with the
-/// global isScrollViewNodeVisible(view, node, offset).
+/// CCScrollViewExt: a scroll view whose drags are decided by a touch rect of its own (world
+/// coordinates; the whole window unless set); with the global
+/// isScrollViewNodeVisible(view, node, offset).
 void bindCCScrollViewExt(engine::script::Module& m) {
     m.klass<CCScrollViewExt>("CCScrollViewExt").base<engine::ScrollView>()
         .fn("create", [] { return CCScrollViewExt::create(); })

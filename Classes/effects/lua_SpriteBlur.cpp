@@ -5,7 +5,8 @@
 
 namespace varn {
 
-/// SpriteBlur: a sprite drawn blurred; with the screen captures (global functions).
+/// SpriteBlur: a sprite drawn through a one-pass blur; with the screen captures (global
+/// functions). create gives nil when the blur shader is missing or broken.
 void bindSpriteBlur(engine::script::Module& m) {
     m.klass<SpriteBlur>("SpriteBlur").base<engine::Sprite>()
         .fn("create", &SpriteBlur::create)

@@ -5,7 +5,7 @@
 
 namespace varn {
 
-/// SpriteBlur2: a sprite of a texture blurred once, when it is made.
+/// SpriteBlur2: a sprite drawn through one directional Gaussian pass.
 void bindSpriteBlur2(engine::script::Module& m) {
     m.klass<SpriteBlur2>("SpriteBlur2").base<engine::Sprite>()
         .fn("createWithTexture", &SpriteBlur2::createWithTexture);

@@ -5,7 +5,8 @@
 
 namespace varn {
 
-/// TextureBlur: makes a blurred copy of a texture.
+/// TextureBlur: blurs a texture once, in two passes through render textures; the result is
+/// an ordinary sprite.
 ///   create: (texture, range [, step = 1]).
 void bindTextureBlur(engine::script::Module& m) {
     m.klass<TextureBlur>("TextureBlur")

@@ -9,7 +9,8 @@ World* getWorldInstance() { return World::mInstance; }
 
 }  // namespace
 
-/// World: the host: start-up, pause and resume, the script reload.
+/// World: the host that owns the start-up order.
+///   reloadScriptSystem: restarts the Lua runtime on the next tick (the call returns first).
 void bindWorld(engine::script::Module& m) {
     m.klass<World>("World")
         .instance(&getWorldInstance)
