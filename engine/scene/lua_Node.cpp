@@ -56,8 +56,8 @@ Refusal addChildWithinDepth(Node* self, Node* child, ZOrderAndTag... zOrderAndTa
 /// Node: an element of the scene graph, with the node-space conversions scripts use
 /// (ancestor, parent and rect forms) and script-driven per-frame updates.
 ///   addChild: (child [, z order [, tag]]); a nil child is ignored; refuses a child that
-///     would make the tree deeper than the limit ("the tree would be deeper than N levels")
-///     and a node's own ancestor.
+///     would make the tree deeper than its limit ("the tree would be deeper than 256
+///     levels").
 void bindNode(lua_State* L) {
     Module(L).klass<Node>("Node").base<Ref>()
         .fn("create", &Node::create)
