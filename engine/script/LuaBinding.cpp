@@ -13,6 +13,9 @@ namespace {
 
 constexpr uint64_t kBoxMagic = 0x7661726e426f7821ULL;  // "varnBox!"
 
+// The recorder of the registrations, while the script reference is made.
+ReferenceRecorder* gRecorder = nullptr;
+
 // Registry keys (their addresses are the keys).
 char kStateKey;
 char kOverloadMetatableKey;
@@ -299,7 +302,23 @@ int toluaCast(lua_State* L) {
     return 1;
 }
 
+/// LuaBinding: the tolua helpers every state has, for the objects of the bound classes.
+///   tolua.type: the script class name of an object, or the Lua type name of another value.
+///   tolua.isnull: true for nil and for an object whose native object is gone.
+///   tolua.cast: the same object seen as the named class, or nil when it is not one
+///     (checked against the native type).
 void openToluaHelpers(lua_State* L) {
+    if (gRecorder) {
+        const char* helpers[][3] = {{"tolua.type", "any", "string"},
+                                    {"tolua.isnull", "any", "boolean"},
+                                    {"tolua.cast", "object, string", "object?"}};
+        for (const auto& helper : helpers) {
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::Global, helper[0]);
+            record.argumentText = helper[1];
+            record.resultText = helper[2];
+            recordMember(std::move(record), __FILE__);
+        }
+    }
     lua_getglobal(L, "tolua");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -696,10 +715,6 @@ Module& Module::constant(const char* name, const char* value, const char* file) 
     }
     return *this;
 }
-
-namespace {
-ReferenceRecorder* gRecorder = nullptr;
-}  // namespace
 
 void setReferenceRecorder(ReferenceRecorder* recorder) { gRecorder = recorder; }
 ReferenceRecorder* referenceRecorder() { return gRecorder; }

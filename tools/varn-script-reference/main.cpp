@@ -291,7 +291,10 @@ std::string buildReference(const engine::script::ReferenceRecorder& recorder, co
     out << "\n## Globals\n";
     for (auto& [file, members] : globalsByFile) {
         out << "\n### `" << file << "`\n\n";
-        const std::string group = baseName(file).substr(4, baseName(file).size() - 8);  // lua_<group>.cpp
+        // lua_<group>.cpp (or <group>.cpp for the helper's own tolua functions)
+        std::string group = baseName(file);
+        group = group.substr(0, group.rfind('.'));
+        if (group.compare(0, 4, "lua_") == 0) group = group.substr(4);
         DocBlock* block = blockFor(file, group);
         if (!block && classesByFile[file].empty()) {
             faults->push_back(file + ": no doc block \"/// " + group + ": ...\" for its globals");
