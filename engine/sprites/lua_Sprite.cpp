@@ -3,7 +3,6 @@
 #include "engine/script/LuaBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/renderer/gl/lua_RenderArgs.h"
-#include "engine/renderer/gl/GLProgram.h"
 
 namespace engine::script {
 
