@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "FrameLoop.h"
@@ -128,7 +129,7 @@ public:
         return resolvePaths() && loadEvents() && loadSettings() && prepareWritableFolder() && refuseOutputs() &&
                checkStartupScript() && checkWindow() && enterGameFolder();
     }
-    bool boot() { return openView() && startWatching() && launchGame(); }
+    bool boot() { return openView() && startWatching() && prepareFrameLoop() && launchGame(); }
     // The frame loop, then the shut-down; the run's exit code.
     int play();
     int exitCode() const { return exitCode_; }
@@ -145,6 +146,7 @@ private:
     bool enterGameFolder();
     bool openView();
     bool startWatching();
+    bool prepareFrameLoop();
     bool launchGame();
     int outcome(const varn_runner::FrameLoop& loop);
     void shutDown();
@@ -157,6 +159,7 @@ private:
     std::string startupScript_;   // where World will find "su"
     varn_runner::FolderWatch watch_;
     engine::GLView* view_ = nullptr;
+    std::unique_ptr<varn_runner::FrameLoop> loop_;
     std::string error_;
     int exitCode_ = kOk;
 };
@@ -320,6 +323,13 @@ bool Run::startWatching() {
     return true;
 }
 
+// Before the game starts, so that the error screen shows what its start
+// raises too.
+bool Run::prepareFrameLoop() {
+    loop_.reset(new varn_runner::FrameLoop(options_, &events_, &watch_, view_));
+    return true;
+}
+
 bool Run::launchGame() {
     varn::rendererInit(view_->context()->width(), view_->context()->height());
     engine::Application* app = engine::Application::getInstance();
@@ -336,7 +346,7 @@ bool Run::launchGame() {
 }
 
 int Run::play() {
-    varn_runner::FrameLoop loop(options_, &events_, &watch_, view_);
+    varn_runner::FrameLoop& loop = *loop_;
     if (!loop.start(&error_)) {
         stop(kUsage, error_);
     } else {
