@@ -159,7 +159,8 @@ bool FrameLoop::drawFrame(int frame) {
 void FrameLoop::keepPace() {
     if (options_.headless && !options_.watch) return;
     const double interval = options_.headless ? double(dt_) : engine::Director::getInstance()->getAnimationInterval();
-    nextFrame_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
+    nextFrame_ +=
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
     auto now = std::chrono::steady_clock::now();
     if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
     else nextFrame_ = now;

@@ -206,7 +206,8 @@ bool Run::resolvePaths() {
 
 bool Run::loadEvents() {
     if (options_.events.empty()) return true;
-    if (isDirectory(options_.events)) return stop(kUsage, "--events " + options_.events + ": a folder, not an events file");
+    if (isDirectory(options_.events))
+        return stop(kUsage, "--events " + options_.events + ": a folder, not an events file");
     return events_.load(options_.events, &error_) || stop(kUsage, error_);
 }
 
