@@ -148,7 +148,8 @@ private:
     bool startWatching();
     bool prepareFrameLoop();
     bool launchGame();
-    int outcome(const varn_runner::FrameLoop& loop);
+    // The exit code of a run that reached the end of its frame loop.
+    void reportOutcome(const varn_runner::FrameLoop& loop);
     void shutDown();
     // Prints "varn-run: MESSAGE" and ends the run with `code`.
     bool stop(int code, const std::string& message);
@@ -353,14 +354,14 @@ int Run::play() {
     } else {
         loop.run();
         loop.finish();
-        exitCode_ = outcome(loop);
+        reportOutcome(loop);
     }
     loop.cancelTouches();
     shutDown();
     return exitCode_;
 }
 
-int Run::outcome(const varn_runner::FrameLoop& loop) {
+void Run::reportOutcome(const varn_runner::FrameLoop& loop) {
     if (loop.luaFailed()) {
         stop(kLuaError, "a Lua error ended the run (--exit-on-lua-error); the log above says where");
     } else if (loop.screenshotsFailed() > 0) {
@@ -371,7 +372,6 @@ int Run::outcome(const varn_runner::FrameLoop& loop) {
         else
             stop(kScreenshotFailed, "cannot write the screenshot " + options_.screenshot);
     }
-    return exitCode_;
 }
 
 void Run::shutDown() {
