@@ -1,6 +1,8 @@
 // Draw nodes, shape nodes and clipping nodes drawn headless and read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/GLTestSupport.h"
 #include "engine/draw/ClippingNode.h"
 #include "engine/draw/DrawNode.h"
@@ -138,7 +140,9 @@ TEST_F(DrawNodes, ShapeNodesDrawOutlinesFillsAndStipples) {
 // bytes must agree exactly, and the picture must not be empty.
 class DrawNodesAlike : public GLSession {
 protected:
-    void expectSamePixels(const std::vector<Node*>& first, const std::vector<Node*>& second) {
+    // `allowedDiffering`: bytes that may differ (a rasteriser that is not exact).
+    void expectSamePixels(const std::vector<Node*>& first, const std::vector<Node*>& second,
+                          size_t allowedDiffering = 0) {
         auto show = [&](bool firstShown) {
             for (Node* n : first) n->setVisible(firstShown);
             for (Node* n : second) n->setVisible(!firstShown);
@@ -154,7 +158,7 @@ protected:
             differing += a[i] != b[i];
             lit += (i % 4 != 3) && a[i] != 0;
         }
-        EXPECT_EQ(differing, 0u) << "bytes differing between the two ways of drawing";
+        EXPECT_LE(differing, allowedDiffering) << "bytes differing between the two ways of drawing";
         EXPECT_GT(lit, a.size() / 40) << "the picture is mostly empty: the comparison would prove nothing";
     }
     DrawNode* addNode() {
@@ -217,6 +221,12 @@ TEST_F(DrawNodesAlike, DiscsCoverWhatTheirFansFromTheCentreCover) {
     const Color4F colors[] = {kHalfRed, kHalfGreen, kHalfBlue, Color4F(1, 1, 1, 0.3f)};
     struct Placement { Vec2 position; float rotation, scale; uint8_t opacity; };
     const Placement placements[] = {{Vec2(0, 0), 0, 1, 255}, {Vec2(30.25f, -12.5f), 17, 1.3f, 200}};
+    // llvmpipe rasterises in fixed point, as GPUs do: a pixel is inside or
+    // not whatever the triangles. softpipe (the 32-bit ARM suite's) works in
+    // floating point, and a pixel centre within its rounding of an edge may
+    // fall either way: a few bytes of the frame may differ there.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool exact = renderer && std::strstr(renderer, "llvmpipe");
     for (const Placement& place : placements) {
         SCOPED_TRACE(place.rotation);
         DrawNode* fan = addNode();
@@ -244,7 +254,7 @@ TEST_F(DrawNodesAlike, DiscsCoverWhatTheirFansFromTheCentreCover) {
         // Half of them are fans from their first corner, two triangles less
         // each (the table leans to flat and many-sided small rings).
         EXPECT_GE(fromCentre->triangleCount() - fan->triangleCount(), 2 * 270u);
-        expectSamePixels({fan}, {fromCentre});
+        expectSamePixels({fan}, {fromCentre}, exact ? 0 : 64);
         fan->removeFromParent();
         fromCentre->removeFromParent();
     }
