@@ -179,8 +179,8 @@ int dispatch(lua_State* L) {
         const Variant& variant = *set->variants[i];
         Failure f;
         const bool takes = variant.takes(count);
-        if (takes && variant.check(L, &f)) {
-            int results = variant.call(L);
+        const int results = takes ? variant.tryCall(L, count, &f) : Variant::kRejected;
+        if (results != Variant::kRejected) {
             if (results == Variant::kInvalidSelf) {
                 lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
                 return lua_error(L);

@@ -205,7 +205,10 @@ struct IsTupleLike<std::pair<A, B>> : std::true_type {};
 }  // namespace detail
 
 // check(L, i) says whether the value at i can be passed; get(L, i) converts
-// a value check() accepted (it need not test it again).
+// a value check() accepted (it need not test it again). Types whose reading
+// has no side effect also have fetch(L, i, &out): check and get in one look
+// (false when check would refuse), which calls whose every argument has one
+// take instead of a check of all arguments followed by their reads.
 template <class T, class Enable = void>
 struct Arg;  // a parameter type the helper does not know: add a specialisation
 
@@ -220,11 +223,20 @@ template <class T>
 struct Arg<T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
     static bool check(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
     static const char* expected() { return "number"; }
-    static T get(lua_State* L, int i) {
+    static T get(lua_State* L, int i) { return from(lua_tonumber(L, i)); }
+    // lua_tonumberx accepts what lua_isnumber does (numbers, numeric strings).
+    static bool fetch(lua_State* L, int i, T* out) {
+        int isNumber = 0;
+        const lua_Number n = lua_tonumberx(L, i, &isNumber);
+        if (!isNumber) return false;
+        *out = from(n);
+        return true;
+    }
+    static T from(lua_Number n) {
         if constexpr (std::is_enum_v<T>) {
-            return static_cast<T>(detail::numberTo<std::underlying_type_t<T>>(lua_tonumber(L, i)));
+            return static_cast<T>(detail::numberTo<std::underlying_type_t<T>>(n));
         } else {
-            return detail::numberTo<T>(lua_tonumber(L, i));
+            return detail::numberTo<T>(n);
         }
     }
 };
@@ -266,7 +278,19 @@ struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
     // Of a value check() accepted: nil or a box (the object may be gone since).
     static T* get(lua_State* L, int i) {
         const ObjectBox* box = checkedBox(L, i);
-        if (!box) return nullptr;
+        return box ? pointerOf(box) : nullptr;
+    }
+    static bool fetch(lua_State* L, int i, T** out) {
+        const ObjectBox* box = toBox(L, i);
+        if (!box) {
+            *out = nullptr;
+            return lua_isnil(L, i);
+        }
+        if (!box->cls->derivesFrom(&classInfo<std::remove_cv_t<T>>())) return false;
+        *out = pointerOf(box);
+        return true;
+    }
+    static T* pointerOf(const ObjectBox* box) {
         void* p = castBox(box, &classInfo<std::remove_cv_t<T>>());
         if constexpr (std::is_base_of_v<Ref, T>) {
             return static_cast<T*>(static_cast<Ref*>(p));
@@ -288,6 +312,12 @@ struct Arg<T, std::enable_if_t<std::is_class_v<T> && !detail::IsOptional<T>::val
     static const char* expected() { return classInfo<T>().displayName(); }
     // Of a value check() accepted (a copy's box keeps its copy while it lives).
     static T get(lua_State* L, int i) { return *static_cast<const T*>(checkedBox(L, i)->ptr); }
+    static bool fetch(lua_State* L, int i, T* out) {
+        const ObjectBox* box = toBox(L, i);
+        if (!box || !box->ptr || box->cls != &classInfo<T>()) return false;
+        *out = *static_cast<const T*>(box->ptr);
+        return true;
+    }
 };
 
 // Trailing arguments that may be left out (or given as nil).
@@ -313,6 +343,18 @@ struct Arg<std::optional<T>> {
             if (lua_isnoneornil(L, i)) return std::nullopt;
             return Arg<T>::get(L, i);
         }
+    }
+    // Optional numbers: a number (one look) or nothing.
+    template <class U = T, std::enable_if_t<std::is_arithmetic_v<U> && !std::is_same_v<U, bool>, int> = 0>
+    static bool fetch(lua_State* L, int i, std::optional<T>* out) {
+        int isNumber = 0;
+        const lua_Number n = lua_tonumberx(L, i, &isNumber);
+        if (isNumber) {
+            *out = detail::numberTo<T>(n);
+            return true;
+        }
+        *out = std::nullopt;
+        return lua_isnoneornil(L, i);
     }
 };
 
@@ -618,7 +660,13 @@ public:
     // Returns the number of results, kInvalidSelf when the instance is null,
     // or Refusal::kRaised with the refusal's text pushed.
     virtual int call(lua_State* L) const = 0;
+    // check() and, when it passes, call() (in one look at each argument
+    // where their types allow): what call() returns, or kRejected with
+    // `failure` filled as check() fills it. `count` is the number of values
+    // on the stack, one that takes(count) accepted.
+    virtual int tryCall(lua_State* L, int count, Failure* failure) const = 0;
     static constexpr int kInvalidSelf = -1;
+    static constexpr int kRejected = -3;
 
 private:
     int minValues_;
@@ -668,6 +716,28 @@ template <class Tuple, size_t... I>
 bool checkArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] Failure* f,
                std::index_sequence<I...>) {
     return ((ArgOf<std::tuple_element_t<I, Tuple>>::check(L, first + int(I)) ||
+             (f->narg = first + int(I), f->expected = ArgOf<std::tuple_element_t<I, Tuple>>::expected(), false)) &&
+            ...);
+}
+
+// Whether a parameter type reads in one look (Arg<A>::fetch).
+template <class A, class = void>
+struct CanFetch : std::false_type {};
+template <class A>
+struct CanFetch<A, std::void_t<decltype(Arg<A>::fetch(std::declval<lua_State*>(), 0, std::declval<A*>()))>>
+    : std::is_default_constructible<A> {};
+
+template <class Tuple, size_t... I>
+constexpr bool canFetchAll(std::index_sequence<I...>) {
+    return (CanFetch<std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>>::value && ...);
+}
+
+// The arguments read into `out` in order, stopping at the first refused
+// one, which `f` reports as checkArgs would.
+template <class Tuple, class Values, size_t... I>
+bool fetchArgs([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] Failure* f,
+               [[maybe_unused]] Values& out, std::index_sequence<I...>) {
+    return ((ArgOf<std::tuple_element_t<I, Tuple>>::fetch(L, first + int(I), &std::get<I>(out)) ||
              (f->narg = first + int(I), f->expected = ArgOf<std::tuple_element_t<I, Tuple>>::expected(), false)) &&
             ...);
 }
@@ -742,13 +812,7 @@ public:
 
     bool check(lua_State* L, Failure* failure) const override {
         if constexpr (K == Kind::Static) {
-            const ClassInfo* cls = isOwnClassTable(L, 1, &classInfo<T>()) ? &classInfo<T>() : toClassTable(L, 1);
-            if (!cls || !cls->derivesFrom(&classInfo<T>())) {
-                failure->narg = 1;
-                failure->expected = classInfo<T>().displayName();
-                failure->instanceForClass = Arg<T*>::check(L, 1) && !lua_isnil(L, 1);
-                return false;
-            }
+            if (!checkClass(L, failure)) return false;
         } else if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
             if (!Arg<T*>::check(L, 1)) {
                 failure->narg = 1;
@@ -766,24 +830,80 @@ public:
             if (!self) return kInvalidSelf;
             // The method may call into scripts, which may drop the object:
             // it runs to its end on a held self.
-            const std::conditional_t<std::is_base_of_v<Ref, T>, KeepAlive, NoHold> held(self);
-            auto args = getArgs<Args>(L, kFirst, std::make_index_sequence<kArgs>{});
-            return invokeAndPush<R>(L, [&]() -> R {
-                return std::apply(
-                    [&](auto&&... a) -> R {
-                        if constexpr (K == Kind::Method) {
-                            return (static_cast<typename Signature<F>::Class*>(self)->*f_)(
-                                std::forward<decltype(a)>(a)...);
-                        } else {
-                            return f_(self, std::forward<decltype(a)>(a)...);
-                        }
-                    },
-                    std::move(args));
-            });
+            const Held held(self);
+            return invoke(L, self, getArgs<Args>(L, kFirst, std::make_index_sequence<kArgs>{}));
         } else {
-            auto args = getArgs<Args>(L, kFirst, std::make_index_sequence<kArgs>{});
-            return invokeAndPush<R>(L, [&]() -> R { return std::apply(f_, std::move(args)); });
+            return invoke(L, nullptr, getArgs<Args>(L, kFirst, std::make_index_sequence<kArgs>{}));
         }
+    }
+
+    int tryCall(lua_State* L, [[maybe_unused]] int count, Failure* failure) const override {
+        if constexpr (!kFetchable) {
+            return check(L, failure) ? call(L) : kRejected;
+        } else {
+            [[maybe_unused]] T* self = nullptr;
+            if constexpr (K == Kind::Static) {
+                if (!checkClass(L, failure)) return kRejected;
+            } else if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
+                if (!Arg<T*>::fetch(L, 1, &self)) {
+                    failure->narg = 1;
+                    failure->expected = Arg<T*>::expected();
+                    return kRejected;
+                }
+            }
+            Values args;
+            if (!fetchArgs<Args>(L, kFirst, failure, args, std::make_index_sequence<kArgs>{})) return kRejected;
+            if (count >= kFirst + int(kArgs)) {  // what checkNoMore reports (takes(count) rules it out)
+                failure->narg = kFirst + int(kArgs);
+                failure->expected = "no value";
+                failure->extra = true;
+                return kRejected;
+            }
+            if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
+                if (!self) return kInvalidSelf;
+                const Held held(self);
+                return invoke(L, self, std::move(args));
+            } else {
+                return invoke(L, self, std::move(args));
+            }
+        }
+    }
+
+private:
+    using Values = decltype(getArgs<Args>(nullptr, 0, std::make_index_sequence<kArgs>{}));
+    using Held = std::conditional_t<std::is_base_of_v<Ref, T>, KeepAlive, NoHold>;
+    // Arguments whose reads have no side effect are checked and read in one look.
+    static constexpr bool kFetchable =
+        canFetchAll<Args>(std::make_index_sequence<kArgs>{}) &&
+        std::disjunction<std::bool_constant<K == Kind::Global || K == Kind::Static>,
+                         CanFetch<std::add_pointer_t<T>>>::value;
+
+    // The class table (or a derived class's) at 1, for class functions.
+    static bool checkClass(lua_State* L, Failure* failure) {
+        const ClassInfo* cls = isOwnClassTable(L, 1, &classInfo<T>()) ? &classInfo<T>() : toClassTable(L, 1);
+        if (cls && cls->derivesFrom(&classInfo<T>())) return true;
+        failure->narg = 1;
+        failure->expected = classInfo<T>().displayName();
+        failure->instanceForClass = Arg<T*>::check(L, 1) && !lua_isnil(L, 1);
+        return false;
+    }
+
+    template <class Tuple>
+    int invoke(lua_State* L, [[maybe_unused]] T* self, Tuple&& args) const {
+        return invokeAndPush<R>(L, [&]() -> R {
+            return std::apply(
+                [&](auto&&... a) -> R {
+                    if constexpr (K == Kind::Method) {
+                        return (static_cast<typename Signature<F>::Class*>(self)->*f_)(
+                            std::forward<decltype(a)>(a)...);
+                    } else if constexpr (K == Kind::FreeMethod) {
+                        return f_(self, std::forward<decltype(a)>(a)...);
+                    } else {
+                        return f_(std::forward<decltype(a)>(a)...);
+                    }
+                },
+                std::forward<Tuple>(args));
+        });
     }
 
     F f_;
