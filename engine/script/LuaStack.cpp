@@ -59,7 +59,7 @@ struct LuaStack::MemoryBudget {
             budget->used - oldSize + newSize > budget->limit) {
             return nullptr;
         }
-        void* moved = budget->pool.resize(block, oldSize, newSize);
+        void* moved = block ? budget->pool.resize(block, oldSize, newSize) : budget->pool.allocate(newSize);
         if (moved) budget->used = budget->used - oldSize + newSize;
         return moved;
     }

@@ -3,15 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Under AddressSanitizer free blocks are poisoned, so that a read of a freed
-// script object is still reported.
-#if defined(__SANITIZE_ADDRESS__)
-#define VARN_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARN_POOL_ASAN 1
-#endif
-#endif
 #ifdef VARN_POOL_ASAN
 #include <sanitizer/asan_interface.h>
 #define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -47,28 +38,14 @@ void* SmallBlockPool::carve(size_t cls) {
     return block;
 }
 
-void* SmallBlockPool::allocate(size_t size) {
-    if (size > kLargest) return std::malloc(size);
-    const size_t cls = classOf(size);
-    FreeBlock* block = free_[cls];
-    if (!block) return carve(cls);
-    POOL_UNPOISON(block, (cls + 1) * kGrain);
-    free_[cls] = block->next;
-    return block;
-}
+void* SmallBlockPool::allocateLarge(size_t size) { return std::malloc(size); }
 
-void SmallBlockPool::release(void* block, size_t size) {
-    if (!block) return;
-    if (size > kLargest) {
-        std::free(block);
-        return;
-    }
-    const size_t cls = classOf(size);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = free_[cls];
-    free_[cls] = freed;
-    POOL_POISON(block, (cls + 1) * kGrain);
-}
+void SmallBlockPool::releaseLarge(void* block) { std::free(block); }
+
+#ifdef VARN_POOL_ASAN
+void SmallBlockPool::poison(void* block, size_t size) { POOL_POISON(block, size); }
+void SmallBlockPool::unpoison(void* block, size_t size) { POOL_UNPOISON(block, size); }
+#endif
 
 void* SmallBlockPool::resize(void* block, size_t oldSize, size_t newSize) {
     if (!block || oldSize == 0) return allocate(newSize);
