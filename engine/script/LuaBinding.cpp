@@ -11,7 +11,7 @@ namespace engine::script {
 
 namespace {
 
-constexpr uint64_t kBoxMagic = 0x7661726e426f7821ULL;  // "varnBox!"
+constexpr uint64_t kBoxMagic = ObjectBox::kMagic;
 
 // The recorder of the registrations, while the script reference is made.
 ReferenceRecorder* gRecorder = nullptr;
@@ -169,33 +169,22 @@ const char* typeNameAt(lua_State* L, int index) {
     return lua_typename(L, lua_type(L, index));
 }
 
-// Only trivially destructible locals live in this frame when it raises a
-// Lua error (the error unwinds it).
-int dispatch(lua_State* L) {
-    auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-    Failure firstFailure;
-    const int count = lua_gettop(L);
-    for (size_t i = set->variants.size(); i-- > 0;) {
-        const Variant& variant = *set->variants[i];
-        Failure f;
-        const bool takes = variant.takes(count);
-        const int results = takes ? variant.tryCall(L, count, &f) : Variant::kRejected;
-        if (results != Variant::kRejected) {
-            if (results == Variant::kInvalidSelf) {
-                lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
-                return lua_error(L);
-            }
-            if (results == Refusal::kRaised) {
-                lua_pushfstring(L, "error in function '%s': %s", set->name.c_str(), lua_tostring(L, -1));
-                return lua_error(L);
-            }
-            return results;
-        }
-        if (i == 0) {
-            if (!takes) variant.check(L, &f);  // for the report: which argument it lacks or has too many
-            firstFailure = f;
-        }
+// The error of a call whose result says it failed (an invalid self, a refusal).
+[[noreturn]] __attribute__((noinline)) void raiseCallError(lua_State* L, const OverloadSet* set, int results) {
+    if (results == Variant::kInvalidSelf) {
+        lua_pushfstring(L, "invalid 'self' in function '%s'", set->name.c_str());
+    } else {
+        lua_pushfstring(L, "error in function '%s': %s", set->name.c_str(), lua_tostring(L, -1));
     }
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+// The report of a call no overload accepted: the first-registered one's
+// failure (kept apart from the dispatch, whose frame stays small).
+[[noreturn]] __attribute__((noinline)) void raiseMismatch(lua_State* L, const OverloadSet* set) {
+    Failure firstFailure;
+    set->variants[0]->check(L, &firstFailure);
     // A nil too many most likely stands for a value that was meant to be
     // there: the earliest overload that expects one at that place reports.
     if (firstFailure.extra && lua_isnil(L, firstFailure.narg)) {
@@ -215,9 +204,25 @@ int dispatch(lua_State* L) {
                         "%s\n     argument #1 is a '%s' object, but '%s' is a function of the class: "
                         "call it as %s:%s(...).\n",
                         message + 2, cls, set->name.c_str(), firstFailure.expected, set->name.c_str());
-        return lua_error(L);
+        lua_error(L);
     }
     raiseArgumentError(L, message, firstFailure);
+}
+
+// Only trivially destructible locals live in the frames that raise a Lua
+// error (the error unwinds them).
+int dispatch(lua_State* L) {
+    const auto* set = static_cast<const OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int count = lua_gettop(L);
+    for (size_t i = set->variants.size(); i-- > 0;) {
+        const Variant& variant = *set->variants[i];
+        if (!variant.takes(count)) continue;
+        Failure f;
+        const int results = variant.tryCall(L, count, &f);
+        if (results >= 0) return results;
+        if (results != Variant::kRejected) raiseCallError(L, set, results);
+    }
+    raiseMismatch(L, set);
 }
 
 bool classDeclared(ScriptState* st, const ClassInfo* cls) { return st->metatables.count(cls) != 0; }
@@ -427,13 +432,6 @@ const ClassInfo* findClass(const std::string& name) {
     auto& classes = classesByName();
     auto it = classes.find(name);
     return it == classes.end() ? nullptr : it->second;
-}
-
-ObjectBox* toBox(lua_State* L, int index) {
-    // Only userdata have an address here, and a light one has no length.
-    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
-    if (!box || lua_objlen(L, index) < sizeof(ObjectBox)) return nullptr;
-    return box->magic == kBoxMagic ? box : nullptr;
 }
 
 void* castBox(const ObjectBox* box, const ClassInfo* target) {

@@ -113,13 +113,19 @@ const ClassInfo* findClass(const std::string& name);
 
 // Every userdata made by the helper starts with this header.
 struct ObjectBox {
+    static constexpr uint64_t kMagic = 0x7661726e426f7821ULL;  // "varnBox!"
     uint64_t magic;
     void* ptr;               // Ref* for Ref classes, the native pointer for plain ones, the copy for values
     const ClassInfo* cls;
 };
 
 // The box at `index`, or null when the value there is not one of ours.
-ObjectBox* toBox(lua_State* L, int index);
+inline ObjectBox* toBox(lua_State* L, int index) {
+    // Only userdata have an address here, and a light one has no length.
+    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) < sizeof(ObjectBox)) return nullptr;
+    return box->magic == ObjectBox::kMagic ? box : nullptr;
+}
 // The box at `index` once toBox found one there (or null for nil): the
 // argument reads after a passed check take this instead of testing again.
 inline ObjectBox* checkedBox(lua_State* L, int index) { return static_cast<ObjectBox*>(lua_touserdata(L, index)); }
