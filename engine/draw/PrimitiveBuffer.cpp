@@ -65,27 +65,27 @@ void PrimitiveBuffer::vertex(Vec2 p, Color4B c) {
     v.position = p;
     v.texCoord = Vec2();
     v.color = c;
-    vertices_.push_back(v);
+    *vertices_.append(1) = v;
 }
 
 RenderVertex* PrimitiveBuffer::appendVertices(size_t count, Color4B c) {
-    const size_t first = vertices_.size();
-    vertices_.resize(first + count);
-    RenderVertex* out = vertices_.data() + first;
-    for (size_t i = 0; i < count; ++i) out[i].color = c;
+    RenderVertex* out = vertices_.append(count);
+    for (size_t i = 0; i < count; ++i) {
+        out[i].texCoord = Vec2();
+        out[i].color = c;
+    }
     return out;
 }
 
 uint16_t* PrimitiveBuffer::appendIndices(size_t count) {
-    const size_t first = indices_.size();
-    indices_.resize(first + count);
-    return indices_.data() + first;
+    return indices_.append(count);
 }
 
 void PrimitiveBuffer::triangle(uint16_t a, uint16_t b, uint16_t c) {
-    indices_.push_back(a);
-    indices_.push_back(b);
-    indices_.push_back(c);
+    uint16_t* out = indices_.append(3);
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
 }
 
 void PrimitiveBuffer::addTriangle(Vec2 a, Vec2 b, Vec2 c, const Color4F& color) {

@@ -8,6 +8,7 @@
 // triangles are indexed in 16 bits from the start of their chunk as they
 // are written: a new chunk starts where a primitive would pass 65,535
 // vertices, so a submit hands the vertices and indices over as they are.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,8 +71,31 @@ private:
     // The rectangle from a to b, `halfWidth` to either side.
     void addBand(Vec2 a, Vec2 b, Vec2 halfWidth, Color4B color);
 
-    std::vector<RenderVertex> vertices_;
-    std::vector<uint16_t> indices_;  // relative to their chunk's first vertex
+    // A list that grows without initialising what it adds (the caller
+    // writes every element it appends): its vector only ever grows, and
+    // what lies past `size()` is left from earlier frames.
+    template <class T>
+    class Store {
+    public:
+        size_t size() const { return used_; }
+        bool empty() const { return used_ == 0; }
+        const T* data() const { return items_.data(); }
+        const T& operator[](size_t i) const { return items_[i]; }
+        void clear() { used_ = 0; }
+        T* append(size_t count) {
+            if (items_.size() - used_ < count) items_.resize(std::max(used_ + count, items_.size() * 2));
+            T* out = items_.data() + used_;
+            used_ += count;
+            return out;
+        }
+
+    private:
+        std::vector<T> items_;
+        size_t used_ = 0;
+    };
+
+    Store<RenderVertex> vertices_;
+    Store<uint16_t> indices_;  // relative to their chunk's first vertex
     std::vector<Chunk> chunks_;
     std::vector<RenderVertex> worldVertices_;
     std::vector<uint32_t> ring_;  // ear clipping's working ring

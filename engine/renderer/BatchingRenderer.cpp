@@ -125,12 +125,13 @@ void BatchingRenderer::submitTriangles(const TriangleCommand& command) {
     const uint16_t base = uint16_t(vertices_.size());
     vertices_.insert(vertices_.end(), command.vertices, command.vertices + command.vertexCount);
     appendAdditive(nullptr, command.vertexCount);
-    const size_t firstIndex = indices_.size();
-    indices_.resize(firstIndex + indexCount);
-    uint16_t* out = indices_.data() + firstIndex;
     if (base == 0) {
-        std::copy(command.indices, command.indices + indexCount, out);
+        // A straight copy, without zeroing the room first.
+        indices_.insert(indices_.end(), command.indices, command.indices + indexCount);
     } else {
+        const size_t firstIndex = indices_.size();
+        indices_.resize(firstIndex + indexCount);
+        uint16_t* out = indices_.data() + firstIndex;
         for (size_t i = 0; i < indexCount; ++i) out[i] = uint16_t(base + command.indices[i]);
     }
     finishCommand(state);
