@@ -92,8 +92,9 @@ struct ClassInfo {
     const char* displayName() const { return name.empty() ? "(unregistered class)" : name.c_str(); }
 };
 
+// Out of line: only a class's first look-up runs it.
 template <class T>
-ClassInfo makeClassInfo() {
+[[gnu::noinline, gnu::cold]] ClassInfo makeClassInfo() {
     ClassInfo info;
     if constexpr (std::is_base_of_v<Ref, T>) {
         info.isRef = true;
@@ -296,7 +297,12 @@ struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
         *out = pointerOf(box);
         return true;
     }
+    // Of a box whose class derives from T.
     static T* pointerOf(const ObjectBox* box) {
+        if constexpr (std::is_base_of_v<Ref, T>) {
+            // A tracked object's box holds it (null once it is gone).
+            if (box->cls->isRef) return static_cast<T*>(static_cast<Ref*>(box->ptr));
+        }
         void* p = castBox(box, &classInfo<std::remove_cv_t<T>>());
         if constexpr (std::is_base_of_v<Ref, T>) {
             return static_cast<T*>(static_cast<Ref*>(p));
@@ -663,13 +669,12 @@ public:
     // before it reaches its own.
     bool takes(int count) const { return count >= minValues_ && count <= maxValues_; }
     virtual bool check(lua_State* L, Failure* failure) const = 0;
-    // Returns the number of results, kInvalidSelf when the instance is null,
-    // or Refusal::kRaised with the refusal's text pushed.
-    virtual int call(lua_State* L) const = 0;
-    // check() and, when it passes, call() (in one look at each argument
-    // where their types allow): what call() returns, or kRejected with
-    // `failure` filled as check() fills it. `count` is the number of values
-    // on the stack, one that takes(count) accepted.
+    // check() and, when it passes, the call (in one look at each argument
+    // where their types allow). Returns the number of results, kInvalidSelf
+    // when the instance is null, Refusal::kRaised with the refusal's text
+    // pushed, or kRejected with `failure` filled as check() fills it.
+    // `count` is the number of values on the stack, one that takes(count)
+    // accepted.
     virtual int tryCall(lua_State* L, int count, Failure* failure) const = 0;
     static constexpr int kInvalidSelf = -1;
     static constexpr int kRejected = -3;
@@ -830,7 +835,8 @@ public:
                checkNoMore(L, kFirst + int(kArgs), failure);
     }
 
-    int call(lua_State* L) const override {
+    // The call of arguments check() accepted.
+    int call(lua_State* L) const {
         if constexpr (K == Kind::Method || K == Kind::FreeMethod) {
             T* self = Arg<T*>::get(L, 1);
             if (!self) return kInvalidSelf;
