@@ -199,6 +199,8 @@ TEST_F(Binding, ArgumentMismatchReports) {
         {"a:play('x', function() end)", "argument #4 is 'no value'; 'function' expected."},
         {"a:play({}, function() end, function() end)", "argument #2 is 'table'; 'string' expected."},
         {"a:setSpeed('fast')", "argument #2 is 'string'; 'number' expected."},
+        {"a:scaled(2, 'much')", "argument #3 is 'string'; 'number' expected."},
+        {"a:scaled(2, true)", "argument #3 is 'boolean'; 'number' expected."},
         {"a:setPosition(Size:new(1, 2))", "argument #2 is 'Size'; 'Point' expected."},
         {"Actor.play(Counter:getInstance(), 'x', print, print)", "argument #1 is 'Counter'; 'Actor' expected."},
         {"Actor.createPlain()", "argument #1 is 'no value'; 'Actor' expected."},
@@ -354,7 +356,7 @@ TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {
         "assert(p.x == 1 and p.y == 2, 'a copy, not a view') assert(q.x == 5 and q.y == 6)\n"
         "p.x = 10 assert(a:position().x == 5)\n"
         "assert(a:position() == Point(5, 6) and a:position() ~= Point(5, 7) and Size(1, 2) == Size(1, 2))\n"
-        "assert(a:scaled(2) == 2 and a:scaled(2, 3) == 6 and a:scaled(2, nil) == 2)\n"
+        "assert(a:scaled(2) == 2 and a:scaled(2, 3) == 6 and a:scaled(2, nil) == 2 and a:scaled('2', '3') == 6)\n"
         "assert(a:level(7.9) == 7 and a:level(-7.9) == -7 and a:level('12') == 12)\n"
         "assert(Actor.kMaxSpeed == 8 and kTestConstant == 13)\n"
         "local n, s = pair(4) assert(n == 4 and s == 'second')\n"
