@@ -71,6 +71,9 @@ public:
     // In draw order once sorted.
     const std::vector<Node*>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
+    // Room for `count` children in all (a node about to be given a known
+    // number of children then holds no spare room).
+    void reserveChildren(size_t count) { children_.reserve(count); }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
 
