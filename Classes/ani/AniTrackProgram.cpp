@@ -217,7 +217,12 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
     pending_ = mask_;
     elapsed_ = 0;
     partedTimes_ = false;
+    running_ = 0;
     for (ChannelState& st : state_) st = ChannelState();
+    for (unsigned bits = mask_; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
+        stateOf(c).at = program_->channel(c).first;
+    }
     // Exact classes only: a derived class may override a setter.
     const std::type_info& type = typeid(*target);
     plainTarget_ = type == typeid(engine::Sprite) || type == typeid(CCAniSprite) || type == typeid(engine::Node);
@@ -274,17 +279,18 @@ bool AniTrackAction::advance(int c, float time, bool finished) {
     ChannelState& st = stateOf(c);
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const unsigned run = runId();
-    while (st.current < channel.count) {
-        const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
-        if (!st.running) {
+    const unsigned bit = slotBit(c);
+    while (st.at < channel.first + channel.count) {
+        const AniTrackProgram::Step& s = program_->steps()[st.at];
+        if (!(running_ & bit)) {
             begin(st, s);
-            st.running = &s;
+            running_ |= bit;
         }
         if (finished || time >= s.end) {
             tween(st, s, 1);
             if (run != runId() || !target_) return false;  // a call-back stopped or restarted us
-            ++st.current;
-            st.running = nullptr;
+            ++st.at;
+            running_ &= ~bit;
             continue;
         }
         tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));

@@ -168,11 +168,12 @@ public:
 private:
     AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
 
+    // No pointers: a playing part holds one of these per channel, and an
+    // index into the program's steps is half a pointer on 64-bit builds.
     struct ChannelState {
-        const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
+        uint32_t at = 0;  // the current step, an index into the program's steps
         // Time into the channel once the channels' times part (below).
         float elapsed = 0;
-        uint32_t current = 0;  // index within the channel
         float start[2] = {0, 0};
         float delta[2] = {0, 0};
     };
@@ -213,10 +214,12 @@ private:
     uint8_t waits_;        // channels of the mask that only wait
     bool calledBack_ = false;
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
+    uint8_t running_ = 0;  // a bit per slot whose current step has read its start values
     // Channel c in slot c & 3: the colour channel is never stepped together
     // with the part's channels.
     ChannelState state_[4];
     ChannelState& stateOf(int c) { return state_[c & 3]; }
+    static unsigned slotBit(int c) { return 1u << (c & 3); }
 };
 
 // The common frame of a channel stays inside its running step (which then
@@ -232,9 +235,12 @@ bool AniTrackAction::stepTrack(float dt) {
         const int c = __builtin_ctz(bits);
         ChannelState& st = stateOf(c);
         const float time = partedTimes_ ? (st.elapsed += scaled) : common;
-        if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
-            tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
-            continue;
+        if (running_ & slotBit(c)) {
+            const AniTrackProgram::Step& s = program_->steps()[st.at];
+            if (time < s.end) {
+                tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
+                continue;
+            }
         }
         if (waits_ & (1u << c)) {
             if (time >= program_->channel(c).duration) pending_ &= ~(1u << c);

@@ -48,7 +48,7 @@ Node::~Node() {
         child->release();
     }
     children_.clear();
-    if (userObject_) userObject_->release();
+    if (extras_ && extras_->userObject) extras_->userObject->release();
     actionManager_->release();
     scheduler_->release();
 }
@@ -188,7 +188,7 @@ Node* Node::getChildByTag(int tag) const {
 
 Node* Node::getChildByName(const std::string& name) const {
     for (Node* child : children_) {
-        if (child->name_ == name) return child;
+        if (child->getName() == name) return child;
     }
     return nullptr;
 }
@@ -422,9 +422,16 @@ void Node::resumeSchedulerAndActions() {
 }
 
 void Node::setUserObject(Ref* object) {
+    if (!extras_ && !object) return;
     if (object) object->retain();
-    if (userObject_) userObject_->release();
-    userObject_ = object;
+    Extras& more = extras();
+    if (more.userObject) more.userObject->release();
+    more.userObject = object;
+}
+
+const std::string& Node::noName() {
+    static const std::string none;
+    return none;
 }
 
 }  // namespace engine
