@@ -71,11 +71,14 @@ public:
 
     Node* getParent() const { return parent_; }
     // In draw order once sorted.
-    const std::vector<Node*>& getChildren() const { return children_; }
-    size_t getChildrenCount() const { return children_.size(); }
+    const std::vector<Node*>& getChildren() const { return kids(); }
+    size_t getChildrenCount() const { return kids().size(); }
     // Room for `count` children in all (a node about to be given a known
     // number of children then holds no spare room).
-    void reserveChildren(size_t count) { children_.reserve(count); }
+    void reserveChildren(size_t count) {
+        if (!children_) children_ = std::make_unique<std::vector<Node*>>();
+        children_->reserve(count);
+    }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
 
@@ -276,6 +279,11 @@ private:
         return *extras_;
     }
     static const std::string& noName();
+    // The children: most nodes (the sprites of a scene) have none, and hold
+    // a null pointer instead of an empty vector. Made with the first child,
+    // the list then lives as long as the node.
+    const std::vector<Node*>& kids() const { return children_ ? *children_ : noChildren(); }
+    static const std::vector<Node*>& noChildren();
     // Bit for bit, so that a negative zero is kept as it was given.
     static bool sameBits(const Color4F& a, const Color4F& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -306,7 +314,7 @@ private:
     int height_ = 1;
 
     Node* parent_ = nullptr;
-    std::vector<Node*> children_;  // retained
+    std::unique_ptr<std::vector<Node*>> children_;  // retained
     uint64_t orderOfArrival_ = 0;
     int tag_ = kInvalidTag;
     std::unique_ptr<Extras> extras_;
