@@ -280,8 +280,10 @@ bool AniTrackAction::advance(int c, float time, bool finished) {
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const unsigned run = runId();
     const unsigned bit = slotBit(c);
-    while (st.at < channel.first + channel.count) {
-        const AniTrackProgram::Step& s = program_->steps()[st.at];
+    const AniTrackProgram::Step* const steps = program_->steps();
+    const uint32_t end = channel.first + channel.count;
+    while (st.at < end) {
+        const AniTrackProgram::Step& s = steps[st.at];
         if (!(running_ & bit)) {
             begin(st, s);
             running_ |= bit;

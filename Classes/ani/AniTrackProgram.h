@@ -231,19 +231,23 @@ bool AniTrackAction::stepTrack(float dt) {
     bool called = false;
     const float before = elapsed_;
     const float common = elapsed_ = before + scaled;
+    // The program is immutable and outlives this call: read once, not after
+    // every write into the part (which the compiler cannot tell apart).
+    const AniTrackProgram& program = *program_;
+    const AniTrackProgram::Step* const steps = program.steps();
     for (unsigned bits = pending_; bits; bits &= bits - 1) {
         const int c = __builtin_ctz(bits);
         ChannelState& st = stateOf(c);
         const float time = partedTimes_ ? (st.elapsed += scaled) : common;
         if (running_ & slotBit(c)) {
-            const AniTrackProgram::Step& s = program_->steps()[st.at];
+            const AniTrackProgram::Step& s = steps[st.at];
             if (time < s.end) {
                 tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
                 continue;
             }
         }
         if (waits_ & (1u << c)) {
-            if (time >= program_->channel(c).duration) pending_ &= ~(1u << c);
+            if (time >= program.channel(c).duration) pending_ &= ~(1u << c);
             continue;
         }
         if (!leaveStep(c, time, before, &called)) return true;
