@@ -1,4 +1,3 @@
-// Script surface of the animation node.
 #include "ani/CCAniNode.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Values.h"
@@ -33,6 +32,9 @@ engine::Array* allEffectsPath(CCAniNode* node) {
 
 }  // namespace
 
+/// CCAniNode: a node that plays a frame animation with its effects.
+///   Reload: refuses a call from the node's own effect-node handler while it is being built
+///     ("the node is being built").
 void bindAniNode(engine::script::Module& m) {
     m.klass<CCAniNode>("CCAniNode").base<engine::Node>()
         .fn("create", &createFromFolder)      // registered first: its error is the one reported

@@ -1,10 +1,11 @@
-// Script surface of the asynchronous animation-folder report.
 #include "ani/CCAniNodeLoadAsync.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
 namespace varn {
 
+/// CCAniNodeLoadAsync: reports an animation folder as ready to a script handler, from the
+/// frame loop; one load is in flight at a time (a second overwrites the first).
 void bindAniNodeLoadAsync(engine::script::Module& m) {
     using an::CCAniNodeLoadAsync;
     m.klass<CCAniNodeLoadAsync>("CCAniNodeLoadAsync").base<engine::Node>()

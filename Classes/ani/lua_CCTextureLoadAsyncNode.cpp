@@ -1,10 +1,11 @@
-// Script surface of the asynchronous texture load.
 #include "ani/CCTextureLoadAsyncNode.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
 namespace varn {
 
+/// CCTextureLoadAsyncNode: loads one image through the texture cache's loader thread and
+/// hands the texture to a script handler on the main thread.
 void bindTextureLoadAsyncNode(engine::script::Module& m) {
     using an::CCTextureLoadAsyncNode;
     m.klass<CCTextureLoadAsyncNode>("CCTextureLoadAsyncNode").base<engine::Node>()

@@ -1,10 +1,11 @@
-// Script surface of the custom actions.
 #include "effects/CCArrowBezier.h"
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
 namespace varn {
 
+/// CCArrowBezier: a move along a quadratic curve (relative to the start) that can turn the
+/// node to face its direction of motion.
 void bindArrowBezier(engine::script::Module& m) {
     m.klass<CCArrowBezier>("CCArrowBezier").base<engine::BezierBy>()
         .fn("create", [](float duration, const engine::BezierConfig& config, std::optional<bool> faceMotion) {

@@ -1,5 +1,3 @@
-// Script surface of the blade trail (scripts create it autoreleased, like
-// every other node they make).
 #include "effects/CCBlade.h"
 #include "engine/script/LuaBinding.h"
 #include "engine/renderer/gl/Texture2D.h"
@@ -7,6 +5,8 @@
 
 namespace varn {
 
+/// CCBlade: a swipe trail through the touch positions its owner pushes (made autoreleased,
+/// like every node scripts make).
 void bindBlade(engine::script::Module& m) {
     m.klass<CCBlade>("CCBlade").base<engine::Node>()
         .fn("create", &CCBlade::create)

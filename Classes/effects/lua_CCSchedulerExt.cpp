@@ -1,6 +1,3 @@
-// Script surface of the per-node scheduler. A clock a script creates is
-// ended by CCSchedulerExt:remove (a second remove does nothing); one still alive when its Lua state closes
-// (a script reload, the shutdown) is removed then, so none outlives its state.
 #include <set>
 
 #include "effects/CCSchedulerExt.h"
@@ -56,6 +53,10 @@ void installOwner(lua_State* L) {
 
 }  // namespace
 
+/// CCSchedulerExt: a per-node clock. A clock a script creates is ended by
+/// CCSchedulerExt:remove (a second remove does nothing); one still alive when its Lua state
+/// closes (a script reload, the shutdown) is removed then, so none outlives its state.
+///   onCallUpdate: refuses a call from inside its own tick ("the clock is already ticking").
 void bindSchedulerExt(engine::script::Module& m) {
     installOwner(m.state());
     m.klass<CCSchedulerExt>("CCSchedulerExt").base<engine::Scheduler>()

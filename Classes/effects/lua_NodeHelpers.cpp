@@ -1,4 +1,3 @@
-// Script surface of the node-tree helpers.
 #include "shared/NodeHelpers.h"
 #include "engine/actions/Action.h"
 #include "engine/base/Values.h"
@@ -8,6 +7,7 @@
 
 namespace varn {
 
+/// NodeHelpers: global functions that help with node trees.
 void bindNodeHelpers(engine::script::Module& m) {
     m.fn("CheckObjectType", &CheckObjectType)
         .fn("GetClassType", &GetClassType)

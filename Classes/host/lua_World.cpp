@@ -1,4 +1,3 @@
-// World's script surface.
 #include "engine/script/LuaBinding.h"
 #include "host/World.h"
 #include "script/luaVarn.h"
@@ -10,6 +9,8 @@ World* getWorldInstance() { return World::mInstance; }
 
 }  // namespace
 
+/// World: the host that owns the start-up order.
+///   reloadScriptSystem: restarts the Lua runtime on the next tick (the call returns first).
 void bindWorld(engine::script::Module& m) {
     m.klass<World>("World")
         .instance(&getWorldInstance)

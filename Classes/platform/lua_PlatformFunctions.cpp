@@ -1,6 +1,3 @@
-// The platform's global script functions: the device id and the analytics
-// SDK glue (each umeng_* passes its arguments to the MobClickCpp function of
-// the same name).
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +35,8 @@ void eventWithMap(const char* id, StringMap* attributes, std::optional<int> coun
 
 }  // namespace
 
+/// PlatformFunctions: the device id and the analytics SDK glue (each umeng_* passes its
+/// arguments to the MobClickCpp function of the same name).
 void bindPlatformFunctions(engine::script::Module& m) {
     m.fn("amazon_get_udid", [] { return getUUID(); })
         .fn("umeng_setLogEnabled", [](bool on) { ready(); MobClickCpp::setLogEnabled(on); })

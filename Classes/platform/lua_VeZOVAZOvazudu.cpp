@@ -1,9 +1,3 @@
-// Script surface of the platform manager: VeZOVAZOvazudu:getInstance() and
-// its account, analytics, channel, bridge and effect-quality operations.
-//
-// Scripts keep the manager's userdata (it is a plain one, not tracked), also
-// across VeZOVAZOvazudu:purge(). Every method therefore acts on the
-// instance of the moment, never on the object the userdata was made for.
 #include "engine/script/LuaBinding.h"
 #include "platform/VeZOVAZOvazudu.h"
 #include "script/luaVarn.h"
@@ -24,6 +18,9 @@ auto current(R (V::*op)(A...) const) {
 
 }  // namespace
 
+/// VeZOVAZOvazudu: the platform manager: account, analytics, channel, bridge and
+/// effect-quality operations. Scripts keep its userdata (a plain one, not tracked), also
+/// across VeZOVAZOvazudu:purge(): every method acts on the instance of the moment.
 void bindVeZOVAZOvazudu(engine::script::Module& m) {
     using LoadEvent = void (V::*)(const std::string&);
     using LoadEventWithJson = void (V::*)(const std::string&, const std::string&);

@@ -4,8 +4,7 @@
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/base/ScriptEngine.h"
-#include "engine/script/bindings/LayoutBindings.h"
-#include "engine/script/bindings/lua_websocket.h"
+#include "engine/script/EngineBindings.h"
 #include "script/luaVarn.h"
 #include "script/modules/ExtensionModules.h"
 

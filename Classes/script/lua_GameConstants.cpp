@@ -1,5 +1,3 @@
-// The game's numeric constants: tool-bar places for showToolBar and the
-// user action result codes that arrive first in "onActionResult".
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 
@@ -24,6 +22,8 @@ const NamedNumber kGameConstants[] = {
 
 }  // namespace
 
+/// GameConstants: tool-bar places for showToolBar and the user action result codes that
+/// arrive first in "onActionResult".
 void bindGameConstants(engine::script::Module& m) {
     for (const NamedNumber& c : kGameConstants) m.constant(c.name, c.value);
 }

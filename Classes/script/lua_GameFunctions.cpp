@@ -1,5 +1,3 @@
-// The game's global script functions whose subsystems exist so far; the
-// others are registered by their own subsystems' tables.
 #include <string>
 #include <utility>
 
@@ -69,6 +67,8 @@ void amazonSetIconBadgeNum(double) {}
 
 }  // namespace
 
+/// GameFunctions: the game's global functions whose subsystems exist so far; the others are
+/// registered by their own subsystems' tables.
 void bindGameFunctions(engine::script::Module& m) {
     m.fn("ms_timer_begin", &ms_timer_begin)
         .fn("ms_timer_end", &ms_timer_end)

@@ -1,12 +1,12 @@
-// Script surface of the update driver: UpdateLayer (a layer), with the
-// class-wide time-out setters on the class table and their getters on
-// instances. Handlers given to the asynchronous calls belong to the layer.
 #include "engine/script/LuaBinding.h"
 #include "script/luaVarn.h"
 #include "update/UpdateLayer.h"
 
 namespace varn {
 
+/// UpdateLayer: the resource update driver (a layer), with the class-wide time-out setters
+/// on the class table and their getters on instances. Handlers given to the asynchronous
+/// calls belong to the layer.
 void bindUpdateLayer(engine::script::Module& m) {
     using engine::script::Handler;
     using U = UpdateLayer;

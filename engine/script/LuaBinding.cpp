@@ -13,6 +13,9 @@ namespace {
 
 constexpr uint64_t kBoxMagic = 0x7661726e426f7821ULL;  // "varnBox!"
 
+// The recorder of the registrations, while the script reference is made.
+ReferenceRecorder* gRecorder = nullptr;
+
 // Registry keys (their addresses are the keys).
 char kStateKey;
 char kOverloadMetatableKey;
@@ -299,7 +302,23 @@ int toluaCast(lua_State* L) {
     return 1;
 }
 
+/// LuaBinding: the tolua helpers every state has, for the objects of the bound classes.
+///   tolua.type: the script class name of an object, or the Lua type name of another value.
+///   tolua.isnull: true for nil and for an object whose native object is gone.
+///   tolua.cast: the same object seen as the named class, or nil when it is not one
+///     (checked against the native type).
 void openToluaHelpers(lua_State* L) {
+    if (gRecorder) {
+        const char* helpers[][3] = {{"tolua.type", "any", "string"},
+                                    {"tolua.isnull", "any", "boolean"},
+                                    {"tolua.cast", "object, string", "object?"}};
+        for (const auto& helper : helpers) {
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::Global, helper[0]);
+            record.argumentText = helper[1];
+            record.resultText = helper[2];
+            recordMember(std::move(record), __FILE__);
+        }
+    }
     lua_getglobal(L, "tolua");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -675,16 +694,55 @@ void addField(lua_State* L, const ClassInfo* cls, const char* name, lua_CFunctio
 
 Module::Module(lua_State* L) : L_(L) { attachState(L); }
 
-Module& Module::constant(const char* name, lua_Number value) {
+Module& Module::constant(const char* name, lua_Number value, const char* file) {
     lua_pushnumber(L_, value);
     lua_setglobal(L_, name);
+    if (referenceRecorder()) {
+        MemberRecord record = MemberRecord::of(MemberRecord::Kind::GlobalConstant, name);
+        record.resultText = numberText(value);
+        recordMember(std::move(record), file);
+    }
     return *this;
 }
 
-Module& Module::constant(const char* name, const char* value) {
+Module& Module::constant(const char* name, const char* value, const char* file) {
     lua_pushstring(L_, value);
     lua_setglobal(L_, name);
+    if (referenceRecorder()) {
+        MemberRecord record = MemberRecord::of(MemberRecord::Kind::GlobalConstant, name);
+        record.resultText = std::string("\"") + value + "\"";
+        recordMember(std::move(record), file);
+    }
     return *this;
+}
+
+void setReferenceRecorder(ReferenceRecorder* recorder) { gRecorder = recorder; }
+ReferenceRecorder* referenceRecorder() { return gRecorder; }
+
+std::string sourcePath(const char* file) {
+    // Every file is compiled from the same folder, so all of them name the
+    // source root alike: as this file's name does, less its own part.
+    static const std::string root = [] {
+        const std::string self = __FILE__;
+        const std::string tail = "engine/script/LuaBinding.cpp";
+        return self.size() >= tail.size() && self.compare(self.size() - tail.size(), tail.size(), tail) == 0
+                   ? self.substr(0, self.size() - tail.size())
+                   : std::string();
+    }();
+    const std::string path = file ? file : "";
+    return !root.empty() && path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
+}
+
+void recordMember(MemberRecord record, const char* file) {
+    if (!gRecorder) return;
+    record.file = sourcePath(file);
+    gRecorder->members.push_back(std::move(record));
+}
+
+std::string numberText(lua_Number value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14g", value);
+    return text;
 }
 
 }  // namespace engine::script

@@ -444,6 +444,122 @@ int pushResult(lua_State* L, R&& value) {
 }
 
 // ---------------------------------------------------------------------------
+// The script reference: what each registration adds, with the file that
+// adds it, recorded only while a recorder is installed (the reference
+// generator, tools/varn-script-reference); otherwise a registration costs
+// one test of a null pointer more. Argument and result texts are derived
+// from the native types when the reference is written, once every class
+// has its script name.
+
+struct MemberRecord {
+    enum class Kind { ClassFunction, Method, Field, ClassConstant, Global, GlobalConstant };
+    Kind kind = Kind::Global;
+    std::string name;
+    const ClassInfo* cls = nullptr;          // null for globals
+    std::string (*arguments)() = nullptr;    // "number, string, Rect?" from the parameter types
+    std::string (*results)() = nullptr;      // "Sprite" from the result type
+    std::string argumentText;                // when there are no types to ask (raw functions)
+    std::string resultText;                  // likewise; a constant's value
+    std::string file;                        // the registering file, from the source root
+
+    static MemberRecord of(Kind kind, const char* name, const ClassInfo* cls = nullptr,
+                           std::string (*arguments)() = nullptr, std::string (*results)() = nullptr) {
+        MemberRecord record;
+        record.kind = kind;
+        record.name = name;
+        record.cls = cls;
+        record.arguments = arguments;
+        record.results = results;
+        return record;
+    }
+};
+
+struct ClassRecord {
+    const ClassInfo* cls = nullptr;
+    std::string file;
+};
+
+struct ReferenceRecorder {
+    std::vector<ClassRecord> classes;
+    std::vector<MemberRecord> members;
+};
+
+// Installs (or, with null, removes) the recorder every registration reports to.
+void setReferenceRecorder(ReferenceRecorder* recorder);
+ReferenceRecorder* referenceRecorder();
+// A registering file's path from the source root (`file` is what
+// __builtin_FILE() gave at the registration).
+std::string sourcePath(const char* file);
+void recordMember(MemberRecord record, const char* file);
+// A constant's value as the reference shows it (integers without a point).
+std::string numberText(lua_Number value);
+
+namespace detail {
+
+// The script-side names of parameter and result types, for the reference.
+template <class P>
+std::string argumentName() {
+    using T = std::remove_cv_t<std::remove_reference_t<P>>;
+    if constexpr (IsOptional<T>::value) {
+        return argumentName<typename T::value_type>() + "?";
+    } else if constexpr (IsVector<T>::value) {
+        return "{" + argumentName<typename T::value_type>() + "}";
+    } else if constexpr (IsStringMap<T>::value) {
+        return "{string=" + argumentName<typename T::mapped_type>() + "}";
+    } else {
+        return Arg<T>::expected();
+    }
+}
+
+template <class Tuple, size_t... I>
+std::string argumentList(std::index_sequence<I...>) {
+    std::string text;
+    ((text += (I == 0 ? "" : ", ") + argumentName<std::tuple_element_t<I, Tuple>>()), ...);
+    return text;
+}
+
+template <class R>
+std::string resultName();
+
+template <class Tuple, size_t... I>
+std::string resultList(std::index_sequence<I...>) {
+    std::string text;
+    ((text += (I == 0 ? "" : ", ") + resultName<std::tuple_element_t<I, Tuple>>()), ...);
+    return text;
+}
+
+template <class R>
+std::string resultName() {
+    using T = std::remove_cv_t<std::remove_reference_t<R>>;
+    if constexpr (std::is_void_v<T> || std::is_same_v<T, Refusal>) {
+        return "";
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        return "number";
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
+                         std::is_same_v<T, std::string> || std::is_same_v<T, Bytes>) {
+        return "string";
+    } else if constexpr (std::is_pointer_v<T>) {
+        return classInfo<std::remove_cv_t<std::remove_pointer_t<T>>>().displayName();
+    } else if constexpr (IsOptional<T>::value) {
+        return resultName<typename T::value_type>() + "?";
+    } else if constexpr (IsRefusalOr<T>::value) {
+        return resultName<decltype(T::value)>();
+    } else if constexpr (IsStringMap<T>::value) {
+        return "{string=" + resultName<typename T::mapped_type>() + "}";
+    } else if constexpr (IsVector<T>::value) {
+        return "{" + resultName<typename T::value_type>() + "}";
+    } else if constexpr (IsTupleLike<T>::value) {
+        return resultList<T>(std::make_index_sequence<std::tuple_size_v<T>>{});
+    } else {
+        return classInfo<T>().displayName();
+    }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
 // Bound functions and their overloads.
 
 // Which argument failed its check, and what was expected there.
@@ -588,6 +704,9 @@ public:
         : Variant(kFirst - 1 + requiredArgs<Args>(std::make_index_sequence<kArgs>{}), kFirst - 1 + int(kArgs)),
           f_(std::move(f)) {}
 
+    static std::string argumentText() { return argumentList<Args>(std::make_index_sequence<kArgs>{}); }
+    static std::string resultText() { return resultName<R>(); }
+
     bool check(lua_State* L, Failure* failure) const override {
         if constexpr (K == Kind::Static) {
             const ClassInfo* cls = toClassTable(L, 1);
@@ -680,7 +799,7 @@ int valueEquals(lua_State* L) {
 template <class T>
 class ClassBuilder {
 public:
-    ClassBuilder(lua_State* L, const char* name, bool isValue) : L_(L) {
+    ClassBuilder(lua_State* L, const char* name, bool isValue, const char* file) : L_(L), file_(file) {
         ClassInfo& info = classInfo<T>();
         if (info.name.empty()) info.name = name;
         info.isValue = isValue;
@@ -695,6 +814,7 @@ public:
         if constexpr (detail::HasEquality<T>::value) {
             if (isValue) setInstanceMetamethod(L_, &info, "__eq", &detail::valueEquals<T>);
         }
+        if (ReferenceRecorder* recorder = referenceRecorder()) recorder->classes.push_back({&info, sourcePath(file)});
     }
 
     // The script-level base; for classes derived from Ref any Ref base will
@@ -728,9 +848,9 @@ public:
         if constexpr (std::is_member_function_pointer_v<F>) {
             using C = typename detail::Signature<F>::Class;
             static_assert(std::is_base_of_v<C, T>, "the method belongs to another class");
-            add(name, std::make_unique<detail::BoundVariant<detail::Kind::Method, T, F>>(f));
+            add<detail::BoundVariant<detail::Kind::Method, T, F>>(name, f, MemberRecord::Kind::Method);
         } else {
-            add(name, std::make_unique<detail::BoundVariant<detail::Kind::Static, T, F>>(std::move(f)));
+            add<detail::BoundVariant<detail::Kind::Static, T, F>>(name, std::move(f), MemberRecord::Kind::ClassFunction);
         }
         return *this;
     }
@@ -738,7 +858,24 @@ public:
     // A free function or lambda whose first parameter is the instance.
     template <class F>
     ClassBuilder& method(const char* name, F f) {
-        add(name, std::make_unique<detail::BoundVariant<detail::Kind::FreeMethod, T, F>>(std::move(f)));
+        add<detail::BoundVariant<detail::Kind::FreeMethod, T, F>>(name, std::move(f), MemberRecord::Kind::Method);
+        return *this;
+    }
+
+    // A function written against the Lua API itself, for what the typed
+    // forms cannot say; `arguments` and `results` describe it in the
+    // reference.
+    ClassBuilder& cfunction(const char* name, lua_CFunction f, const char* arguments, const char* results) {
+        pushClassTable(L_, &classInfo<T>());
+        lua_pushcfunction(L_, f);
+        lua_setfield(L_, -2, name);
+        lua_pop(L_, 1);
+        if (referenceRecorder()) {
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::Method, name, &classInfo<T>());
+            record.argumentText = arguments;
+            record.resultText = results;
+            recordMember(std::move(record), file_);
+        }
         return *this;
     }
 
@@ -747,6 +884,11 @@ public:
     ClassBuilder& field(const char* name, M T::*member) {
         detail::addField(L_, &classInfo<T>(), name, &FieldAccess<M>::get, &FieldAccess<M>::set, &member,
                          sizeof(member));
+        if (referenceRecorder()) {
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::Field, name, &classInfo<T>());
+            record.results = &detail::argumentName<M>;
+            recordMember(std::move(record), file_);
+        }
         return *this;
     }
 
@@ -755,14 +897,24 @@ public:
         lua_pushnumber(L_, value);
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
+        if (referenceRecorder()) {
+            MemberRecord record = MemberRecord::of(MemberRecord::Kind::ClassConstant, name, &classInfo<T>());
+            record.resultText = numberText(value);
+            recordMember(std::move(record), file_);
+        }
         return *this;
     }
 
 private:
-    void add(const char* name, std::unique_ptr<Variant> v) {
+    template <class V, class F>
+    void add(const char* name, F f, MemberRecord::Kind kind) {
         pushClassTable(L_, &classInfo<T>());
-        addVariant(L_, lua_gettop(L_), name, std::move(v));
+        addVariant(L_, lua_gettop(L_), name, std::make_unique<V>(std::move(f)));
         lua_pop(L_, 1);
+        if (referenceRecorder()) {
+            MemberRecord record = MemberRecord::of(kind, name, &classInfo<T>(), &V::argumentText, &V::resultText);
+            recordMember(std::move(record), file_);
+        }
     }
 
     // The accessors find the member pointer in their upvalue.
@@ -793,6 +945,7 @@ private:
     };
 
     lua_State* L_;
+    const char* file_;
 };
 
 class Module {
@@ -801,16 +954,18 @@ public:
     lua_State* state() const { return L_; }
 
     // A reference-counted or plain class.
+    // `file` is the registering file, for the script reference: leave it
+    // out (a helper that registers for its callers passes theirs along).
     template <class T>
-    ClassBuilder<T> klass(const char* name) {
-        return ClassBuilder<T>(L_, name, false);
+    ClassBuilder<T> klass(const char* name, const char* file = __builtin_FILE()) {
+        return ClassBuilder<T>(L_, name, false, file);
     }
     // A value type: copies live in Lua and are collected with their userdata.
     template <class T>
-    ClassBuilder<T> value(const char* name) {
+    ClassBuilder<T> value(const char* name, const char* file = __builtin_FILE()) {
         static_assert(std::is_copy_constructible_v<T>, "value types are copied");
         static_assert(alignof(T) <= 8, "value types are stored with 8-byte alignment");
-        return ClassBuilder<T>(L_, name, true);
+        return ClassBuilder<T>(L_, name, true, file);
     }
 
     // Names a native type for error reports and pushes without giving it a
@@ -825,16 +980,19 @@ public:
 
     // A global function (overloads as for class functions).
     template <class F>
-    Module& fn(const char* name, F f) {
+    Module& fn(const char* name, F f, const char* file = __builtin_FILE()) {
+        using V = detail::BoundVariant<detail::Kind::Global, void, F>;
         lua_pushvalue(L_, LUA_GLOBALSINDEX);
-        addVariant(L_, lua_gettop(L_), name,
-                   std::make_unique<detail::BoundVariant<detail::Kind::Global, void, F>>(std::move(f)));
+        addVariant(L_, lua_gettop(L_), name, std::make_unique<V>(std::move(f)));
         lua_pop(L_, 1);
+        if (referenceRecorder()) {
+            recordMember(MemberRecord::of(MemberRecord::Kind::Global, name, nullptr, &V::argumentText, &V::resultText), file);
+        }
         return *this;
     }
 
-    Module& constant(const char* name, lua_Number value);
-    Module& constant(const char* name, const char* value);
+    Module& constant(const char* name, lua_Number value, const char* file = __builtin_FILE());
+    Module& constant(const char* name, const char* value, const char* file = __builtin_FILE());
 
 private:
     lua_State* L_;

@@ -20,7 +20,7 @@
 #include "engine/script/ScriptHandlers.h"
 #include "engine/script/ScriptState.h"
 #include "engine/script/SmallBlockPool.h"
-#include "engine/script/bindings/EngineBindings.h"
+#include "engine/script/EngineBindings.h"
 
 namespace engine {
 

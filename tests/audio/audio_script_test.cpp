@@ -10,7 +10,7 @@
 #include "audio/AudioLifecycle.h"
 #include "audio/FmodAudioEngine.h"
 #include "shared/Hash.h"
-#include "audio/lua_audio.h"
+#include "audio/lua_FmodAudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"

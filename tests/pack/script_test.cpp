@@ -30,7 +30,8 @@ protected:
         dir.write("data.pkg", archiveOf({{"cfg.txt", "alpha"}, {"nul.bin", std::string("ab\0cd", 5)}}));
         dir.write("res.pkg", archiveOf({{"x.png", "x of res"}}));
         engine::script::Module m(stack->getLuaState());
-        varn::bindPackages(m);
+        varn::bindCAPackageManager(m);
+        varn::bindCResPackManager(m);
     }
     void TearDown() override {
         CAPackageManager::Release();

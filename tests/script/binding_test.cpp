@@ -1,6 +1,8 @@
 // The typed binding helper on a small class bound here: argument checks and
 // their error texts, overload fall-through, invalid self, handlers from Lua
 // functions, tracked objects and value copies.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ScriptFixture.h"
@@ -366,4 +368,52 @@ TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {
     run("a = nil collectgarbage()");
     pool.drain();
     run("assert(q.x == 5) r = Rect(0, 0, 10, 10) assert(r:containsPoint(q)) assert(r.size.width == 10)");
+}
+
+// What the script reference is made of: each registration recorded with
+// its file and the script-side texts of its native argument and result types.
+TEST_F(Binding, RegistrationsAreRecordedWithTheirFileAndTypes) {
+    script::ReferenceRecorder recorder;
+    script::setReferenceRecorder(&recorder);
+    bindTestClasses(L);
+    script::setReferenceRecorder(nullptr);
+
+    using Kind = script::MemberRecord::Kind;
+    struct Expected {
+        const char* name;
+        Kind kind;
+        const char* arguments;
+        const char* results;
+    };
+    const Expected expected[] = {
+        {"create", Kind::ClassFunction, "string, function, boolean, boolean, number, number", "Actor"},
+        {"play", Kind::Method, "string, function, function", "boolean"},
+        {"setPosition", Kind::Method, "Point", ""},
+        {"scaled", Kind::Method, "number, number?", "number"},
+        {"kMaxSpeed", Kind::ClassConstant, "", "8"},
+        {"getInstance", Kind::ClassFunction, "", "Counter"},
+        {"addActors", Kind::Global, "Actor, Actor", "number"},
+        {"pair", Kind::Global, "number", "number, string"},
+        {"v", Kind::Field, "", "number"},
+        {"joinMap", Kind::Global, "{string=string}", "string"},
+        {"squares", Kind::Global, "{number}", "{number}"},
+        {"rawBytes", Kind::Global, "", "string"},
+        {"kTestConstant", Kind::GlobalConstant, "", "13"},
+    };
+    // Every registration of bindTestClasses, overloads each once.
+    ASSERT_EQ(recorder.members.size(), 32u);
+    ASSERT_EQ(recorder.classes.size(), 4u);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        auto it = std::find_if(recorder.members.begin(), recorder.members.end(),
+                               [&](const script::MemberRecord& m) { return m.name == e.name; });
+        ASSERT_NE(it, recorder.members.end());
+        EXPECT_EQ(it->kind, e.kind);
+        EXPECT_EQ(it->file, "tests/script/binding_test.cpp");
+        EXPECT_EQ(it->arguments ? it->arguments() : it->argumentText, e.arguments);
+        EXPECT_EQ(it->results ? it->results() : it->resultText, e.results);
+    }
+    EXPECT_EQ(recorder.classes[1].cls->name, "Hero");
+    EXPECT_EQ(recorder.classes[1].cls->base->name, "Actor");
+    EXPECT_EQ(recorder.classes[1].file, "tests/script/binding_test.cpp");
 }

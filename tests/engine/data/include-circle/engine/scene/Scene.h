@@ -1,0 +1,4 @@
+#pragma once
+// Reaches a binding: only the registration lists call them, through
+// declarations.
+#include "engine/sprites/lua_Sprite.h"

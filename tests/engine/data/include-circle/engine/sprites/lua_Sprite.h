@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/sprites/Sprite.h"
+#include "engine/script/Binding.h"
