@@ -135,7 +135,7 @@ private:
 // may change while it runs (the part of a speed wrapper). Done when every
 // channel is. It runs either in an action manager or in a node's runner
 // (AniActorRunner.h), which then answers whether its target is paused.
-class AniTrackAction : public engine::Action {
+class AniTrackAction final : public engine::Action {
 public:
     // Autoreleased; null without a program or channels. A track action steps
     // the part's channels (move … skew) or the colour channel alone.
@@ -156,9 +156,12 @@ public:
     }
     AniActorRunner* runner() const { return runner_; }
     // Asks for the lines a step reads (a hint).
+    // Every line the object touches: it need not start on a line (the action
+    // arena aligns to 16 bytes), and then spans one line more than its size.
     void prefetch() const {
-        const char* p = reinterpret_cast<const char*>(this);
-        for (size_t line = 0; line < sizeof(AniTrackAction); line += 64) __builtin_prefetch(p + line, 1);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(this) & ~uintptr_t(63);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(this) + sizeof(AniTrackAction) - 1) & ~uintptr_t(63);
+        for (uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
     }
 
     float getSpeed() const { return rate_; }
