@@ -111,21 +111,34 @@ public:
     // channel without changes with them): stepping one only counts its time.
     unsigned waitMask() const { return waits_; }
     const Channel& channel(int c) const { return channels_[c]; }
-    const Step* steps() const { return steps_.data(); }
+    // In the program's own block, right behind it: reaching a step from the
+    // program costs no load of a pointer.
+    const Step* steps() const {
+        return reinterpret_cast<const Step*>(reinterpret_cast<const char*>(this) + sizeof(AniTrackProgram));
+    }
     const ColorTarget& colorTarget(uint16_t i) const { return colors_[i]; }
     engine::Array* callArgs(uint16_t i) const { return calls_[i].get(); }
 
     ~AniTrackProgram() override;
 
 private:
+    // A program is allocated with room for its steps behind it.
+    struct StepRoom {
+        size_t steps;
+    };
+    static void* operator new(size_t size, StepRoom room) { return ::operator new(size + room.steps * sizeof(Step)); }
+    static void operator delete(void* block, StepRoom) { ::operator delete(block); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
     AniTrackProgram() = default;
+    Step* stepData() { return reinterpret_cast<Step*>(reinterpret_cast<char*>(this) + sizeof(AniTrackProgram)); }
     bool sameAs(const AniTrackProgram& other) const;
     size_t hash() const;
 
     Channel channels_[kChannels];
     unsigned mask_ = 0;
     unsigned waits_ = 0;
-    std::vector<Step> steps_;
+    uint32_t stepCount_ = 0;
     std::vector<ColorTarget> colors_;
     std::vector<engine::RefPtr<engine::Array>> calls_;
     bool shared_ = false;
