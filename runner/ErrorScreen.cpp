@@ -49,7 +49,7 @@ ErrorScreen::ErrorScreen(bool enabled) : enabled_(enabled) {
     engine::LuaStack::setErrorListener([this](const std::string& message, const std::string& traceback) {
         message_ = message;
         traceback_ = traceback;
-        if (!showing_) std::printf("varn-run: a Lua error stopped the game (R reloads): %s\n", message.c_str());
+        if (!showing_) announcement_ = message;
         showing_ = true;
         if (panel_) panel_->release();
         panel_ = nullptr;  // rebuilt with this error
@@ -61,7 +61,10 @@ ErrorScreen::~ErrorScreen() {
     if (panel_) panel_->release();
 }
 
-void ErrorScreen::dismiss() { showing_ = false; }
+void ErrorScreen::dismiss() {
+    showing_ = false;
+    announcement_.reset();
+}
 
 void ErrorScreen::build(float width, float height) {
     panel_ = engine::Node::create();
@@ -91,6 +94,12 @@ void ErrorScreen::build(float width, float height) {
 }
 
 void ErrorScreen::draw(engine::GLView* view) {
+    // Said when it shows, not when the error is raised: an error of a game
+    // that then does not start at all ends the run instead.
+    if (announcement_) {
+        std::printf("varn-run: a Lua error stopped the game (R reloads): %s\n", announcement_->c_str());
+        announcement_.reset();
+    }
     engine::Director* director = engine::Director::getInstance();
     const engine::Size size = director->getView()->getDesignResolutionSize();
     if (!panel_) build(size.width > 0 ? size.width : float(view->context()->width()),

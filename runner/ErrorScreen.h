@@ -4,6 +4,7 @@
 // file:line of each frame) and the hint "press R to reload". The panel is
 // its own node tree drawn with the engine's default font, never the game's
 // scene or assets, so an error in the game's own drawing cannot break it.
+#include <optional>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -26,7 +27,8 @@ public:
     bool showing() const { return showing_; }
     // Back to the game (the caller reloads the scripts).
     void dismiss();
-    // Draws one frame of the panel into the view and shows it.
+    // Draws one frame of the panel into the view and shows it; the first
+    // frame of an error prints its message.
     void draw(engine::GLView* view);
 
 private:
@@ -35,6 +37,7 @@ private:
     bool enabled_;
     bool showing_ = false;
     std::string message_, traceback_;
+    std::optional<std::string> announcement_;  // the error that stopped the game, until the panel first shows
     engine::Node* panel_ = nullptr;  // retained; rebuilt for each error
 };
 

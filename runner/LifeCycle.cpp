@@ -7,6 +7,17 @@
 
 namespace varn_runner {
 
+namespace {
+
+// An event of the window's life cycle or a key: no position, no text.
+engine::WindowEvent lifeCycleEvent(engine::WindowEvent::Kind kind) {
+    engine::WindowEvent event{};
+    event.kind = kind;
+    return event;
+}
+
+}  // namespace
+
 bool LifeCycle::handleWindowEvent(const engine::WindowEvent& event) {
     switch (event.kind) {
         case engine::WindowEvent::FocusLost: focused_ = false; break;
@@ -51,13 +62,14 @@ bool EventScript::deliver(int frame, LifeCycle* lifeCycle) {
             ++next_;
             return false;
         }
-        if (e.name == "focus-lost") lifeCycle->handleWindowEvent({WindowEvent::FocusLost});
-        else if (e.name == "focus-gained") lifeCycle->handleWindowEvent({WindowEvent::FocusGained});
-        else if (e.name == "minimize") lifeCycle->handleWindowEvent({WindowEvent::Minimized});
-        else if (e.name == "restore") lifeCycle->handleWindowEvent({WindowEvent::Restored});
-        else if (e.name == "back") lifeCycle->handleWindowEvent({WindowEvent::KeyBack});
-        else if (e.name == "menu") lifeCycle->handleWindowEvent({WindowEvent::KeyMenu});
-        else if (e.name == "key") lifeCycle->handleWindowEvent({e.text == "r" ? WindowEvent::KeyReload : WindowEvent::KeyStats});
+        if (e.name == "focus-lost") lifeCycle->handleWindowEvent(lifeCycleEvent(WindowEvent::FocusLost));
+        else if (e.name == "focus-gained") lifeCycle->handleWindowEvent(lifeCycleEvent(WindowEvent::FocusGained));
+        else if (e.name == "minimize") lifeCycle->handleWindowEvent(lifeCycleEvent(WindowEvent::Minimized));
+        else if (e.name == "restore") lifeCycle->handleWindowEvent(lifeCycleEvent(WindowEvent::Restored));
+        else if (e.name == "back") lifeCycle->handleWindowEvent(lifeCycleEvent(WindowEvent::KeyBack));
+        else if (e.name == "menu") lifeCycle->handleWindowEvent(lifeCycleEvent(WindowEvent::KeyMenu));
+        else if (e.name == "key")
+            lifeCycle->handleWindowEvent(lifeCycleEvent(e.text == "r" ? WindowEvent::KeyReload : WindowEvent::KeyStats));
         else if (e.name == "pause") varn::shell::pause();
         else if (e.name == "resume") varn::shell::resume();
         else if (e.name == "text") varn::shell::insertText(e.text.data(), e.text.size());

@@ -7,43 +7,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "FrameStats.h"
-#include "desktop/DesktopBackends.h"
+#include "FrameLoop.h"
 #include "LifeCycle.h"
-#include "ErrorScreen.h"
 #include "OutputFiles.h"
 #include "RunnerOptions.h"
 #include "SessionRecorder.h"
+#include "StartupScript.h"
 #include "Tracing.h"
 #include "Watch.h"
-#include "engine/base/Log.h"
+#include "desktop/DesktopBackends.h"
 #include "engine/base/Settings.h"
 #include "engine/director/Director.h"
+#include "engine/director/GLView.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/TextInput.h"
-#include "engine/profiler/Profiler.h"
-#include "engine/director/GLView.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/LuaStack.h"
 #include "engine/textures/TextureCache.h"
 #include "host/HostServices.h"
 #include "host/RendererInit.h"
-#include "shared/Singleton.h"
 #include "host/World.h"
-#include "pack/AFile.h"
-#include "pack/PackKeys.h"
+#include "shared/Singleton.h"
 
 namespace {
 
@@ -74,83 +64,6 @@ bool isDirectory(const std::string& path) {
 bool isFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Where World's search paths will find the start-up script "su" (the patch
-// folders of the writable path first, then the game's own folders).
-std::string findStartupScript(const std::string& game, const std::string& writable) {
-    const std::string candidates[] = {
-        writable + "Patch/su",           writable + "Patch/scripts/su", writable + "Cache/su",
-        game + "/Resources/su",          game + "/Resources/res/img/card/su",
-        game + "/scripts/su",            game + "/assets/su",
-        game + "/assets/scripts/su",
-    };
-    for (const std::string& c : candidates)
-        if (isFile(c)) return c;
-    return std::string();
-}
-
-// The window's mouse as touch 0 of the running scene.
-void deliverTouch(engine::TouchDispatcher* touches, const engine::WindowEvent& event) {
-    engine::Director* director = engine::Director::getInstance();
-    engine::Vec2 world = director->getView()->frameToWorld(engine::Vec2(event.x, event.y));
-    switch (event.kind) {
-        case engine::WindowEvent::TouchBegan:
-            if (director->getRunningScene()) touches->touchBegan(director->getRunningScene(), 0, world);
-            break;
-        case engine::WindowEvent::TouchMoved: touches->touchMoved(0, world); break;
-        case engine::WindowEvent::TouchEnded: touches->touchEnded(0, world); break;
-        // The keyboard types into the text field with focus.
-        case engine::WindowEvent::TextInput: engine::textinput::insertText(event.text.data(), event.text.size()); break;
-        case engine::WindowEvent::DeleteBackward: engine::textinput::deleteBackward(); break;
-        case engine::WindowEvent::Return: engine::textinput::returnPressed(); break;
-        case engine::WindowEvent::Quit: break;
-        default: break;
-    }
-}
-
-// Why the start-up script at `path` would not open as World opens it (a
-// protected file under the setting "key_afile"); empty when it opens, with
-// its text in `code`.
-std::string whyStartupScriptFails(const std::string& path, bool settingsFound, std::string* code) {
-    size_t size = 0;
-    std::unique_ptr<unsigned char[]> data(engine::FileUtils::instance().getFileDataFromDisk(path, "rb", &size));
-    if (!data) return "cannot read the start-up script " + path;
-    if (size < 4 || std::memcmp(data.get(), "AFLE", 4) != 0)
-        return "the start-up script " + path +
-               " is not a protected file (protect it with: varn-pack protect su.lua -o su)";
-    engine::Settings& settings = engine::Settings::instance();
-    if (!settings.has(pack::kAFileKeySetting) || settings.getString(pack::kAFileKeySetting).empty())
-        return std::string("no key to open the start-up script: the setting \"") + pack::kAFileKeySetting +
-               "\" is not set" +
-               (settingsFound ? "" : " (no varn.conf in the game folder, and VARN_SETTINGS is not set)");
-    unsigned char key[8];
-    if (!pack::keyFromSettings(pack::kAFileKeySetting, key))
-        return std::string("the setting \"") + pack::kAFileKeySetting + "\" is not 8 hexadecimal bytes";
-    unsigned opened = 0;
-    std::unique_ptr<unsigned char[]> text(
-        AFile::DecryptBuffer(data.get(), static_cast<unsigned>(size), opened,
-                             std::string(reinterpret_cast<const char*>(key), sizeof key)));
-    if (!text)
-        return "the start-up script " + path + " does not open with the key \"" + pack::kAFileKeySetting +
-               "\" (a wrong key, or a damaged file)";
-    code->assign(reinterpret_cast<const char*>(text.get()), opened);
-    return std::string();
-}
-
-// The compiler's message ("PATH:LINE: reason") when the start-up script
-// does not compile; empty when it does. A state of its own: nothing runs.
-std::string compileError(const std::string& path, const std::string& code) {
-    lua_State* L = luaL_newstate();
-    if (!L) return std::string();
-    const std::string name = "@" + path;
-    std::string message;
-    if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
-        const char* text = lua_tostring(L, -1);
-        message = text ? text : "unknown error";
-    }
-    lua_close(L);
-    return message;
 }
 
 // True when the game's Lua state has a global function `name`.
@@ -205,276 +118,273 @@ std::string defaultWritableFolder(const std::string& gameDir) {
     return base + "/varn/" + name;
 }
 
-int fail(int code, const std::string& message) {
+// The run from the command line to the exit code, a method a step. Each
+// step up to the game's start returns false when the run ends there, with
+// its exit code in exitCode() (the reason printed).
+class Run {
+public:
+    bool readCommandLine(int argc, char** argv);
+    // Everything that can be refused before a window opens or the game runs.
+    bool prepareGame() {
+        return resolvePaths() && loadEvents() && loadSettings() && prepareWritableFolder() && refuseOutputs() &&
+               checkStartupScript() && checkWindow() && enterGameFolder();
+    }
+    bool boot() { return openView() && startWatching() && prepareFrameLoop() && launchGame(); }
+    // The frame loop, then the shut-down; the run's exit code.
+    int play();
+    int exitCode() const { return exitCode_; }
+
+private:
+    bool resolvePaths();
+    bool loadEvents();
+    bool loadSettings();
+    bool prepareWritableFolder();
+    bool refuseOutputs();
+    bool refusedOutput(const std::string& path, const char* option, const std::string& ownStart);
+    bool checkStartupScript();
+    bool checkWindow();
+    bool enterGameFolder();
+    bool openView();
+    bool startWatching();
+    bool prepareFrameLoop();
+    bool launchGame();
+    // The exit code of a run that reached the end of its frame loop.
+    void reportOutcome(const varn_runner::FrameLoop& loop);
+    void shutDown();
+    // Prints "varn-run: MESSAGE" and ends the run with `code`.
+    bool stop(int code, const std::string& message);
+
+    varn_runner::Options options_;
+    varn_runner::EventScript events_;
+    bool settingsFound_ = false;  // a varn.conf, or the file VARN_SETTINGS names
+    std::string startupScript_;   // where World will find "su"
+    varn_runner::FolderWatch watch_;
+    engine::GLView* view_ = nullptr;
+    std::unique_ptr<varn_runner::FrameLoop> loop_;
+    std::string error_;
+    int exitCode_ = kOk;
+};
+
+bool Run::stop(int code, const std::string& message) {
     std::fprintf(stderr, "varn-run: %s\n", message.c_str());
-    return code;
+    exitCode_ = code;
+    return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    varn_runner::Options options;
-    std::string error;
-    if (!varn_runner::parseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "varn-run: %s\n%s", error.c_str(), varn_runner::usageText());
-        return kUsage;
+bool Run::readCommandLine(int argc, char** argv) {
+    if (!varn_runner::parseOptions(argc, argv, &options_, &error_)) {
+        std::fprintf(stderr, "varn-run: %s\n%s", error_.c_str(), varn_runner::usageText());
+        exitCode_ = kUsage;
+        return false;
     }
-    if (options.help) {
+    if (options_.help) {
         std::fputs(varn_runner::usageText(), stdout);
-        return kOk;
+        return false;
     }
-    if (options.version) {
+    if (options_.version) {
         std::printf("varn-run %s\n", VARN_VERSION);
-        return kOk;
+        return false;
     }
-    if (!isDirectory(options.gameDir)) return fail(kUsage, "game folder not found: " + options.gameDir);
-    options.gameDir = absolute(options.gameDir);
+    return true;
+}
+
+bool Run::resolvePaths() {
+    if (!isDirectory(options_.gameDir)) return stop(kUsage, "game folder not found: " + options_.gameDir);
+    options_.gameDir = absolute(options_.gameDir);
     // Output paths are taken from where varn-run was started (it runs in the game folder).
     auto fromStart = [](std::string* path) {
         char cwd[4096];
         if (!path->empty() && (*path)[0] != '/' && getcwd(cwd, sizeof cwd)) *path = std::string(cwd) + "/" + *path;
     };
-    fromStart(&options.screenshot);
-    fromStart(&options.record);
-    fromStart(&options.trace);
-    fromStart(&options.luaProfile);
-    for (auto& shot : options.screenshotsAt) fromStart(&shot.second);
+    fromStart(&options_.screenshot);
+    fromStart(&options_.record);
+    fromStart(&options_.trace);
+    fromStart(&options_.luaProfile);
+    for (auto& shot : options_.screenshotsAt) fromStart(&shot.second);
+    if (options_.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
+    return true;
+}
 
-    if (options.watch) setvbuf(stdout, nullptr, _IOLBF, 0);  // what the scripts print shows at once
-    varn_runner::EventScript events;
-    if (!options.events.empty() && isDirectory(options.events))
-        return fail(kUsage, "--events " + options.events + ": a folder, not an events file");
-    if (!options.events.empty() && !events.load(options.events, &error)) return fail(kUsage, error);
+bool Run::loadEvents() {
+    if (options_.events.empty()) return true;
+    if (isDirectory(options_.events))
+        return stop(kUsage, "--events " + options_.events + ": a folder, not an events file");
+    return events_.load(options_.events, &error_) || stop(kUsage, error_);
+}
 
-    // The game's varn.conf (or the file VARN_SETTINGS names), then the
-    // entries of VARN_SET over either.
+// The game's varn.conf (or the file VARN_SETTINGS names), then the entries
+// of VARN_SET over either.
+bool Run::loadSettings() {
     engine::Settings& settings = engine::Settings::instance();
-    bool settingsFound = std::getenv("VARN_SETTINGS") != nullptr;
-    if (!settingsFound && isFile(options.gameDir + "/varn.conf"))
-        settingsFound = settings.loadFile(options.gameDir + "/varn.conf");
+    settingsFound_ = std::getenv("VARN_SETTINGS") != nullptr;
+    if (!settingsFound_ && isFile(options_.gameDir + "/varn.conf"))
+        settingsFound_ = settings.loadFile(options_.gameDir + "/varn.conf");
     if (!settings.loadFromEnvironment())
-        return fail(kUsage, std::string("cannot read the settings file ") + std::getenv("VARN_SETTINGS") +
+        return stop(kUsage, std::string("cannot read the settings file ") + std::getenv("VARN_SETTINGS") +
                                 " (VARN_SETTINGS)");
+    return true;
+}
 
-    engine::FileUtils& files = engine::FileUtils::instance();
-    if (options.writable.empty() && settings.getString("writable_path").empty())
-        options.writable = defaultWritableFolder(options.gameDir);
-    if (!options.writable.empty()) {
-        if (!isDirectory(options.writable) && !engine::FileUtils::createDirectory(options.writable))
-            return fail(kUsage, "cannot create the writable folder " + options.writable);
-        files.setWritablePath(absolute(options.writable));
-    }
-    // The outputs are refused before the game runs: never over the game's
-    // files or the writable folder's, never over a file that is not an
-    // earlier output of the same kind (its first bytes say) unless --force.
-    auto refusedOutput = [&](const std::string& path, const char* option, const std::string& ownStart) {
-        bool replaceable = options.force;
-        if (!replaceable) {
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            std::string head(ownStart.size(), '\0');
-            replaceable = f && std::fread(&head[0], 1, head.size(), f) == head.size() && head == ownStart;
-            if (f) std::fclose(f);
-        }
-        if (varn_output::checkOne(path, {options.gameDir, files.getWritablePath()}, replaceable, &error)) return false;
-        error = std::string(option) + " " + error;
-        return true;
-    };
+bool Run::prepareWritableFolder() {
+    if (options_.writable.empty() && engine::Settings::instance().getString("writable_path").empty())
+        options_.writable = defaultWritableFolder(options_.gameDir);
+    if (options_.writable.empty()) return true;
+    if (!isDirectory(options_.writable) && !engine::FileUtils::createDirectory(options_.writable))
+        return stop(kUsage, "cannot create the writable folder " + options_.writable);
+    engine::FileUtils::instance().setWritablePath(absolute(options_.writable));
+    return true;
+}
+
+// The outputs are refused before the game runs: never over the game's
+// files or the writable folder's, never over a file that is not an earlier
+// output of the same kind (its first bytes say) unless --force.
+bool Run::refuseOutputs() {
     const std::string png = "\x89PNG\r\n\x1a\n";
-    if (!options.screenshot.empty() && refusedOutput(options.screenshot, "--screenshot", png)) return fail(kUsage, error);
-    for (const auto& shot : options.screenshotsAt)
-        if (refusedOutput(shot.second, "--screenshot-at", png)) return fail(kUsage, error);
-    if (!options.trace.empty() && refusedOutput(options.trace, "--trace", varn_runner::kTraceFileStart))
-        return fail(kUsage, error);
-    if (!options.luaProfile.empty() &&
-        refusedOutput(options.luaProfile, "--lua-profile", varn_runner::kLuaProfileFileStart))
-        return fail(kUsage, error);
-    if (!options.record.empty() && refusedOutput(options.record, "--record", varn_runner::kSessionFileStart))
-        return fail(kUsage, error);
-    const std::string startupScript = findStartupScript(options.gameDir, files.getWritablePath());
-    if (startupScript.empty())
-        return fail(kNoStartupScript, "no start-up script \"su\" in " + options.gameDir +
+    if (!options_.screenshot.empty() && refusedOutput(options_.screenshot, "--screenshot", png)) return false;
+    for (const auto& shot : options_.screenshotsAt)
+        if (refusedOutput(shot.second, "--screenshot-at", png)) return false;
+    if (!options_.trace.empty() && refusedOutput(options_.trace, "--trace", varn_runner::kTraceFileStart))
+        return false;
+    if (!options_.luaProfile.empty() &&
+        refusedOutput(options_.luaProfile, "--lua-profile", varn_runner::kLuaProfileFileStart))
+        return false;
+    return options_.record.empty() || !refusedOutput(options_.record, "--record", varn_runner::kSessionFileStart);
+}
+
+bool Run::refusedOutput(const std::string& path, const char* option, const std::string& ownStart) {
+    bool replaceable = options_.force;
+    if (!replaceable) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string head(ownStart.size(), '\0');
+        replaceable = f && std::fread(&head[0], 1, head.size(), f) == head.size() && head == ownStart;
+        if (f) std::fclose(f);
+    }
+    const std::string writable = engine::FileUtils::instance().getWritablePath();
+    if (varn_output::checkOne(path, {options_.gameDir, writable}, replaceable, &error_)) return false;
+    return !stop(kUsage, std::string(option) + " " + error_);
+}
+
+bool Run::checkStartupScript() {
+    startupScript_ = varn_runner::findStartupScript(options_.gameDir, engine::FileUtils::instance().getWritablePath());
+    if (startupScript_.empty())
+        return stop(kNoStartupScript, "no start-up script \"su\" in " + options_.gameDir +
                                           " (looked in Resources/, scripts/, assets/, assets/scripts/ and the "
                                           "writable Patch/ and Cache/ folders)");
-    std::string startupCode;
-    const std::string unreadable = whyStartupScriptFails(startupScript, settingsFound, &startupCode);
-    if (!unreadable.empty()) return fail(kStartupScriptUnreadable, unreadable);
-    const std::string compileMessage = compileError(startupScript, startupCode);
-    if (!compileMessage.empty())
-        return fail(kLaunchFailed, "the start-up script does not compile: " + compileMessage);
-    if (!options.headless) {
-        const std::string noWindow = whyNoWindow();
-        if (!noWindow.empty())
-            return fail(kNoGLContext, "cannot open a window: " + noWindow +
-                                          "; run with --headless, or under a display (xvfb-run varn-run ...)");
-    }
+    std::string code;
+    const std::string unreadable = varn_runner::whyStartupScriptFails(startupScript_, settingsFound_, &code);
+    if (!unreadable.empty()) return stop(kStartupScriptUnreadable, unreadable);
+    const std::string compileMessage = varn_runner::compileError(startupScript_, code);
+    if (!compileMessage.empty()) return stop(kLaunchFailed, "the start-up script does not compile: " + compileMessage);
+    return true;
+}
+
+bool Run::checkWindow() {
+    if (options_.headless) return true;
+    const std::string noWindow = whyNoWindow();
+    if (noWindow.empty()) return true;
+    return stop(kNoGLContext, "cannot open a window: " + noWindow +
+                                  "; run with --headless, or under a display (xvfb-run varn-run ...)");
+}
+
+bool Run::enterGameFolder() {
     chooseSoundOutput();
     // Scripts open some files relative to the game folder.
-    if (chdir(options.gameDir.c_str()) != 0) return fail(kUsage, "cannot enter " + options.gameDir);
-    files.setResourceRoot(options.gameDir);
+    if (chdir(options_.gameDir.c_str()) != 0) return stop(kUsage, "cannot enter " + options_.gameDir);
+    engine::FileUtils::instance().setResourceRoot(options_.gameDir);
+    return true;
+}
 
+bool Run::openView() {
     desktop::installBackends();
-    engine::GLView* view =
-        options.headless ? engine::GLView::createHeadless(options.width, options.height, &error)
-                         : engine::GLView::createWindow("varn", options.width, options.height, &error);
-    if (!view)
-        return fail(kNoGLContext, "cannot make a GL context: " + error +
-                                      (options.headless ? "" : " (without a display, run with --headless)"));
-
+    view_ = options_.headless ? engine::GLView::createHeadless(options_.width, options_.height, &error_)
+                              : engine::GLView::createWindow("varn", options_.width, options_.height, &error_);
+    if (!view_)
+        return stop(kNoGLContext, "cannot make a GL context: " + error_ +
+                                      (options_.headless ? "" : " (without a display, run with --headless)"));
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(view->renderer());
-    director->setBatchingEnabled(options.batching);
-    if (!options.headless) {
+    director->setRenderer(view_->renderer());
+    director->setBatchingEnabled(options_.batching);
+    if (!options_.headless) {
         engine::textinput::setKeyboardVisibilityHandler([](bool visible) {
             if (visible) SDL_StartTextInput();
             else SDL_StopTextInput();
         });
     }
-    float dt = options.fixedDt > 0 ? options.fixedDt : (options.headless ? 1.0f / 60 : 0);
-    director->setFixedDeltaTime(dt);
+    director->setFixedDeltaTime(varn_runner::fixedStepOf(options_));
+    engine::GLView* view = view_;
     varn::hostServices().glView = [view]() -> engine::View* { return view; };
+    return true;
+}
 
-    // Watching starts before the game does: a save during its start counts.
-    varn_runner::FolderWatch watch;
-    if (options.watch) {
-        if (!watch.start(options.gameDir, files.getWritablePath(), &error)) return fail(kUsage, error);
-        std::printf("varn-run: watching %s\n", options.gameDir.c_str());
-    }
+// Watching starts before the game does: a save during its start counts.
+bool Run::startWatching() {
+    if (!options_.watch) return true;
+    if (!watch_.start(options_.gameDir, engine::FileUtils::instance().getWritablePath(), &error_))
+        return stop(kUsage, error_);
+    std::printf("varn-run: watching %s\n", options_.gameDir.c_str());
+    return true;
+}
 
-    varn::rendererInit(view->context()->width(), view->context()->height());
+// Before the game starts, so that the error screen shows what its start
+// raises too.
+bool Run::prepareFrameLoop() {
+    loop_.reset(new varn_runner::FrameLoop(options_, &events_, &watch_, view_));
+    return true;
+}
+
+bool Run::launchGame() {
+    varn::rendererInit(view_->context()->width(), view_->context()->height());
     engine::Application* app = engine::Application::getInstance();
     if (!app || !app->hasLaunched()) {
         engine::TextureCache::instance().stopLoader();
-        return fail(kLaunchFailed, "the game did not start (World::init failed)");
+        return stop(kLaunchFailed, "the game did not start (World::init failed)");
     }
     if (!hasGlobalFunction("onGameStart")) {
-        varn::Singleton<varn::World>::Instance()->shutdown();
-        engine::Director::destroyInstance();
-        engine::TextureCache::instance().stopLoader();
-        view->release();
-        return fail(kLaunchFailed, "the start-up script " + startupScript +
+        shutDown();
+        return stop(kLaunchFailed, "the start-up script " + startupScript_ +
                                        " defines no global function onGameStart (an error it raised is in the log above)");
     }
+    return true;
+}
 
-    // A Lua error stops the game behind the error screen until R reloads the
-    // scripts (or a watched file changes); with --exit-on-lua-error the run ends instead.
-    varn_runner::ErrorScreen errorScreen((!options.headless || options.errorScreen) && !options.exitOnLuaError);
-    bool reloadRequested = false, quitRequested = false;
-    varn_runner::SessionRecorder recorder;
-    if (!options.record.empty()) recorder.begin(options.record, options.width, options.height, options.fixedDt);
-    size_t nextShot = 0;  // of options.screenshotsAt
-    int shotsFailed = 0;
-    varn_runner::ProfilingSession profiling;
-    if (!profiling.start(options, &error)) return fail(kUsage, error);
-    varn_runner::FrameStats stats(options.stats);
-    // Lua errors of the start-up script count too.
-    auto luaFailed = [&] { return options.exitOnLuaError && engine::LuaStack::errorCount() > 0; };
-    int frames = options.frames > 0 ? options.frames : (options.headless && !options.watch ? 60 : -1);
-    if (frames > 0)
-        for (const std::string& warning : events.eventsPast(frames - 1)) std::fprintf(stderr, "varn-run: %s\n", warning.c_str());
-    varn_runner::ReloadReport reloadReport;
-    varn_runner::LifeCycle lifeCycle;
-    lifeCycle.setHostKeyHandler([&](engine::WindowEvent::Kind key) {
-        if (key == engine::WindowEvent::KeyReload && errorScreen.showing()) reloadRequested = true;
-        if (key == engine::WindowEvent::KeyStats) director->setDisplayStats(!director->isDisplayStats());
-    });
-    engine::TouchDispatcher touches;  // holds claiming layers: cancelled before the scenes go
-    auto nextFrame = std::chrono::steady_clock::now();
-    for (int frame = 0; (frames < 0 || frame < frames) && !luaFailed(); ++frame) {
-        engine::profiler::frameBegin();  // the input belongs to the frame it is delivered in
-        engine::profiler::beginScope("input");
-        const bool open = events.deliver(frame, &lifeCycle) &&
-                          view->pollEvents([&](const engine::WindowEvent& e) {
-                              recorder.record(frame, e);
-                              // Escape leaves the error screen (and the run).
-                              if (errorScreen.showing() && e.kind == engine::WindowEvent::KeyBack) quitRequested = true;
-                              else if (!lifeCycle.handleWindowEvent(e) && !errorScreen.showing()) deliverTouch(&touches, e);
-                          });
-        engine::profiler::endScope();
-        if (!open || quitRequested) break;
-        bool reloading = false;
-        if (options.watch) {
-            const std::vector<std::string> changed = watch.takeChanges();
-            if (!changed.empty()) reloadRequested = errorScreen.showing();
-            if (!changed.empty() && !reloadRequested) {
-                std::printf("varn-run: %s changed: reloading the scripts\n", changed.front().c_str());
-                reloadReport.begin();
-                varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
-                reloading = true;
-            }
-        }
-        if (reloadRequested) {
-            reloadRequested = false;
-            errorScreen.dismiss();
-            std::printf("varn-run: reloading the scripts\n");
-            reloadReport.begin();
-            varn::Singleton<varn::World>::Instance()->reloadScriptSystem();
-            reloading = true;
-        }
-        // The screenshot is taken from the last frame before it is shown.
-        const bool shotHere = nextShot < options.screenshotsAt.size() && options.screenshotsAt[nextShot].first == frame;
-        if (shotHere) view->captureNextFrame(options.screenshotsAt[nextShot].second);
-        else if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
-        bool more = true;
-        if (errorScreen.showing()) errorScreen.draw(view);
-        else more = director->mainLoop();
-        if (shotHere) {
-            const std::string& path = options.screenshotsAt[nextShot++].second;
-            if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
-                std::printf("varn-run: frame %d written to %s\n", frame, path.c_str());
-            } else {
-                std::fprintf(stderr, "varn-run: cannot write frame %d to %s\n", frame, path.c_str());
-                ++shotsFailed;
-            }
-            // The last frame's screenshot, when it is this one, is the same picture.
-            if (frame == frames - 1 && !options.screenshot.empty()) view->captureNextFrame(options.screenshot);
-        }
-        if (reloading) reloadReport.end();
-        if (!more) break;
-        stats.frameDone();
-        // A window keeps to the director's animation interval and headless
-        // watching to the frame time instead of spinning; other headless
-        // runs go flat out.
-        if (!options.headless || options.watch) {
-            const double interval = options.headless ? double(dt) : director->getAnimationInterval();
-            nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(interval));
-            auto now = std::chrono::steady_clock::now();
-            if (nextFrame > now) std::this_thread::sleep_until(nextFrame);
-            else nextFrame = now;
-        }
+int Run::play() {
+    varn_runner::FrameLoop& loop = *loop_;
+    if (!loop.start(&error_)) {
+        stop(kUsage, error_);
+    } else {
+        loop.run();
+        loop.finish();
+        reportOutcome(loop);
     }
-    stats.finish();
-    if (!profiling.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
-    if (!recorder.finish(&error)) std::fprintf(stderr, "varn-run: %s\n", error.c_str());
-    for (; nextShot < options.screenshotsAt.size(); ++nextShot) {
-        std::fprintf(stderr, "varn-run: frame %d was never drawn: %s not written\n",
-                     options.screenshotsAt[nextShot].first, options.screenshotsAt[nextShot].second.c_str());
-        ++shotsFailed;
-    }
-    // A loop that ended early (window closed, game ended) or stood stopped:
-    // draw one more frame for the screenshot.
-    if (!options.screenshot.empty() && (view->capturedFrameResult() == engine::GLView::Capture::None ||
-                                        view->capturedFrameResult() == engine::GLView::Capture::Pending)) {
-        view->captureNextFrame(options.screenshot);
-        director->step(0);
-    }
+    loop.cancelTouches();
+    shutDown();
+    return exitCode_;
+}
 
-    int code = kOk;
-    if (luaFailed()) {
-        code = fail(kLuaError, "a Lua error ended the run (--exit-on-lua-error); the log above says where");
-    } else if (shotsFailed > 0) {
-        code = fail(kScreenshotFailed, "not every --screenshot-at frame was written");
-    } else if (!options.screenshot.empty()) {
-        if (view->capturedFrameResult() == engine::GLView::Capture::Written) {
-            std::printf("varn-run: screenshot written to %s\n", options.screenshot.c_str());
-        } else {
-            code = fail(kScreenshotFailed, "cannot write the screenshot " + options.screenshot);
-        }
+void Run::reportOutcome(const varn_runner::FrameLoop& loop) {
+    if (loop.luaFailed()) {
+        stop(kLuaError, "a Lua error ended the run (--exit-on-lua-error); the log above says where");
+    } else if (loop.screenshotsFailed() > 0) {
+        stop(kScreenshotFailed, "not every --screenshot-at frame was written");
+    } else if (!options_.screenshot.empty()) {
+        if (view_->capturedFrameResult() == engine::GLView::Capture::Written)
+            std::printf("varn-run: screenshot written to %s\n", options_.screenshot.c_str());
+        else
+            stop(kScreenshotFailed, "cannot write the screenshot " + options_.screenshot);
     }
-    touches.cancelAll();
+}
+
+void Run::shutDown() {
     varn::Singleton<varn::World>::Instance()->shutdown();
     engine::Director::destroyInstance();
     engine::TextureCache::instance().stopLoader();
-    view->release();
-    return code;
+    view_->release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    if (!run.readCommandLine(argc, argv) || !run.prepareGame() || !run.boot()) return run.exitCode();
+    return run.play();
 }

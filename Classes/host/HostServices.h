@@ -1,9 +1,9 @@
 #pragma once
 // The services that World's start-up, reload and shutdown call in other
-// subsystems, gathered as replaceable hooks, so that World's own order of
-// steps never changes when a subsystem arrives: each one sets its hooks in
-// installSubsystemHooks (SubsystemHooks.cpp). Until then the defaults below
-// stand in: they do what the running system can already do.
+// subsystems, gathered as hooks: World keeps its order of steps in one place
+// without including every subsystem, and a test can replace any one call.
+// The subsystems set them in installSubsystemHooks (SubsystemHooks.cpp);
+// the GL view is the platform host's to set.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,53 +29,50 @@ struct AppVersionConfig : VersionConfig {
 
 struct HostServices {
     // --- animation system -------------------------------------------------
-    // Singleton<xaniStrs>::Instance()->Init(). Default: true (no pool yet).
+    // Singleton<xaniStrs>::Instance()->Init().
     std::function<bool()> initAniStrings;
     // Creates the animation data manager singleton when missing and calls
-    // Init(parserType) (1 = binary xani reader). Default: true.
+    // Init(parserType) (1 = binary xani reader).
     std::function<bool(int parserType)> initAniManager;
     // Deletes the data manager, then the string pool, and clears both
-    // singletons. Default: nothing.
+    // singletons.
     std::function<void()> shutdownAni;
 
     // --- version and update -------------------------------------------------
-    // CustomAssetsManager::getDefaultVersionConfig(false). Default: the plain
-    // XML "version" file through the engine's search paths.
+    // CustomAssetsManager::getDefaultVersionConfig(false): the local version
+    // file, read anew.
     std::function<AppVersionConfig()> readVersionConfig;
     // CAPackageManager::sharedAPackageManager() then CAPackageManager::Release().
-    // Default: nothing.
     std::function<void()> touchPackageManager;
     // UpdateLayer::create("", ""), hold a reference, reset(), drop it: the
     // downloaded update is discarded after an application upgrade.
-    // Default: nothing (there is no update state to discard yet).
     std::function<void()> resetUpdateState;
     // UpdateLayer::recoverInterruptedInstall(): finishes or discards an
     // update installation that a killed process left half done, before the
-    // patch folder is searched. Default: nothing.
+    // patch folder is searched.
     std::function<void()> recoverUpdateInstall;
 
     // --- start-up script ----------------------------------------------------
     // AFile::LoadToBuffer(fullPath, &size, ""): a NUL-terminated new[] buffer
-    // owned by the caller, or null. Default: the file read as it is (plain
-    // text chunk) through the engine's file utilities.
+    // owned by the caller, or null.
     std::function<unsigned char*(const std::string& fullPath, size_t* size)> loadStartupScript;
 
     // --- script HTTP service ------------------------------------------------
-    // GameAPI::Get()->init(). Default: true.
+    // GameAPI::Get()->init().
     std::function<bool()> initGameAPI;
     // At shutdown, after the Lua state is closed: stops every network worker
     // (HTTP, push channel, WebSocket) and releases what they leave, so that
-    // no worker outlives the objects it reports to. Default: nothing.
+    // no worker outlives the objects it reports to.
     std::function<void()> stopNetwork;
 
     // --- frame loop -------------------------------------------------------------
     // Called once, on the first surface, before the launch: hangs per-frame
     // work on the director's post-draw hooks and teardown work on its
-    // teardown hooks (the audio update and shutdown). Default: nothing.
+    // teardown hooks (the audio update and shutdown).
     std::function<void(engine::Director* director)> installFrameHooks;
 
     // The application goes to the background (true) or returns (false):
-    // the sound stops where it is and goes on. Default: nothing.
+    // the sound stops where it is and goes on.
     std::function<void(bool paused)> setAudioPaused;
 
     // --- display and GL -------------------------------------------------------
@@ -85,20 +82,16 @@ struct HostServices {
     // After the GL context was re-created, in this order: invalidate the
     // cached GL state, reload the shader programs, re-initialise primitive
     // drawing, reload every cached texture, post "event_come_to_foreground"
-    // (no object), restore the GL defaults. Default: the renderer's
-    // reloadGLResourcesAfterContextLoss (SubsystemHooks.cpp).
+    // (no object), restore the GL defaults: the renderer's
+    // reloadGLResourcesAfterContextLoss.
     std::function<void()> restoreGLContext;
 };
 
-// The process-wide hooks: on first use the defaults, then whatever the
-// subsystems of the build set in installSubsystemHooks (SubsystemHooks.cpp).
+// The process-wide hooks, wired on first use.
 HostServices& hostServices();
 // Puts every hook back to that initial wiring (tests).
 void resetHostServices();
-// Sets the hooks of the subsystems the build has.
+// Sets every hook but the GL view to its subsystem.
 void installSubsystemHooks(HostServices& services);
-
-// The default version reader: parses the plain "version" file.
-AppVersionConfig readPlainVersionFile();
 
 }  // namespace varn

@@ -1,10 +1,10 @@
 // Where the subsystems that World calls plug into its start-up: each one
 // sets its hooks here, so that hostServices() starts out wired to every
-// subsystem the build has (and resetHostServices() returns to exactly that).
-// What is not set keeps the stand-in default of HostServices.cpp.
+// subsystem (and resetHostServices() returns to exactly that).
 //
 // The GL view itself (s.glView) is the platform host's choice: it sets the
-// hook before the renderer-init entry runs (a headless view otherwise).
+// hook before the renderer-init entry runs (the current surface otherwise,
+// HostServices.cpp).
 #include <chrono>
 
 #include "ani/CCAniNode.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/base/KeepAlive.h"
 #include "engine/base/Log.h"
@@ -212,6 +213,12 @@ void countScriptError(const char* message) {
     if (errorListener()) errorListener()(message ? message : "(error object)", traceback);
 }
 
+// A chunk that did not load: no handler runs for it, so it is logged here.
+void reportLoadError(const char* message) {
+    countScriptError(message);
+    log("[LUA ERROR] %s", message);
+}
+
 // The error function of every protected call: passes the message to
 // "__G__TRACKBACK__" when the scripts define it (while the failing stack
 // is still there, so it can take a traceback) and returns its answer. When
@@ -372,19 +379,26 @@ unsigned LuaStack::errorCount() { return gScriptErrors; }
 
 void LuaStack::setErrorListener(ErrorListener listener) { errorListener() = std::move(listener); }
 
-int LuaStack::executeString(const char* code) {
+// Loads a chunk with `load` under the memory ceiling and runs it. A chunk
+// that does not load (or a file that does not open) is counted and logged
+// as every script error is, and nothing runs.
+template <class Load>
+int LuaStack::loadAndRun(Load&& load) {
     int loaded;
     {
         MemoryBudget::Enforced enforced(budget_.get());
-        loaded = luaL_loadstring(state_, code);
+        loaded = load();
     }
     if (loaded != 0) {
-        countScriptError(lua_tostring(state_, -1));
-        log("[LUA ERROR] %s", lua_tostring(state_, -1));
+        reportLoadError(errorText(state_, -1));
         lua_pop(state_, 1);
         return 0;
     }
     return executeFunction(0);
+}
+
+int LuaStack::executeString(const char* code) {
+    return loadAndRun([&] { return luaL_loadstring(state_, code); });
 }
 
 int LuaStack::executeScriptFile(const char* filename) {
@@ -392,38 +406,17 @@ int LuaStack::executeScriptFile(const char* filename) {
     size_t size = 0;
     auto data = readScript(name, &size);
     if (!data) {
-        countScriptError(("cannot open script file " + name).c_str());
-        log("[LUA ERROR] cannot open script file %s", name.c_str());
+        reportLoadError(("cannot open script file " + name).c_str());
         return 0;
     }
-    int loaded;
-    {
-        MemoryBudget::Enforced enforced(budget_.get());
-        loaded = loadScriptChunk(state_, data.get(), size, FileUtils::instance().fullPathForFilename(name), name);
-    }
-    if (loaded != 0) {
-        countScriptError(lua_tostring(state_, -1));
-        log("[LUA ERROR] %s", lua_tostring(state_, -1));
-        lua_pop(state_, 1);
-        return 0;
-    }
-    return executeFunction(0);
+    return loadAndRun([&] {
+        return loadScriptChunk(state_, data.get(), size, FileUtils::instance().fullPathForFilename(name), name);
+    });
 }
 
 int LuaStack::executeChunk(const char* code, size_t size, const char* name) {
     const std::string chunkName = std::string("@") + (name ? name : "?");
-    int loaded;
-    {
-        MemoryBudget::Enforced enforced(budget_.get());
-        loaded = luaL_loadbuffer(state_, code, size, chunkName.c_str());
-    }
-    if (loaded != 0) {
-        countScriptError(lua_tostring(state_, -1));
-        log("[LUA ERROR] %s", lua_tostring(state_, -1));
-        lua_pop(state_, 1);
-        return 0;
-    }
-    return executeFunction(0);
+    return loadAndRun([&] { return luaL_loadbuffer(state_, code, size, chunkName.c_str()); });
 }
 
 int LuaStack::executeGlobalFunction(const char* name) { return executeGlobalFunction(name, 0); }
@@ -573,32 +566,29 @@ bool pushesInPlace(lua_State* L, Array* args) {
 // objects) go straight onto the stack.
 int LuaStack::executeFunctionWithArgs(int handler, Array* args) {
     KeepAlive held(args);
+    auto push = [this, args](lua_State*) { return pushArgumentList(args); };
     if (pushesInPlace(state_, args)) {
         if (!beginHandlerCall(handler)) return 0;
-        return callPrepared(pushArgumentList(args));
+        return callPrepared(push(state_));
     }
-    return callHandler(handler, [this, args](lua_State*) { return pushArgumentList(args); });
+    return callHandler(handler, std::move(push));
 }
 
 int LuaStack::executeFunctionWithTargetAndArgs(int handler, Ref* target, Array* args) {
     KeepAlive heldTarget(target), heldArgs(args);
-    if (pushesInPlace(state_, target) && pushesInPlace(state_, args)) {
-        if (!beginHandlerCall(handler)) return 0;
-        int n = 0;
-        if (target) {
-            pushObject(target, "Node");
-            ++n;
-        }
-        return callPrepared(n + pushArgumentList(args));
-    }
-    return callHandler(handler, [this, target, args](lua_State*) {
+    auto push = [this, target, args](lua_State*) {
         int n = 0;
         if (target) {
             pushObject(target, "Node");
             ++n;
         }
         return n + pushArgumentList(args);
-    });
+    };
+    if (pushesInPlace(state_, target) && pushesInPlace(state_, args)) {
+        if (!beginHandlerCall(handler)) return 0;
+        return callPrepared(push(state_));
+    }
+    return callHandler(handler, std::move(push));
 }
 
 void LuaStack::removeScriptHandler(int handler) { script::releaseHandler(state_, handler); }

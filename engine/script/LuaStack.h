@@ -156,6 +156,8 @@ private:
     // Calls with the error handler and the function already below the
     // `numArgs` arguments; pops all of them and the result.
     int callPrepared(int numArgs);
+    template <class Load>
+    int loadAndRun(Load&& load);
     template <class Push>
     static int pushThrough(lua_State* L, void* push) { return (*static_cast<Push*>(push))(L); }
     struct MemoryBudget;

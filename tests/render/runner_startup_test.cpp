@@ -156,8 +156,9 @@ TEST_F(RunnerStartup, AGameThatCannotStartExitsFiveWithTheFileAndLine) {
         ani_test::ToolRun r = runGame();
         EXPECT_EQ(r.status, 5) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        if (std::string(c.what) == "does not compile")
+        if (std::string(c.what) == "does not compile") {
             EXPECT_NE(r.output.find(scratch.file("game/scripts/su") + ":2:"), std::string::npos) << r.output;
+        }
     }
 }
 
@@ -241,8 +242,9 @@ TEST_F(RunnerStartup, AHealthyRunIsQuietAndEachGameHasItsOwnWritableFolder) {
     EXPECT_EQ(r.output.find("Init error"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
     EXPECT_EQ(countOf(r.output, "no data.pkg"), 1u) << r.output;
-    if (::access("/dev/snd", F_OK) != 0 && !std::getenv("PULSE_SERVER"))
+    if (::access("/dev/snd", F_OK) != 0 && !std::getenv("PULSE_SERVER")) {
         EXPECT_EQ(countOf(r.output, "sound goes to SDL's dummy output"), 1u) << r.output;
+    }
     EXPECT_FALSE(varn_test::listFolder(scratch.file("xdg/varn/other")).empty()) << "the game's own folder";
     EXPECT_EQ(varn_test::listFolder(scratch.file("xdg/varn/game")), std::vector<std::string>{"Patch"})
         << "another game's folder is not touched";

@@ -74,9 +74,10 @@ TEST_F(HostWorld, AppVersionNumberAndItsCache) {
     engine::FileUtils::removeFile(game.file("assets/version"));
     engine::FileUtils::instance().purgeCachedEntries();
     int reads = 0;
+    const auto read = varn::hostServices().readVersionConfig;
     varn::hostServices().readVersionConfig = [&] {
         ++reads;
-        return varn::readPlainVersionFile();
+        return read();
     };
     EXPECT_EQ(world()->getAppVersion(), 0);
     EXPECT_EQ(world()->getAppVersion(), 0);

@@ -3,7 +3,10 @@
 // files are named after them, and a state's allocations stop at a ceiling.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ScriptFixture.h"
 #include "engine/base/Settings.h"
@@ -51,6 +54,50 @@ TEST_F(RuntimeErrors, ChunksFromFilesAreNamedAfterTheFile) {
     const std::string code = "local a = 1\nerror('named')";
     stack->executeChunk(code.data(), code.size(), "su");
     EXPECT_TRUE(named.contains("[LUA ERROR] su:2: named"));
+}
+
+// A chunk that does not load, whichever way it comes in, is one error:
+// logged once, counted, told to the listener without a traceback, and gone
+// from the stack; nothing of it runs.
+TEST_F(RuntimeErrors, AChunkThatDoesNotLoadIsLoggedAndCountedOnce) {
+    varn_test::ScratchDir dir;
+    dir.write("broken.lua", "ran = true\nlocal x = = 1\n");
+    engine::FileUtils::instance().setSearchPaths({dir.path()});
+    const std::string code = "ran = true\nfunction (";
+    const struct {
+        const char* what;
+        std::function<int()> load;
+        const char* message;
+    } cases[] = {
+        {"string", [&] { return stack->executeString("ran = true\nlocal = 1"); }, "[string \"ran = true...\"]:2:"},
+        {"chunk", [&] { return stack->executeChunk(code.data(), code.size(), "su"); }, "su:2:"},
+        {"file", [&] { return stack->executeScriptFile("broken.lua"); }, "broken.lua:2:"},
+        {"missing file", [&] { return stack->executeScriptFile("absent.lua"); }, "cannot open script file absent.lua"},
+    };
+    std::vector<std::string> told;
+    engine::LuaStack::setErrorListener([&](const std::string& message, const std::string& traceback) {
+        told.push_back(message);
+        EXPECT_EQ(traceback, "");
+    });
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int top = lua_gettop(L);
+        const unsigned errorsBefore = engine::LuaStack::errorCount();
+        LogCapture log;
+        EXPECT_EQ(c.load(), 0);
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_EQ(engine::LuaStack::errorCount(), errorsBefore + 1);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].rfind(std::string("[LUA ERROR] ") + c.message, 0), 0u) << log.lines()[0];
+        ASSERT_EQ(told.size(), ++seen);
+        EXPECT_EQ("[LUA ERROR] " + told.back(), log.lines()[0]);
+    }
+    engine::LuaStack::setErrorListener(nullptr);
+    engine::FileUtils::instance().setSearchPaths({});
+    lua_getglobal(L, "ran");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "nothing of a chunk that does not load runs";
+    lua_pop(L, 1);
 }
 
 TEST(ScriptMemory, AllocationsStopAtTheCeilingAndTheStateCarriesOn) {

@@ -69,4 +69,32 @@ TEST(ErrorScreen, HeadlessRunsWithoutItKeepDrawingTheGame) {
     EXPECT_EQ(game.run("--frames 6 --error-screen --exit-on-lua-error", &stopped), 8) << stopped;
 }
 
+// What the game's start raises shows on the panel too, once the frames
+// begin.
+TEST(ErrorScreen, ShowsAnErrorOfTheGamesStart) {
+    varn_test::ScriptedGame game;
+    ASSERT_TRUE(game.write(R"(
+function onGameStart()
+    local scene = Scene:create()
+    local sky = DrawNode:create()
+    sky:drawSolidRect(Point:new(0, 0), Point:new(1136, 640), Color4F:new(0, 0, 1, 1))
+    scene:addChild(sky)
+    Director:getInstance():runWithScene(scene)
+    error("no save game")
+end
+)"));
+    std::string output;
+    ASSERT_EQ(game.run("--frames 3 --error-screen --screenshot-at 1:" + game.file("start.png"), &output), 0) << output;
+    EXPECT_NE(output.find("a Lua error stopped the game (R reloads): su:8: no save game"), std::string::npos) << output;
+    EXPECT_EQ(corner(game.file("start.png")), (std::vector<uint8_t>{77, 13, 15})) << "the panel, not the game";
+
+    // A start-up script that fails before it defines onGameStart ends the
+    // run: nothing offers to reload.
+    ASSERT_TRUE(game.write("error('no entry point')\n"));
+    std::string ended;
+    EXPECT_EQ(game.run("--frames 3 --error-screen", &ended), 5) << ended;
+    EXPECT_NE(ended.find("su:1: no entry point"), std::string::npos) << ended;
+    EXPECT_EQ(ended.find("R reloads"), std::string::npos) << ended;
+}
+
 }  // namespace

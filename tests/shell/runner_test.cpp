@@ -260,6 +260,19 @@ TEST_F(RunnerLifeCycle, WatchModeNamesTheStartupScriptInItsErrors) {
     ASSERT_TRUE(runner.waitForLine("script error during the reload: su:3: broken start")) << runner.seen();
 }
 
+// Behind the error screen a save reloads as R does: the screen goes, and
+// the next error shows it again.
+TEST_F(RunnerLifeCycle, WatchModeBehindTheErrorScreenReloadsAsRDoes) {
+    RunningRunner runner("--watch --error-screen " + arguments() + " --fixed-dt 0.01");
+    ASSERT_TRUE(runner.waitForLine("start 1")) << runner.seen();
+    game.write("game/scripts/mod.lua", "return {}\n");  // onGameStart fails on mod.version
+    ASSERT_TRUE(runner.waitForLine("a Lua error stopped the game")) << runner.seen();
+    game.write("game/scripts/mod.lua", "return { version = 2 }\n");
+    ASSERT_TRUE(runner.waitForLine("start 2")) << runner.seen();
+    game.write("game/scripts/mod.lua", "return {}\n");
+    ASSERT_TRUE(runner.waitForLine("a Lua error stopped the game")) << "the screen was dismissed: " << runner.seen();
+}
+
 // A game that leaves with network work in flight: a WebSocket used once
 // (over TLS too), an HTTP request and a push request the server holds. The
 // run ends cleanly: exit code 0, and nothing from the sanitizers of a
