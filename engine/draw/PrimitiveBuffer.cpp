@@ -60,7 +60,18 @@ uint16_t PrimitiveBuffer::beginPrimitive(size_t count) {
     return uint16_t(vertices_.size() - chunks_.back().firstVertex);
 }
 
+void PrimitiveBuffer::include(Vec2 lo, Vec2 hi) {
+    Chunk& chunk = chunks_.back();
+    if (!(lo.x <= hi.x && lo.y <= hi.y)) {  // not a number
+        chunk.boxed = false;
+        return;
+    }
+    chunk.min = Vec2(std::min(chunk.min.x, lo.x), std::min(chunk.min.y, lo.y));
+    chunk.max = Vec2(std::max(chunk.max.x, hi.x), std::max(chunk.max.y, hi.y));
+}
+
 void PrimitiveBuffer::vertex(Vec2 p, Color4B c) {
+    include(p, p);
     RenderVertex v;
     v.position = p;
     v.texCoord = Vec2();
@@ -164,6 +175,8 @@ void PrimitiveBuffer::addFilledRect(Vec2 o, Vec2 d, const Color4F& color) {
     const uint16_t base = beginPrimitive(4);
     RenderVertex* v = appendVertices(4, premultiplied(color));
     for (int i = 0; i < 4; ++i) v[i].position = corners[i];
+    include(o, o);
+    include(d, d);
     // The ear clipper's two triangles: its first ear is the corner it
     // starts from (the first one counter-clockwise, the last one
     // clockwise), the rest is one triangle. (An empty rectangle draws
@@ -254,6 +267,9 @@ void PrimitiveBuffer::addDisc(Vec2 center, float radius, const Color4F& color, i
     const size_t first = fromCorner ? 0 : 1;
     const uint16_t base = beginPrimitive(n + first);
     RenderVertex* v = appendVertices(n + first, premultiplied(color));
+    // Every point of the ring lies on the ellipse, within its box.
+    const Vec2 extent(radius * std::fabs(scaleX), radius * std::fabs(scaleY));
+    include(center - extent, center + extent);
     v[0].position = center;
     // At angle 0 the directions are those of the kept ring (the same values:
     // step * i + 0 is step * i).
@@ -317,6 +333,21 @@ void PrimitiveBuffer::submit(Renderer& renderer, const AffineTransform& world, B
         command.vertexCount = vertexEnd - chunks_[c].firstVertex;
         command.indices = indices_.data() + chunks_[c].firstIndex;
         command.triangleCount = (indexEnd - chunks_[c].firstIndex) / 3;
+        command.hasBounds = false;
+        if (chunks_[c].boxed) {
+            // The world box of the node-space box's corners holds every world vertex.
+            const Vec2 lo = chunks_[c].min, hi = chunks_[c].max;
+            const Vec2 corners[4] = {lo, Vec2(hi.x, lo.y), hi, Vec2(lo.x, hi.y)};
+            Vec2 worldLo = world.apply(corners[0]), worldHi = worldLo;
+            for (int k = 1; k < 4; ++k) {
+                const Vec2 p = world.apply(corners[k]);
+                worldLo = Vec2(std::min(worldLo.x, p.x), std::min(worldLo.y, p.y));
+                worldHi = Vec2(std::max(worldHi.x, p.x), std::max(worldHi.y, p.y));
+            }
+            command.hasBounds = worldLo.x <= worldHi.x && worldLo.y <= worldHi.y;
+            command.boundsMin = worldLo;
+            command.boundsMax = worldHi;
+        }
         renderer.submitTriangles(command);
     }
 }

@@ -9,6 +9,7 @@
 // are written: a new chunk starts where a primitive would pass 65,535
 // vertices, so a submit hands the vertices and indices over as they are.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -49,16 +50,23 @@ public:
     void submit(Renderer& renderer, const AffineTransform& world, BlendFunc blend, uint8_t opacity);
 
 private:
-    // Where a chunk's vertices and indices start.
+    // Where a chunk's vertices and indices start, and a box that holds its
+    // vertices (from the primitives' own extents, so that culling need not
+    // go through the vertices); none once a position is not a number.
     struct Chunk {
         size_t firstVertex;
         size_t firstIndex;
+        Vec2 min{INFINITY, INFINITY};
+        Vec2 max{-INFINITY, -INFINITY};
+        bool boxed = true;
     };
     // Makes room for a primitive of `count` vertices (at most
     // kMaxChunkVertices) and returns the index its first vertex will have in
     // its chunk.
     uint16_t beginPrimitive(size_t count);
     void vertex(Vec2 p, Color4B c);
+    // Widens the current chunk's box to hold the box from `lo` to `hi`.
+    void include(Vec2 lo, Vec2 hi);
     // `count` new vertices of colour `c` (their positions to be written).
     RenderVertex* appendVertices(size_t count, Color4B c);
     uint16_t* appendIndices(size_t count);

@@ -8,8 +8,13 @@ namespace engine {
 
 namespace {
 
-// Whether the bounding box of `count` vertices lies wholly outside `area`
-// (a box touching its edge counts as inside).
+// Whether the box from `min` to `max` lies wholly outside `area` (a box
+// touching its edge counts as inside).
+bool outside(Vec2 min, Vec2 max, const Rect& area) {
+    return max.x < area.minX() || min.x > area.maxX() || max.y < area.minY() || min.y > area.maxY();
+}
+
+// The same for the bounding box of `count` vertices.
 bool outside(const RenderVertex* v, size_t count, const Rect& area) {
     float minX = v[0].position.x, maxX = minX, minY = v[0].position.y, maxY = minY;
     for (size_t i = 1; i < count; ++i) {
@@ -19,7 +24,7 @@ bool outside(const RenderVertex* v, size_t count, const Rect& area) {
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    return maxX < area.minX() || minX > area.maxX() || maxY < area.minY() || minY > area.maxY();
+    return outside(Vec2(minX, minY), Vec2(maxX, maxY), area);
 }
 
 }  // namespace
@@ -111,7 +116,9 @@ void BatchingRenderer::submitTriangles(const TriangleCommand& command) {
         return;
     }
     Rect area;
-    if (isCullingEnabled() && visibleArea(&area) && outside(command.vertices, command.vertexCount, area)) {
+    if (isCullingEnabled() && visibleArea(&area) &&
+        (command.hasBounds ? outside(command.boundsMin, command.boundsMax, area)
+                           : outside(command.vertices, command.vertexCount, area))) {
         ++frameStats().culled;
         return;
     }

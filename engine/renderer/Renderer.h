@@ -109,6 +109,11 @@ struct TriangleCommand {
     size_t vertexCount = 0;
     const uint16_t* indices = nullptr;
     size_t triangleCount = 0;
+    // A box holding every vertex, when the submitter has one at hand (it
+    // may be larger than the vertices' own): culling tests it instead of
+    // going through the vertices.
+    bool hasBounds = false;
+    Vec2 boundsMin, boundsMax;
 };
 
 // Backend-specific drawing done by the node itself (render targets, screen

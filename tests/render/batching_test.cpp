@@ -7,6 +7,7 @@
 
 #include "support/GLTestSupport.h"
 #include "engine/actions/IntervalActions.h"
+#include "engine/draw/DrawNode.h"
 #include "engine/renderer/gl/DrawPrimitives.h"
 #include "engine/renderer/gl/GLProgram.h"
 #include "engine/renderer/gl/GLRenderer.h"
@@ -340,6 +341,28 @@ TEST_F(Culling, WhatLiesOutsideIsLeftOutWhileItsActionsGoOn) {
     frame(0);
     EXPECT_EQ(stats->culled, 0u);
     EXPECT_EQ(framePixelsNow(), culled);
+}
+
+TEST_F(Culling, DrawNodesAreTestedByTheBoxOfTheirShapesInTheWorld) {
+    auto add = [&](DrawNode* n) {
+        scene->addChild(n);
+        return n;
+    };
+    // A disc wholly off the screen: culled.
+    add(DrawNode::create())->drawSolidCircle(Vec2(-40, 128), 20, 0, 16, 1, 1, Color4F(1, 0, 0, 1));
+    // An ellipse whose centre is off the screen, its stretched side in it (x up to 20): drawn.
+    add(DrawNode::create())->drawSolidCircle(Vec2(-20, 60), 10, 0, 32, 4, 1, Color4F(0, 1, 0, 1));
+    // A rectangle off the screen in its node, turned into it by the node (x 148 .. 188, y 190 .. 210).
+    DrawNode* turned = add(DrawNode::create());
+    turned->drawSolidRect(Vec2(-60, -10), Vec2(-20, 10), Color4F(0, 0, 1, 1));
+    turned->setPosition(128, 200);
+    turned->setRotation(180);
+    frame(0);
+    const RenderStats* stats = &Director::getInstance()->getRenderStats();
+    EXPECT_EQ(stats->commands, 3u);
+    EXPECT_EQ(stats->culled, 1u);
+    EXPECT_TRUE(near(pixel(10, 60), Color4B(0, 255, 0, 255)));
+    EXPECT_TRUE(near(pixel(168, 200), Color4B(0, 0, 255, 255)));
 }
 
 TEST_F(Culling, FollowsTheProjectionOfARenderTarget) {
