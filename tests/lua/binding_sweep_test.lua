@@ -1,0 +1,419 @@
+-- Every bound function, called carelessly. The list comes from the live
+-- registrations (the runner's varnTestRegistrations, recorded while the host
+-- booted), so a new binding is swept without an edit here. Each function is
+-- called with arguments derived from its recorded types — first plausible
+-- ones, then with each argument replaced by nil, a value of the wrong type,
+-- NaN, ±inf, 2^31, -1, huge numbers, empty, long and malformed strings,
+-- tables, destroyed objects and objects of unrelated classes — with too few
+-- and too many arguments, and on the wrong self (nil, a plain table, another
+-- class's object, a destroyed object). Each call must return or raise a Lua
+-- error whose text is a non-empty string that names the function; a crash, a
+-- sanitizer report or a hang fails the test (CTest's timeout).
+local T = require "testlib"
+
+-- Calls whose purpose is to end or block the process, or to write outside the
+-- scratch folder or reach the network: swept on the wrong self only (which
+-- is refused before the native call runs).
+local EXCLUDED = {
+    ["Director.endToLua"] = "ends the director's main loop, the host's exit",
+    ["World.endToLua"] = "ends the director's main loop, the host's exit",
+    ["World.reloadScriptSystem"] = "restarts the Lua runtime the sweep runs in",
+    ["VeZOVAZOvazudu.exit"] = "asks the platform SDK to end the game",
+    ["FileUtils.createDirectory"] = "a relative path names the working folder, outside the scratch folder",
+    ["FileUtils.removeDirectory"] = "a relative path names the working folder, outside the scratch folder",
+    ["FileUtils.removeFile"] = "a relative path names the working folder, outside the scratch folder",
+    ["FileUtils.writeStringToFile"] = "a relative path names the working folder, outside the scratch folder",
+    ["GameAPIServer.scriptHttpRequest"] = "an HTTP request to the host named by its argument",
+    ["GameAPIServer.scriptHttpRequest_encrypt"] = "an HTTP request to the host named by its argument",
+    ["GameAPIServer.scriptHTTPPostRequest"] = "an HTTP request to the host named by its argument",
+    ["GameAPIServer.scriptPushHttpRequest"] = "an HTTP request to the host named by its argument",
+    ["GameAPIServer.scriptPushHttpStream"] = "an HTTP request to the host named by its argument",
+    ["GameAPIServer.scriptHttpRequestImage"] = "an HTTP request to the host named by its argument",
+    ["UpdateLayer.startUpdate"] = "downloads from the update server given at creation",
+    ["UpdateLayer.checkNewVersion"] = "asks the update server given at creation (and waits for it)",
+    ["UpdateLayer.checkNewVersionAsync"] = "asks the update server given at creation",
+    ["UpdateLayer.getPackageSize"] = "asks the update server given at creation (and waits for it)",
+    ["UpdateLayer.getPackageSizeAsync"] = "asks the update server given at creation",
+}
+
+-- Under the emulator every call is many times slower: a reduced sweep there
+-- (each argument nil and of the wrong type, the wrong self, the arity).
+local REDUCED = jit and jit.arch ~= "x64" and jit.arch ~= "x86"
+local CAP = REDUCED and 12 or 64       -- calls per function
+local BUDGET = 150000                  -- calls in all: spending it fails the test
+
+local NaN, INF = 0 / 0, math.huge
+local LONG = string.rep("long text ", 2000)
+local NUMBERS = {NaN, INF, -INF, 2 ^ 31, -1, -2 ^ 31 - 1, 1e300, 2 ^ 53, 0, 0.5}
+local STRINGS = {"", LONG, "\xff\xfe\xc3\x28\xe2\x82\xf0\x90\x80", "\0nul\0", "%s%s%n%n", "../../../../etc/passwd"}
+
+local reg, classes = nil, {}
+local pool, hostilePool, dead = {}, {}, {}
+
+local function baseOf(name) return classes[name] and classes[name].base end
+local function derives(name, target)
+    while name do
+        if name == target then return true end
+        name = baseOf(name)
+    end
+    return false
+end
+
+-- The script class of a value the helper made (nil for other values).
+local function classOf(v)
+    if type(v) ~= "userdata" then return nil end
+    local name = tolua.type(v)
+    return classes[name] and name or nil
+end
+
+local function remember(list, v)
+    local name = classOf(v)
+    if not name or tolua.isnull(v) then return end
+    list[name] = list[name] or {}
+    if #list[name] < 4 then table.insert(list[name], v) end
+end
+
+-- A live object of `name` or of a class derived from it.
+local function objectOf(name, list)
+    list = list or pool
+    if list[name] and list[name][1] and not tolua.isnull(list[name][1]) then return list[name][1] end
+    for other, objects in pairs(list) do
+        if derives(other, name) then
+            for _, v in ipairs(objects) do
+                if not tolua.isnull(v) then return v end
+            end
+        end
+    end
+    return nil
+end
+
+-- An object of a class unrelated to `name` (neither base nor derived).
+local function unrelatedTo(name)
+    for other, objects in pairs(pool) do
+        if not derives(other, name) and not derives(name, other) and objects[1] and not tolua.isnull(objects[1]) then
+            return objects[1]
+        end
+    end
+    return {}
+end
+
+-- "number, {Point}?, string" → {"number", "{Point}?", "string"} (commas inside braces kept).
+local function splitTypes(text)
+    local out, depth, start = {}, 0, 1
+    for i = 1, #text do
+        local c = text:sub(i, i)
+        if c == "{" or c == "<" then depth = depth + 1
+        elseif c == "}" or c == ">" then depth = depth - 1
+        elseif c == "," and depth == 0 then
+            out[#out + 1] = text:sub(start, i - 1):match("^%s*(.-)%s*$")
+            start = i + 1
+        end
+    end
+    local last = text:sub(start):match("^%s*(.-)%s*$")
+    if last ~= "" then out[#out + 1] = last end
+    return out
+end
+
+local function noop() end
+
+local plausible
+-- A value a careful caller would pass for type text `t`.
+function plausible(t)
+    t = t:gsub("%?$", "")
+    if t == "number" then return 1 end
+    if t == "string" then return "sweep" end
+    if t == "boolean" then return true end
+    if t == "function" then return noop end
+    local element = t:match("^{string=(.*)}$")
+    if element then return {key = plausible(element)} end
+    element = t:match("^{(.*)}$")
+    if element then return {plausible(element), plausible(element)} end
+    if classes[t] then return objectOf(t) end
+    return "sweep"
+end
+
+-- Values a careless caller passes for type text `t`, the most telling first.
+local function hostile(t)
+    local optional = t:sub(-1) == "?"
+    t = t:gsub("%?$", "")
+    local list = {}
+    local function add(v) list[#list + 1] = {v} end
+    if t == "number" then
+        add("sweep"); add({})
+        for _, v in ipairs(NUMBERS) do add(v) end
+        add(true)
+    elseif t == "string" then
+        add({}); add(true)
+        for _, v in ipairs(STRINGS) do add(v) end
+        add(NaN)
+    elseif t == "boolean" then
+        add(1); add("sweep"); add(false)
+    elseif t == "function" then
+        add(1); add("sweep"); add({}); add(function() error("raised by a careless handler") end)
+    elseif t:match("^{") then
+        local element = t:match("^{string=(.*)}$") or t:match("^{(.*)}$")
+        add("sweep"); add({})
+        local wrong = {}
+        for i, v in ipairs(hostile(element)) do wrong[i] = v[1] end
+        add(wrong); add({key = wrong[1]}); add({[2 ^ 31] = plausible(element)})
+        local many = {}
+        for i = 1, REDUCED and 100 or 5000 do many[i] = plausible(element) end
+        add(many)
+    elseif classes[t] then
+        add(1); add("sweep"); add({})
+        if dead[1] then add(dead[1]) end
+        add(unrelatedTo(t))
+        for _, v in ipairs(hostilePool[t] or {}) do add(v) end
+        for _, v in ipairs(dead) do if derives(classOf(v) or "", t) then add(v) end end
+    else
+        -- A type the records describe only in words (functions written
+        -- against the Lua API): every blind value.
+        add(1); add("sweep"); add({}); add(NaN); add(LONG)
+        if dead[1] then add(dead[1]) end
+        add(unrelatedTo(""))
+    end
+    if not optional then table.insert(list, 1, {nil}) end
+    return list
+end
+
+-- The function a record names, and what it is called on.
+local function resolve(m)
+    if m.kind == "global" then
+        local f = _G
+        for part in m.name:gmatch("[^.]+") do
+            if type(f) ~= "table" then return nil end
+            f = f[part]
+        end
+        return f
+    end
+    local cls = _G[m.class]
+    return type(cls) == "table" and rawget(cls, m.name) or (type(cls) == "table" and cls[m.name]) or nil
+end
+
+local calls, failures, swept, reported, unreached = 0, {}, 0, {}, {}
+
+local function fault(m, text)
+    local key = (m.class and (m.class .. ".") or "") .. m.name
+    if reported[key] then return end
+    reported[key] = true
+    failures[#failures + 1] = key .. "(" .. m.arguments .. "): " .. text
+end
+
+-- One call: it returns or raises a Lua error with a text naming the function.
+local function call(m, f, args, n)
+    calls = calls + 1
+    local results = {pcall(f, unpack(args, 1, n))}
+    if not results[1] then
+        local err = results[2]
+        if type(err) ~= "string" or err == "" then
+            fault(m, "an error without a text (" .. tostring(err) .. ")")
+        elseif not err:find(m.name:match("[^.]+$"), 1, true) and not err:find("careless handler", 1, true) then
+            fault(m, "an error that does not name the function: " .. err)
+        end
+        return false
+    end
+    for i = 2, #results do remember(pool, results[i]) end
+    -- A script reference taken by the sweep is given back at once.
+    if m.class == "Ref" and m.name == "retain" and classOf(args[1]) then Ref.release(args[1]) end
+    return true
+end
+
+-- The receiver a record's calls start with, and the wrong ones.
+local function receivers(m)
+    if m.kind == "global" then return nil, {} end
+    local cls = _G[m.class]
+    if m.kind == "class" then
+        return cls, {{nil}, {{}}, {objectOf(m.class) or 1}, {unrelatedTo(m.class)}}
+    end
+    local wrong = {{nil}, {{}}, {1}, {unrelatedTo(m.class)}, {cls}}
+    for _, v in ipairs(dead) do wrong[#wrong + 1] = {v} end
+    return objectOf(m.class), wrong
+end
+
+local function sweep(m)
+    local f = resolve(m)
+    if type(f) ~= "function" then
+        fault(m, "registered but not reachable from the script (" .. type(f) .. ")")
+        return
+    end
+    swept = swept + 1
+    local key = (m.class and (m.class .. ".") or "") .. m.name
+    local types = splitTypes(m.arguments or "")
+    local self, wrongSelves = receivers(m)
+    local first = m.kind == "global" and 1 or 2
+    local base = {}
+    if first == 2 then base[1] = self end
+    for i, t in ipairs(types) do base[first + i - 1] = plausible(t) end
+    local n = first + #types - 1
+    local budget = CAP
+    local function try(args, count)
+        if budget <= 0 then return end
+        budget = budget - 1
+        call(m, f, args, count)
+    end
+    -- The wrong self is refused before the native call: excluded calls too.
+    for _, s in ipairs(wrongSelves) do
+        local args = {unpack(base, 1, n)}
+        args[1] = s[1]
+        try(args, n)
+    end
+    if EXCLUDED[key] then return end
+    if m.kind ~= "global" and self == nil then  -- no object of the class could be made
+        unreached[m.class] = (unreached[m.class] or 0) + 1
+        return
+    end
+    try(base, n)
+    -- Too few (none, and one less) and too many arguments.
+    try(base, first - 1)
+    if n >= first then try(base, n - 1) end
+    local more = {unpack(base, 1, n)}
+    more[n + 1] = "extra"
+    try(more, n + 1)
+    -- Each argument in turn: nil and the wrong type first, then the rest.
+    local values = {}
+    for i, t in ipairs(types) do values[i] = hostile(t) end
+    for round = 1, 64 do
+        local any = false
+        for i = 1, #types do
+            local v = values[i][round]
+            if v then
+                any = true
+                local args = {unpack(base, 1, n)}
+                args[first + i - 1] = v[1]
+                try(args, n)
+            end
+        end
+        if not any or REDUCED and round >= 2 then break end
+    end
+end
+
+-- Strings that name what the test game holds, for constructors that load.
+local SEEDS = {"dot.png", "actors/hero/actor.xani", "actors/hero/actor.plist", "layouts/panel.layout",
+               "ws://127.0.0.1:9/"}
+
+local function answersObject(m)
+    local name = (m.results or ""):match("^[%w_]+")
+    return name and classes[name] ~= nil
+end
+
+-- Calls `f` on `receiver` with plausible arguments, each string replaced by
+-- `seed` when given; what it answers joins `list`.
+local function construct(f, receiver, types, seed, number, list)
+    local args = {receiver}
+    for i, t in ipairs(types) do
+        local base = t:gsub("%?$", "")
+        if seed and base == "string" then args[i + 1] = seed
+        elseif number and base == "number" then args[i + 1] = number
+        else args[i + 1] = plausible(t) end
+    end
+    local ok, v = pcall(f, unpack(args, 1, #types + 1))
+    if ok then remember(list, v) end
+end
+
+-- The object pool: every class function that answers an object is called
+-- with plausible arguments and with the seeds (several rounds, as
+-- constructors need objects made by others), getters on the objects made so
+-- far too; hostile numbers make the hostile pool.
+local function fillPools()
+    for round = 1, 3 do
+        for _, m in ipairs(reg.members) do
+            local key = (m.class or "") .. "." .. m.name
+            local f = resolve(m)
+            local receiver = m.kind == "class" and _G[m.class] or (m.kind == "method" and objectOf(m.class))
+            local getter = m.kind == "class" or m.name:match("^get") or m.name:match("^create") or m.name:match("^clone")
+            if receiver and getter and answersObject(m) and type(f) == "function" and not EXCLUDED[key] then
+                local types = splitTypes(m.arguments)
+                construct(f, receiver, types, nil, nil, pool)
+                for _, seed in ipairs(SEEDS) do construct(f, receiver, types, seed, nil, pool) end
+                if round == 1 then
+                    for _, number in ipairs({NaN, -1, 2 ^ 31, INF}) do
+                        construct(f, receiver, types, nil, number, hostilePool)
+                    end
+                end
+            end
+        end
+    end
+end
+
+-- The number of functions the reference lists (`Class:f(...)`, `obj:f(...)`, `f(...)`).
+local function referenceFunctionCount()
+    local root = os.getenv("VARN_LUA_TEST"):gsub("/tests/lua/[^/]*$", "")
+    local file = assert(io.open(root .. "/docs/script-reference.md", "r"))
+    local count = 0
+    for line in file:lines() do
+        local code = line:match("^%- `([^`]*)`")
+        if code and code:find("(", 1, true) then count = count + 1 end
+    end
+    file:close()
+    return count
+end
+
+local director = Director:getInstance()
+local scene = Scene:create()
+director:runWithScene(scene)
+
+-- Objects that are gone by the time of the sweep: nothing holds them past
+-- their first frame.
+T.later(1, function()
+    dead = {Node:create(), Sprite:create(), Scene:create(), Sequence:create({DelayTime:create(1)})}
+    T.eq(#dead, 4, "destroyed objects made")
+end, "objects to destroy")
+
+T.later(3, function()
+    T.ok(varnTestRegistrations, "the runner's registrations")
+    for _, v in ipairs(dead) do T.ok(tolua.isnull(v), "a destroyed object") end
+    reg = varnTestRegistrations()
+    for _, c in ipairs(reg.classes) do classes[c.name] = c end
+    for name in pairs(EXCLUDED) do
+        local cls, fn = name:match("^(.-)%.(.*)$")
+        local found = false
+        for _, m in ipairs(reg.members) do found = found or (m.class == cls and m.name == fn) end
+        T.ok(found, "the excluded " .. name .. " is registered")
+    end
+
+    -- What the sweep may change of the director's and the files' state.
+    local saved = {
+        step = director:getFixedDeltaTime(), interval = director:getAnimationInterval(),
+        scheduler = director:getScheduler(), actions = director:getActionManager(),
+        paths = FileUtils:getInstance():getSearchPaths(), scale = director:getScheduler():getTimeScale(),
+    }
+    saved.scheduler:retain()
+    saved.actions:retain()
+
+    fillPools()
+    local byKind = {}
+    for _, m in ipairs(reg.members) do
+        if m.kind == "class" or m.kind == "method" or m.kind == "global" then
+            if calls < BUDGET then sweep(m) end
+            byKind[m.kind] = (byKind[m.kind] or 0) + 1
+        end
+    end
+
+    director:setScheduler(saved.scheduler)
+    director:setActionManager(saved.actions)
+    saved.scheduler:release()
+    saved.actions:release()
+    saved.scheduler:setTimeScale(saved.scale)
+    director:setFixedDeltaTime(saved.step)
+    director:setAnimationInterval(saved.interval)
+    director:resume()
+    director:startAnimation()
+    FileUtils:getInstance():setSearchPaths(saved.paths)
+    while director:sceneStackDepth() > 1 do director:popScene() end
+    director:replaceScene(scene)
+
+    print(string.format("swept %d functions (%d class functions, %d methods, %d globals) in %d calls",
+                        swept, byKind.class or 0, byKind.method or 0, byKind.global or 0, calls))
+    for name, count in pairs(unreached) do
+        print(string.format("[ note ] no object of %s could be made: %d of its functions swept on the wrong self only",
+                            name, count))
+    end
+    T.ok(calls < BUDGET, "the sweep within its budget of calls")
+    local listed = referenceFunctionCount()
+    T.ok(listed > 500, "the reference lists functions")
+    T.ok(swept >= listed, string.format("swept %d functions, the reference lists %d", swept, listed))
+    table.sort(failures)
+    for _, f in ipairs(failures) do print("[ FAULT ] " .. f) end
+    T.eq(#failures, 0, "careless calls that did not return or raise a named error")
+    if REDUCED then T.skip("a reduced sweep under the emulator (" .. jit.arch .. ")") end
+end, "every bound function, called carelessly")
