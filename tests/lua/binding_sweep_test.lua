@@ -70,7 +70,7 @@ local function remember(list, v)
     local name = classOf(v)
     if not name or tolua.isnull(v) then return end
     list[name] = list[name] or {}
-    if #list[name] < 4 then table.insert(list[name], v) end
+    if #list[name] < 8 then table.insert(list[name], v) end
 end
 
 -- A live object of `name` or of a class derived from it.
@@ -288,26 +288,57 @@ local function sweep(m)
 end
 
 -- Strings that name what the test game holds, for constructors that load.
-local SEEDS = {"dot.png", "actors/hero/actor.xani", "actors/hero/actor.plist", "layouts/panel.layout",
-               "ws://127.0.0.1:9/"}
+local SEEDS = {"dot.png", "actors/hero", "actors/hero/actor.plist", "layouts/panel.layout",
+               "ShaderPositionTextureColor", "ws://127.0.0.1:9/"}
+-- Methods that answer an object without changing their receiver much.
+local GETTERS = {"^get", "^create", "^clone", "^copy", "^read", "^programForKey", "^fromNode", "^objectAt",
+                 "^addImage", "^spriteFrameByName", "^animationByName"}
 
 local function answersObject(m)
     local name = (m.results or ""):match("^[%w_]+")
     return name and classes[name] ~= nil
 end
 
+local function isGetter(m)
+    if m.kind == "class" then return true end
+    for _, pattern in ipairs(GETTERS) do
+        if m.name:match(pattern) then return true end
+    end
+    return false
+end
+
+-- Every object of `name` (or derived) in `list`, at most `limit`.
+local function objectsOf(name, limit)
+    local out = {}
+    for other, objects in pairs(pool) do
+        if derives(other, name) then
+            for _, v in ipairs(objects) do
+                if #out < limit and not tolua.isnull(v) then out[#out + 1] = v end
+            end
+        end
+    end
+    return out
+end
+
 -- Calls `f` on `receiver` with plausible arguments, each string replaced by
--- `seed` when given; what it answers joins `list`.
+-- `seed` and each number by `number` when given; what it answers joins
+-- `list`. A single object argument is tried with each candidate object.
 local function construct(f, receiver, types, seed, number, list)
-    local args = {receiver}
+    local args, objectAt = {receiver}, nil
     for i, t in ipairs(types) do
         local base = t:gsub("%?$", "")
         if seed and base == "string" then args[i + 1] = seed
         elseif number and base == "number" then args[i + 1] = number
         else args[i + 1] = plausible(t) end
+        if classes[base] then objectAt = objectAt == nil and i + 1 or false end
     end
-    local ok, v = pcall(f, unpack(args, 1, #types + 1))
-    if ok then remember(list, v) end
+    local candidates = objectAt and objectsOf(types[objectAt - 1]:gsub("%?$", ""), 8) or {}
+    if #candidates == 0 then candidates = {args[objectAt or 1]} end
+    for _, candidate in ipairs(candidates) do
+        if objectAt then args[objectAt] = candidate end
+        local ok, v = pcall(f, unpack(args, 1, #types + 1))
+        if ok then remember(list, v) end
+    end
 end
 
 -- The object pool: every class function that answers an object is called
@@ -320,10 +351,9 @@ local function fillPools()
             local key = (m.class or "") .. "." .. m.name
             local f = resolve(m)
             local receiver = m.kind == "class" and _G[m.class] or (m.kind == "method" and objectOf(m.class))
-            local getter = m.kind == "class" or m.name:match("^get") or m.name:match("^create") or m.name:match("^clone")
-            if receiver and getter and answersObject(m) and type(f) == "function" and not EXCLUDED[key] then
+            if receiver and isGetter(m) and answersObject(m) and type(f) == "function" and not EXCLUDED[key] then
                 local types = splitTypes(m.arguments)
-                construct(f, receiver, types, nil, nil, pool)
+                for _, number in ipairs({false, 8, 64}) do construct(f, receiver, types, nil, number, pool) end
                 for _, seed in ipairs(SEEDS) do construct(f, receiver, types, seed, nil, pool) end
                 if round == 1 then
                     for _, number in ipairs({NaN, -1, 2 ^ 31, INF}) do
