@@ -116,6 +116,46 @@ end
 
 local function noop() end
 
+-- A handler that pulls the scene apart under whatever calls it: the nodes
+-- of one class (the next one at each call) leave their parents and lose
+-- their children, actions and scheduled functions.
+local scene
+local handlerCalls = {tearDown = 0, raising = 0}
+local function tearDown()
+    handlerCalls.tearDown = handlerCalls.tearDown + 1
+    local names = {}
+    for name in pairs(pool) do
+        if derives(name, "Node") and not derives(name, "Scene") then names[#names + 1] = name end
+    end
+    table.sort(names)
+    if #names == 0 then return end
+    for _, v in ipairs(pool[names[handlerCalls.tearDown % #names + 1]]) do
+        if not tolua.isnull(v) then
+            pcall(v.stopAllActions, v)
+            pcall(v.unscheduleUpdate, v)
+            pcall(v.removeAllChildren, v, true)
+            pcall(v.removeFromParent, v, true)
+        end
+    end
+end
+local function raising()
+    handlerCalls.raising = handlerCalls.raising + 1
+    error("raised by a careless handler")
+end
+local function tearDown()
+    handlerCalls.tearDown = handlerCalls.tearDown + 1
+    for _, objects in pairs(pool) do
+        for _, v in ipairs(objects) do
+            if not tolua.isnull(v) and derives(classOf(v) or "", "Node") and v ~= scene then
+                pcall(v.stopAllActions, v)
+                pcall(v.unscheduleUpdate, v)
+                pcall(v.removeAllChildren, v, true)
+                pcall(v.removeFromParent, v, true)
+            end
+        end
+    end
+end
+
 local plausible
 -- A value a careful caller would pass for type text `t`.
 function plausible(t)
@@ -149,7 +189,8 @@ local function hostile(t)
     elseif t == "boolean" then
         add(1); add("sweep"); add(false)
     elseif t == "function" then
-        add(1); add("sweep"); add({}); add(function() error("raised by a careless handler") end)
+        add(1); add("sweep"); add({}); add(raising)
+        add(tearDown)
     elseif t:match("^{") then
         local element = t:match("^{string=(.*)}$") or t:match("^{(.*)}$")
         add("sweep"); add({})
@@ -190,7 +231,7 @@ local function resolve(m)
     return type(cls) == "table" and rawget(cls, m.name) or (type(cls) == "table" and cls[m.name]) or nil
 end
 
-local calls, failures, swept, reported, unreached = 0, {}, 0, {}, {}
+local calls, failures, swept, reported, unreached, sweptRecords = 0, {}, 0, {}, {}, {}
 
 local function fault(m, text)
     local key = (m.class and (m.class .. ".") or "") .. m.name
@@ -230,13 +271,35 @@ local function receivers(m)
     return objectOf(m.class), wrong
 end
 
+-- A field read and written carelessly, on its object and on the wrong self.
+local function sweepField(m)
+    local object = objectOf(m.class)
+    local wrongValue = hostile(m.results or "")
+    for _, target in ipairs({object, {}, unrelatedTo(m.class), dead[1]}) do
+        if type(target) == "userdata" or type(target) == "table" then
+            calls = calls + 1
+            pcall(function() return target[m.name] end)
+            for _, v in ipairs(wrongValue) do
+                calls = calls + 1
+                local ok, err = pcall(function() target[m.name] = v[1] end)
+                if not ok and (type(err) ~= "string" or err == "") then
+                    fault(m, "a field write raised an error without a text (" .. tostring(err) .. ")")
+                end
+            end
+        end
+    end
+end
+
 local function sweep(m)
     local f = resolve(m)
     if type(f) ~= "function" then
         fault(m, "registered but not reachable from the script (" .. type(f) .. ")")
         return
     end
-    swept = swept + 1
+    if not sweptRecords[m] then
+        sweptRecords[m] = true
+        swept = swept + 1
+    end
     local key = (m.class and (m.class .. ".") or "") .. m.name
     local types = splitTypes(m.arguments or "")
     local self, wrongSelves = receivers(m)
@@ -272,18 +335,21 @@ local function sweep(m)
     -- Each argument in turn: nil and the wrong type first, then the rest.
     local values = {}
     for i, t in ipairs(types) do values[i] = hostile(t) end
+    -- Each round also replaces every argument at once.
     for round = 1, 64 do
-        local any = false
+        local any, together = 0, {unpack(base, 1, n)}
         for i = 1, #types do
             local v = values[i][round]
             if v then
-                any = true
+                any = any + 1
                 local args = {unpack(base, 1, n)}
                 args[first + i - 1] = v[1]
+                together[first + i - 1] = v[1]
                 try(args, n)
             end
         end
-        if not any or REDUCED and round >= 2 then break end
+        if any > 1 then try(together, n) end
+        if any == 0 or REDUCED and round >= 2 then break end
     end
 end
 
@@ -365,6 +431,49 @@ local function fillPools()
     end
 end
 
+-- Every function that takes a handler is called once more with plausible
+-- arguments and a careless handler (one that raises, every fifth one that
+-- tears the scene apart), for the frames after the sweep to call.
+-- An object of `name` that is in the running scene when there is one.
+local function runningObjectOf(name)
+    for _, v in ipairs(objectsOf(name, 64)) do
+        if not v.isRunning or v:isRunning() then return v end
+    end
+    return objectOf(name)
+end
+
+local function armHandlers()
+    local armed = 0
+    for _, m in ipairs(reg.members) do
+        local key = (m.class or "") .. "." .. m.name
+        local types = splitTypes(m.arguments or "")
+        local f = resolve(m)
+        local first = m.kind == "global" and 1 or 2
+        local args = {}
+        if first == 2 then args[1] = m.kind == "class" and _G[m.class] or runningObjectOf(m.class) end
+        local takesHandler = false
+        for i, t in ipairs(types) do
+            if t:gsub("%?$", "") == "function" then
+                takesHandler = true
+                armed = armed + 1
+                args[first + i - 1] = armed % 5 == 0 and tearDown or raising
+            else
+                args[first + i - 1] = plausible(t)
+            end
+        end
+        if takesHandler and type(f) == "function" and not EXCLUDED[key] and (first == 1 or args[1] ~= nil) then
+            local ok, v = pcall(f, unpack(args, 1, first + #types - 1))
+            if ok and derives(classOf(v) or "", "Action") then
+                local node = runningObjectOf("Node")
+                if node then pcall(node.runAction, node, v) end
+            elseif ok and derives(classOf(v) or "", "Node") then
+                pcall(scene.addChild, scene, v)
+            end
+        end
+    end
+    return armed
+end
+
 -- The number of functions the reference lists (`Class:f(...)`, `obj:f(...)`, `f(...)`).
 local function referenceFunctionCount()
     local root = os.getenv("VARN_LUA_TEST"):gsub("/tests/lua/[^/]*$", "")
@@ -379,7 +488,7 @@ local function referenceFunctionCount()
 end
 
 local director = Director:getInstance()
-local scene = Scene:create()
+scene = Scene:create()
 director:runWithScene(scene)
 
 -- Objects that are gone by the time of the sweep: nothing holds them past
@@ -411,18 +520,31 @@ T.later(3, function()
     saved.actions:retain()
 
     fillPools()
+    -- The nodes run in the scene: their actions, schedules and touch
+    -- handlers fire in the frames after the sweep.
+    for name, objects in pairs(pool) do
+        if derives(name, "Node") and not derives(name, "Scene") then
+            for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
+        end
+    end
     local byKind = {}
+    -- The second pass meets the objects as the first left them (positions,
+    -- sizes and scales at NaN, children torn away, actions half run).
+    for pass = 1, REDUCED and 1 or 2 do
+    byKind = {}
     for _, m in ipairs(reg.members) do
         if m.kind == "class" or m.kind == "method" or m.kind == "global" then
             if calls < BUDGET then sweep(m) end
             byKind[m.kind] = (byKind[m.kind] or 0) + 1
+        elseif m.kind == "field" then
+            sweepField(m)
+            byKind.field = (byKind.field or 0) + 1
         end
+    end
     end
 
     director:setScheduler(saved.scheduler)
     director:setActionManager(saved.actions)
-    saved.scheduler:release()
-    saved.actions:release()
     saved.scheduler:setTimeScale(saved.scale)
     director:setFixedDeltaTime(saved.step)
     director:setAnimationInterval(saved.interval)
@@ -431,9 +553,11 @@ T.later(3, function()
     FileUtils:getInstance():setSearchPaths(saved.paths)
     while director:sceneStackDepth() > 1 do director:popScene() end
     director:replaceScene(scene)
+    saved.scheduler:release()
+    saved.actions:release()
 
-    print(string.format("swept %d functions (%d class functions, %d methods, %d globals) in %d calls",
-                        swept, byKind.class or 0, byKind.method or 0, byKind.global or 0, calls))
+    print(string.format("swept %d functions (%d class functions, %d methods, %d globals) and %d fields in %d calls",
+                        swept, byKind.class or 0, byKind.method or 0, byKind.global or 0, byKind.field or 0, calls))
     for name, count in pairs(unreached) do
         print(string.format("[ note ] no object of %s could be made: %d of its functions swept on the wrong self only",
                             name, count))
@@ -445,5 +569,26 @@ T.later(3, function()
     table.sort(failures)
     for _, f in ipairs(failures) do print("[ FAULT ] " .. f) end
     T.eq(#failures, 0, "careless calls that did not return or raise a named error")
+    -- Once the scene is back (a replacement takes effect at the next
+    -- frame), handlers are armed on fresh objects: the swept ones are left
+    -- paused, stopped and detached from their schedulers. The frames after
+    -- that draw the scene as the sweep left it and run the handlers,
+    -- actions and scheduled functions.
+    T.later(2, function()
+        T.eq(director:getRunningScene(), scene, "the running scene")
+        pool = {Scheduler = {director:getScheduler()}, ActionManager = {director:getActionManager()}}
+        fillPools()
+        for name, objects in pairs(pool) do
+            if derives(name, "Node") and not derives(name, "Scene") then
+                for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
+            end
+        end
+        local armed = armHandlers()
+        T.later(30, function()
+            print(string.format("%d careless handlers armed; called: %d tear-downs, %d raising", armed,
+                                handlerCalls.tearDown, handlerCalls.raising))
+            T.ok(director:getRunningScene() == scene, "the scene still runs")
+        end, "frames after the sweep")
+    end, "careless handlers armed")
     if REDUCED then T.skip("a reduced sweep under the emulator (" .. jit.arch .. ")") end
 end, "every bound function, called carelessly")
