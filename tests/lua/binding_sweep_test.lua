@@ -39,13 +39,14 @@ local EXCLUDED = {
 -- Under the emulator every call is many times slower: a reduced sweep there
 -- (each argument nil and of the wrong type, the wrong self, the arity).
 local REDUCED = jit and jit.arch ~= "x64" and jit.arch ~= "x86"
-local CAP = REDUCED and 12 or 64       -- calls per function
+local CAP = REDUCED and 12 or 120      -- calls per function
 local BUDGET = 150000                  -- calls in all: spending it fails the test
 
 local NaN, INF = 0 / 0, math.huge
 local LONG = string.rep("long text ", 2000)
-local NUMBERS = {NaN, INF, -INF, 2 ^ 31, -1, -2 ^ 31 - 1, 1e300, 2 ^ 53, 0, 0.5}
-local STRINGS = {"", LONG, "\xff\xfe\xc3\x28\xe2\x82\xf0\x90\x80", "\0nul\0", "%s%s%n%n", "../../../../etc/passwd"}
+local NUMBERS = {NaN, INF, -INF, 2 ^ 31, -1, -2 ^ 31 - 1, 1e300, 2 ^ 53, 0, 0.5, 2 ^ 32, 65536, -2 ^ 63, -0.0, 1e-310}
+local STRINGS = {"", LONG, "\xff\xfe\xc3\x28\xe2\x82\xf0\x90\x80", "\0nul\0", "%s%s%n%n", "../../../../etc/passwd",
+                 string.rep("W", 30000), "\n\n\t\r\n", "\xed\xa0\x80\xc0\x80\xf0\x9f\x98\x80\xe2"}
 
 local reg, classes = nil, {}
 local pool, hostilePool, dead = {}, {}, {}
@@ -231,7 +232,7 @@ local function resolve(m)
     return type(cls) == "table" and rawget(cls, m.name) or (type(cls) == "table" and cls[m.name]) or nil
 end
 
-local calls, failures, swept, reported, unreached, sweptRecords = 0, {}, 0, {}, {}, {}
+local calls, failures, swept, reported, unreached, sweptRecords, capped = 0, {}, 0, {}, {}, {}, {}
 
 local function fault(m, text)
     local key = (m.class and (m.class .. ".") or "") .. m.name
@@ -310,7 +311,10 @@ local function sweep(m)
     local n = first + #types - 1
     local budget = CAP
     local function try(args, count)
-        if budget <= 0 then return end
+        if budget <= 0 then
+            capped[m] = true
+            return
+        end
         budget = budget - 1
         call(m, f, args, count)
     end
@@ -354,8 +358,10 @@ local function sweep(m)
 end
 
 -- Strings that name what the test game holds, for constructors that load.
+-- A loopback listener that never answers keeps a WebSocket connecting.
+local listener = require("socket").bind("127.0.0.1", 0)
 local SEEDS = {"dot.png", "actors/hero", "actors/hero/actor.plist", "layouts/panel.layout",
-               "ShaderPositionTextureColor", "ws://127.0.0.1:9/"}
+               "ShaderPositionTextureColor", "ws://127.0.0.1:" .. select(2, listener:getsockname()) .. "/"}
 -- Methods that answer an object without changing their receiver much.
 local GETTERS = {"^get", "^create", "^clone", "^copy", "^read", "^programForKey", "^fromNode", "^objectAt",
                  "^addImage", "^spriteFrameByName", "^animationByName"}
@@ -558,6 +564,9 @@ T.later(3, function()
 
     print(string.format("swept %d functions (%d class functions, %d methods, %d globals) and %d fields in %d calls",
                         swept, byKind.class or 0, byKind.method or 0, byKind.global or 0, byKind.field or 0, calls))
+    local cappedCount = 0
+    for _ in pairs(capped) do cappedCount = cappedCount + 1 end
+    print(string.format("%d functions reached the cap of %d calls", cappedCount, CAP))
     for name, count in pairs(unreached) do
         print(string.format("[ note ] no object of %s could be made: %d of its functions swept on the wrong self only",
                             name, count))
@@ -588,6 +597,7 @@ T.later(3, function()
             print(string.format("%d careless handlers armed; called: %d tear-downs, %d raising", armed,
                                 handlerCalls.tearDown, handlerCalls.raising))
             T.ok(director:getRunningScene() == scene, "the scene still runs")
+            listener:close()
         end, "frames after the sweep")
     end, "careless handlers armed")
     if REDUCED then T.skip("a reduced sweep under the emulator (" .. jit.arch .. ")") end
