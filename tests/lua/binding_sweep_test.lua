@@ -268,6 +268,9 @@ local function receivers(m)
         return cls, {{nil}, {{}}, {objectOf(m.class) or 1}, {unrelatedTo(m.class)}}
     end
     local wrong = {{nil}, {{}}, {1}, {unrelatedTo(m.class)}, {cls}}
+    -- An object of the base class where the derived one is expected.
+    local base = baseOf(m.class) and objectOf(baseOf(m.class))
+    if base and classOf(base) ~= m.class and not derives(classOf(base), m.class) then wrong[#wrong + 1] = {base} end
     for _, v in ipairs(dead) do wrong[#wrong + 1] = {v} end
     return objectOf(m.class), wrong
 end
@@ -358,10 +361,27 @@ local function sweep(m)
 end
 
 -- Strings that name what the test game holds, for constructors that load.
+-- A bitmap font in the scratch folder, its page the test game's dot.
+local function writeFont()
+    local folder = os.getenv("VARN_LUA_TEST_WRITABLE")
+    local image = assert(io.open(FileUtils:getInstance():fullPathForFilename("dot.png"), "rb"))
+    local page = assert(io.open(folder .. "sweep-page.png", "wb"))
+    page:write(image:read("*a"))
+    image:close()
+    page:close()
+    local font = assert(io.open(folder .. "sweep.fnt", "w"))
+    font:write('info face="sweep" size=1\ncommon lineHeight=1 base=1 scaleW=1 scaleH=1 pages=1\n',
+               'page id=0 file="sweep-page.png"\nchars count=2\n',
+               "char id=87 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1 page=0\n",
+               "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=1 page=0\n")
+    font:close()
+    return folder .. "sweep.fnt"
+end
+
 -- A loopback listener that never answers keeps a WebSocket connecting.
 local listener = require("socket").bind("127.0.0.1", 0)
 local SEEDS = {"dot.png", "actors/hero", "actors/hero/actor.plist", "layouts/panel.layout",
-               "ShaderPositionTextureColor", "ws://127.0.0.1:" .. select(2, listener:getsockname()) .. "/"}
+               "ShaderPositionTextureColor", "ws://127.0.0.1:" .. select(2, listener:getsockname()) .. "/", writeFont()}
 -- Methods that answer an object without changing their receiver much.
 local GETTERS = {"^get", "^create", "^clone", "^copy", "^read", "^programForKey", "^fromNode", "^objectAt",
                  "^addImage", "^spriteFrameByName", "^animationByName"}
