@@ -553,7 +553,7 @@ T.later(3, function()
             for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
         end
     end
-    local byKind = {}
+    local byKind, visited = {}, 0
     -- The second pass meets the objects as the first left them (positions,
     -- sizes and scales at NaN, children torn away, actions half run).
     for pass = 1, REDUCED and 1 or 2 do
@@ -561,6 +561,10 @@ T.later(3, function()
     for _, m in ipairs(reg.members) do
         if m.kind == "class" or m.kind == "method" or m.kind == "global" then
             if calls < BUDGET then sweep(m) end
+            -- Collections on the way, so that what the calls dropped is
+            -- finalised while the objects that used it live on.
+            visited = visited + 1
+            if visited % 50 == 0 then collectgarbage("collect") end
             byKind[m.kind] = (byKind[m.kind] or 0) + 1
         elseif m.kind == "field" then
             sweepField(m)
@@ -612,7 +616,10 @@ T.later(3, function()
                 for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
             end
         end
-        local armed = armHandlers()
+        -- Armed from a coroutine that is gone by the time they run: a
+        -- handler must not keep the thread that registered it.
+        local armed = coroutine.wrap(armHandlers)()
+        collectgarbage("collect")
         T.later(30, function()
             print(string.format("%d careless handlers armed; called: %d tear-downs, %d raising", armed,
                                 handlerCalls.tearDown, handlerCalls.raising))
