@@ -524,6 +524,37 @@ T.later(1, function()
     T.eq(#dead, 4, "destroyed objects made")
 end, "objects to destroy")
 
+-- Fills the pools and puts the nodes in the running scene, where their
+-- actions, schedules and touch handlers fire in the frames that follow.
+local function stage()
+    fillPools()
+    for name, objects in pairs(pool) do
+        if derives(name, "Node") and not derives(name, "Scene") then
+            for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
+        end
+    end
+end
+
+-- One pass over every record; counts the records by kind.
+local visited = 0
+local function sweepAll()
+    local byKind = {}
+    for _, m in ipairs(reg.members) do
+        if m.kind == "class" or m.kind == "method" or m.kind == "global" then
+            if calls < BUDGET then sweep(m) end
+            -- Collections on the way, so that what the calls dropped is
+            -- finalised while the objects that used it live on.
+            visited = visited + 1
+            if visited % 50 == 0 then collectgarbage("collect") end
+            byKind[m.kind] = (byKind[m.kind] or 0) + 1
+        elseif m.kind == "field" then
+            sweepField(m)
+            byKind.field = (byKind.field or 0) + 1
+        end
+    end
+    return byKind
+end
+
 T.later(3, function()
     T.ok(varnTestRegistrations, "the runner's registrations")
     for _, v in ipairs(dead) do T.ok(tolua.isnull(v), "a destroyed object") end
@@ -545,33 +576,11 @@ T.later(3, function()
     saved.scheduler:retain()
     saved.actions:retain()
 
-    fillPools()
-    -- The nodes run in the scene: their actions, schedules and touch
-    -- handlers fire in the frames after the sweep.
-    for name, objects in pairs(pool) do
-        if derives(name, "Node") and not derives(name, "Scene") then
-            for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
-        end
-    end
-    local byKind, visited = {}, 0
+    stage()
+    local byKind = sweepAll()
     -- The second pass meets the objects as the first left them (positions,
     -- sizes and scales at NaN, children torn away, actions half run).
-    for pass = 1, REDUCED and 1 or 2 do
-    byKind = {}
-    for _, m in ipairs(reg.members) do
-        if m.kind == "class" or m.kind == "method" or m.kind == "global" then
-            if calls < BUDGET then sweep(m) end
-            -- Collections on the way, so that what the calls dropped is
-            -- finalised while the objects that used it live on.
-            visited = visited + 1
-            if visited % 50 == 0 then collectgarbage("collect") end
-            byKind[m.kind] = (byKind[m.kind] or 0) + 1
-        elseif m.kind == "field" then
-            sweepField(m)
-            byKind.field = (byKind.field or 0) + 1
-        end
-    end
-    end
+    if not REDUCED then sweepAll() end
 
     director:setScheduler(saved.scheduler)
     director:setActionManager(saved.actions)
@@ -602,6 +611,7 @@ T.later(3, function()
     table.sort(failures)
     for _, f in ipairs(failures) do print("[ FAULT ] " .. f) end
     T.eq(#failures, 0, "careless calls that did not return or raise a named error")
+
     -- Once the scene is back (a replacement takes effect at the next
     -- frame), handlers are armed on fresh objects: the swept ones are left
     -- paused, stopped and detached from their schedulers. The frames after
@@ -610,12 +620,7 @@ T.later(3, function()
     T.later(2, function()
         T.eq(director:getRunningScene(), scene, "the running scene")
         pool = {Scheduler = {director:getScheduler()}, ActionManager = {director:getActionManager()}}
-        fillPools()
-        for name, objects in pairs(pool) do
-            if derives(name, "Node") and not derives(name, "Scene") then
-                for _, v in ipairs(objects) do pcall(scene.addChild, scene, v) end
-            end
-        end
+        stage()
         -- Armed from a coroutine that is gone by the time they run: a
         -- handler must not keep the thread that registered it.
         local armed = coroutine.wrap(armHandlers)()
