@@ -139,22 +139,10 @@ local function tearDown()
         end
     end
 end
+
 local function raising()
     handlerCalls.raising = handlerCalls.raising + 1
     error("raised by a careless handler")
-end
-local function tearDown()
-    handlerCalls.tearDown = handlerCalls.tearDown + 1
-    for _, objects in pairs(pool) do
-        for _, v in ipairs(objects) do
-            if not tolua.isnull(v) and derives(classOf(v) or "", "Node") and v ~= scene then
-                pcall(v.stopAllActions, v)
-                pcall(v.unscheduleUpdate, v)
-                pcall(v.removeAllChildren, v, true)
-                pcall(v.removeFromParent, v, true)
-            end
-        end
-    end
 end
 
 local plausible
