@@ -16,6 +16,7 @@ local T = require "testlib"
 -- is refused before the native call runs).
 local EXCLUDED = {
     ["Director.endToLua"] = "ends the director's main loop, the host's exit",
+    ["Director.popScene"] = "the pop of the last scene ends the director",
     ["World.endToLua"] = "ends the director's main loop, the host's exit",
     ["World.reloadScriptSystem"] = "restarts the Lua runtime the sweep runs in",
     ["VeZOVAZOvazudu.exit"] = "asks the platform SDK to end the game",
@@ -36,10 +37,7 @@ local EXCLUDED = {
     ["UpdateLayer.getPackageSizeAsync"] = "asks the update server given at creation",
 }
 
--- Under the emulator every call is many times slower: a reduced sweep there
--- (each argument nil and of the wrong type, the wrong self, the arity).
-local REDUCED = jit and jit.arch ~= "x64" and jit.arch ~= "x86"
-local CAP = REDUCED and 12 or 120      -- calls per function
+local CAP = 120                        -- calls per function
 local BUDGET = 150000                  -- calls in all: spending it fails the test
 
 local NaN, INF = 0 / 0, math.huge
@@ -187,7 +185,7 @@ local function hostile(t)
         for i, v in ipairs(hostile(element)) do wrong[i] = v[1] end
         add(wrong); add({key = wrong[1]}); add({[2 ^ 31] = plausible(element)})
         local many = {}
-        for i = 1, REDUCED and 100 or 5000 do many[i] = plausible(element) end
+        for i = 1, 5000 do many[i] = plausible(element) end
         add(many)
     elseif classes[t] then
         add(1); add("sweep"); add({})
@@ -344,7 +342,7 @@ local function sweep(m)
             end
         end
         if any > 1 then try(together, n) end
-        if any == 0 or REDUCED and round >= 2 then break end
+        if any == 0 then break end
     end
 end
 
@@ -568,7 +566,7 @@ T.later(3, function()
     local byKind = sweepAll()
     -- The second pass meets the objects as the first left them (positions,
     -- sizes and scales at NaN, children torn away, actions half run).
-    if not REDUCED then sweepAll() end
+    sweepAll()
 
     director:setScheduler(saved.scheduler)
     director:setActionManager(saved.actions)
@@ -620,5 +618,4 @@ T.later(3, function()
             listener:close()
         end, "frames after the sweep")
     end, "careless handlers armed")
-    if REDUCED then T.skip("a reduced sweep under the emulator (" .. jit.arch .. ")") end
 end, "every bound function, called carelessly")
