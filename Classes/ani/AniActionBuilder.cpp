@@ -257,13 +257,13 @@ using an::ActionList;
 using an::CCAniNode;
 
 engine::Node* partOf(CCAniNode* node, const char* name) {
-    return name ? static_cast<engine::Node*>(node->nodes()->objectForKey(name)) : nullptr;
+    return name ? node->part(name) : nullptr;
 }
 
 
 bool isEffectName(const char* name) { return name && std::strncmp(name, "eff_", 4) == 0; }
 
-bool usable(CCAniNode* node) { return node && node->getAniData() && node->nodes(); }
+bool usable(CCAniNode* node) { return node && node->hasParts(); }
 
 // Step 1 shared by the build and the replay of a main action.
 const an::AniActionInfo* beginMainAction(CCAniNode* node, const char* actionName) {
@@ -275,6 +275,9 @@ const an::AniActionInfo* beginMainAction(CCAniNode* node, const char* actionName
     an::hideAllNodes(node);
     node->currNodes()->removeAllObjects();
     node->speedActions()->removeAllObjects();
+    // A part each, and the end call-back.
+    node->currNodes()->reserve(action->tracks.size());
+    node->speedActions()->reserve(action->tracks.size() + 1);
     return action;
 }
 

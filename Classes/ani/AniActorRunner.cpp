@@ -1,5 +1,7 @@
 #include "ani/AniActorRunner.h"
 
+#include <algorithm>
+
 #include "ani/AniTrackProgram.h"
 #include "ani/CCAniNode.h"
 #include "engine/actions/ActionManager.h"
@@ -12,13 +14,8 @@ constexpr size_t kAhead = 6;
 }  // namespace
 
 void AniActorRunner::Group::push(AniTrackAction* track) {
-    if (count == 0) {
-        first = track;
-    } else {
-        if (!more) more = std::make_unique<std::vector<AniTrackAction*>>();
-        more->push_back(track);
-    }
-    ++count;
+    if (!more) more = std::make_unique<std::vector<AniTrackAction*>>();
+    more->push_back(track);
 }
 
 AniActorRunner* AniActorRunner::make(CCAniNode* owner) { return new AniActorRunner(owner); }
@@ -46,15 +43,15 @@ AniActorRunner::Group* AniActorRunner::find(const engine::Node* target) {
 void AniActorRunner::add(AniTrackAction* track, engine::Node* target, engine::Node* host) {
     if (!track || !target) return;
     if (dirty_ && !stepping_) compact();
-    Group* group = find(target);
-    if (!group) {
+    track->retain();
+    if (Group* group = find(target)) {
+        group->push(track);
+    } else {
         groups_.emplace_back();
-        group = &groups_.back();
-        group->target = target;
+        groups_.back().target = target;
+        groups_.back().first = track;
         target->retain();
     }
-    track->retain();
-    group->push(track);
     track->runOn(this, target);
     // Not in a manager yet (new, or it left when it ran out of tracks).
     if (!target_ && host) host->runAction(this);
@@ -78,8 +75,9 @@ void AniActorRunner::settle(size_t g) {
     if (stepping_) return;
     Group& group = groups_[g];
     bool live = false;
-    for (size_t i = 0; i < group.count && !live; ++i) live = group.at(i) != nullptr;
+    for (size_t i = 0; i < group.count() && !live; ++i) live = group.at(i) != nullptr;
     if (!live && group.target) {
+        forgetPause(group.target);
         graveyard_.push_back(group.target);
         group.target = nullptr;
     }
@@ -91,7 +89,7 @@ void AniActorRunner::remove(AniTrackAction* track) {
     Group* group = find(track->getTarget());
     if (!group) return;
     const size_t g = static_cast<size_t>(group - groups_.data());
-    for (size_t i = 0; i < group->count; ++i) {
+    for (size_t i = 0; i < group->count(); ++i) {
         if (group->at(i) == track) {
             removeAt(g, i);
             settle(g);
@@ -104,37 +102,39 @@ void AniActorRunner::removeTarget(engine::Node* target) {
     Group* group = find(target);
     if (!group) return;
     const size_t g = static_cast<size_t>(group - groups_.data());
-    for (size_t i = 0; i < groups_[g].count; ++i) removeAt(g, i);
+    for (size_t i = 0; i < groups_[g].count(); ++i) removeAt(g, i);
     settle(g);
 }
 
 void AniActorRunner::removeAll() {
     for (size_t g = 0; g < groups_.size(); ++g) {
-        for (size_t i = 0; i < groups_[g].count; ++i) removeAt(g, i);
+        for (size_t i = 0; i < groups_[g].count(); ++i) removeAt(g, i);
     }
     if (!stepping_) compact();
 }
 
 void AniActorRunner::pauseTarget(engine::Node* target) {
-    if (Group* group = find(target)) group->paused = true;
+    if (find(target) && !pausedTarget(target)) paused_.push_back(target);
 }
 
-void AniActorRunner::resumeTarget(engine::Node* target) {
-    if (Group* group = find(target)) group->paused = false;
+void AniActorRunner::resumeTarget(engine::Node* target) { forgetPause(target); }
+
+bool AniActorRunner::isTargetPaused(const engine::Node* target) const { return pausedTarget(target); }
+
+bool AniActorRunner::pausedTarget(const engine::Node* target) const {
+    return target && std::find(paused_.begin(), paused_.end(), target) != paused_.end();
 }
 
-bool AniActorRunner::isTargetPaused(const engine::Node* target) const {
-    for (const Group& group : groups_) {
-        if (group.target == target && target) return group.paused;
-    }
-    return false;
+void AniActorRunner::forgetPause(const engine::Node* target) {
+    auto at = std::find(paused_.begin(), paused_.end(), target);
+    if (at != paused_.end()) paused_.erase(at);
 }
 
 size_t AniActorRunner::trackCount(const engine::Node* target) const {
     size_t count = 0;
     for (const Group& group : groups_) {
         if (group.target != target || !target) continue;
-        for (size_t i = 0; i < group.count; ++i) count += (i == 0 ? group.first : (*group.more)[i - 1]) != nullptr;
+        for (size_t i = 0; i < group.count(); ++i) count += group.at(i) != nullptr;
     }
     return count;
 }
@@ -144,16 +144,18 @@ void AniActorRunner::compact() {
     size_t kept = 0;
     for (size_t g = 0; g < groups_.size(); ++g) {
         Group& group = groups_[g];
-        uint32_t live = 0;
-        for (size_t i = 0; i < group.count; ++i) {
+        size_t live = 0;
+        for (size_t i = 0; i < group.count(); ++i) {
             if (AniTrackAction* track = group.at(i)) group.at(live++) = track;
         }
-        group.count = live;
         if (live <= 1) group.more.reset();
         else group.more->resize(live - 1);
         if (live == 0) {
             group.first = nullptr;
-            if (group.target) graveyard_.push_back(group.target);
+            if (group.target) {
+                forgetPause(group.target);
+                graveyard_.push_back(group.target);
+            }
             continue;
         }
         if (kept != g) groups_[kept] = std::move(group);
@@ -207,8 +209,8 @@ void AniActorRunner::step(float dt) {
             if (ahead.first) ahead.first->prefetch();
         }
         Group* group = &groups_[g];
-        if (group->paused) continue;
-        const size_t trackCount = group->count;
+        if (!paused_.empty() && pausedTarget(group->target)) continue;
+        const size_t trackCount = group->count();
         for (size_t i = 0; i < trackCount; ++i) {
             AniTrackAction* track = group->at(i);
             if (!track) continue;
@@ -222,7 +224,7 @@ void AniActorRunner::step(float dt) {
                     g = groupCount;
                     break;
                 }
-                if (group->paused) break;
+                if (!paused_.empty() && pausedTarget(group->target)) break;
                 continue;
             }
             if (track->isDone()) removeAt(g, i);

@@ -71,18 +71,22 @@ private:
 
     // The tracks of one target: the first inline (a part mostly runs one),
     // the rest in a vector made when needed. A null slot was stopped during
-    // a pass.
+    // a pass. A group is made with its first track and dropped once it has
+    // none, so it always has a first slot.
     struct Group {
         engine::Node* target = nullptr;  // retained; null once let go outside a pass
         AniTrackAction* first = nullptr;  // retained
         std::unique_ptr<std::vector<AniTrackAction*>> more;  // retained
-        uint32_t count = 0;
-        bool paused = false;
+        size_t count() const { return 1 + (more ? more->size() : 0); }
         AniTrackAction*& at(size_t i) { return i == 0 ? first : (*more)[i - 1]; }
+        AniTrackAction* at(size_t i) const { return i == 0 ? first : (*more)[i - 1]; }
         void push(AniTrackAction* track);
     };
 
     Group* find(const engine::Node* target);
+    bool pausedTarget(const engine::Node* target) const;
+    // A target no group holds any more is no longer paused.
+    void forgetPause(const engine::Node* target);
     void removeAt(size_t group, size_t slot);
     void settle(size_t group);
     // Drops the stopped slots and the emptied targets (outside a pass).
@@ -91,6 +95,9 @@ private:
 
     CCAniNode* owner_;  // not retained: the node owns the runner
     std::vector<Group> groups_;
+    // The paused targets, apart from the groups: few are ever paused, and a
+    // flag in each group would cost a word per part.
+    std::vector<const engine::Node*> paused_;
     std::vector<engine::Ref*> graveyard_;  // released once no pass is running
     bool stepping_ = false;
     bool dirty_ = false;

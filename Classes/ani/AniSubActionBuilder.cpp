@@ -25,7 +25,7 @@ std::string windowKey(const char* subName, int firstFrame, int frameCount) {
 // length, its parts stopped and both of its lists emptied.
 const an::AniActionInfo* beginSubAction(CCAniNode* node, const char* subName, engine::Array** parts,
                                         engine::Array** speeds) {
-    if (!node || !subName || !node->getAniData() || !node->nodes()) return nullptr;
+    if (!node || !subName || !node->hasParts()) return nullptr;
     const an::AniActionInfo* sub = node->getAniData()->GetSubAction(subName);
     if (!sub || sub->length == 0) return nullptr;
     an::hideAllSubNodes(node, subName);
@@ -156,7 +156,7 @@ bool processSubAniNodeActions(CCAniNode* node, const char* subName, int ff, int 
 
     for (const an::AniActionNode& track : sub->tracks) {
         if (track.frames.empty() || !track.name) continue;
-        auto* part = static_cast<engine::Node*>(node->nodes()->objectForKey(track.name));
+        engine::Node* part = node->part(track.name);
         if (!part) continue;
         parts->addObject(part);
         ActionList lists[an::kChannelCount];
@@ -198,7 +198,7 @@ bool processSubAniNodeActionsCached(CCAniNode* node, const char* subName, int ff
 
     for (const an::AniActionNode& track : sub->tracks) {
         if (!track.name) continue;
-        auto* part = static_cast<engine::Node*>(node->nodes()->objectForKey(track.name));
+        engine::Node* part = node->part(track.name);
         if (!part) continue;
         parts->addObject(part);
         if (node->packedPlayback()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -99,12 +100,17 @@ std::unordered_multimap<size_t, AniTrackProgram*>& sharedPrograms() {
 }  // namespace
 
 engine::RefPtr<AniTrackProgram> AniTrackProgram::make(const AniStepList* lists) {
-    auto* p = new AniTrackProgram();
+    size_t count = 0;
+    for (int c = 0; c < kChannels; ++c) count += lists[c].size();
+    static_assert(alignof(AniTrackProgram) % alignof(Step) == 0, "the steps follow the program aligned");
+    auto* p = new (StepRoom{count}) AniTrackProgram();
     engine::RefPtr<AniTrackProgram> program(p);
     p->release();
+    Step* const steps = p->stepData();
+    uint32_t& made = p->stepCount_;  // one step per build step
     for (int c = 0; c < kChannels; ++c) {
         Channel& channel = p->channels_[c];
-        channel.first = static_cast<uint32_t>(p->steps_.size());
+        channel.first = made;
         float total = 0;
         for (const AniBuildStep& s : lists[c].steps()) {
             // As the engine's timed actions take them: no negative durations,
@@ -120,17 +126,16 @@ engine::RefPtr<AniTrackProgram> AniTrackProgram::make(const AniStepList* lists) 
                 step.extra = static_cast<uint16_t>(p->calls_.size());
                 p->calls_.push_back(s.args);
             }
-            p->steps_.push_back(step);
+            new (&steps[made++]) Step(step);
         }
-        channel.count = static_cast<uint32_t>(p->steps_.size()) - channel.first;
+        channel.count = made - channel.first;
         channel.duration = total;
         if (channel.count) p->mask_ |= 1u << c;
         bool waits = channel.count != 0;
         for (uint32_t i = channel.first; i < channel.first + channel.count; ++i)
-            waits = waits && p->steps_[i].kind == AniStepKind::Delay;
+            waits = waits && steps[i].kind == AniStepKind::Delay;
         if (waits) p->waits_ |= 1u << c;
     }
-    p->steps_.shrink_to_fit();
     // More than the record's index can name: kept to itself, never shared.
     if (p->colors_.size() > 0xFFFF || p->calls_.size() > 0xFFFF) return program;
 
@@ -159,17 +164,17 @@ AniTrackProgram::~AniTrackProgram() {
 
 size_t AniTrackProgram::hash() const {
     size_t h = mask_;
-    for (const Step& s : steps_) {
+    for (const Step* s = steps(), *end = s + stepCount_; s != end; ++s) {
         uint32_t bits[5];
-        std::memcpy(bits, &s, sizeof bits);
+        std::memcpy(bits, s, sizeof bits);
         for (uint32_t b : bits) h = mix(h, b);
-        h = mix(h, static_cast<size_t>(s.kind));
+        h = mix(h, static_cast<size_t>(s->kind));
     }
     return h;
 }
 
 bool AniTrackProgram::sameAs(const AniTrackProgram& o) const {
-    if (mask_ != o.mask_ || steps_.size() != o.steps_.size() || colors_.size() != o.colors_.size() ||
+    if (mask_ != o.mask_ || stepCount_ != o.stepCount_ || colors_.size() != o.colors_.size() ||
         calls_.size() != o.calls_.size())
         return false;
     for (int c = 0; c < kChannels; ++c) {
@@ -177,8 +182,8 @@ bool AniTrackProgram::sameAs(const AniTrackProgram& o) const {
         if (x.first != y.first || x.count != y.count || std::memcmp(&x.duration, &y.duration, sizeof(float)) != 0)
             return false;
     }
-    for (size_t i = 0; i < steps_.size(); ++i) {
-        const Step &x = steps_[i], &y = o.steps_[i];
+    for (size_t i = 0; i < stepCount_; ++i) {
+        const Step &x = steps()[i], &y = o.steps()[i];
         if (std::memcmp(&x, &y, offsetof(Step, kind)) != 0 || x.kind != y.kind || x.extra != y.extra) return false;
     }
     for (size_t i = 0; i < colors_.size(); ++i) {
@@ -217,7 +222,12 @@ void AniTrackAction::startWithTarget(engine::Node* target) {
     pending_ = mask_;
     elapsed_ = 0;
     partedTimes_ = false;
+    running_ = 0;
     for (ChannelState& st : state_) st = ChannelState();
+    for (unsigned bits = mask_; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
+        stateOf(c).at = program_->channel(c).first;
+    }
     // Exact classes only: a derived class may override a setter.
     const std::type_info& type = typeid(*target);
     plainTarget_ = type == typeid(engine::Sprite) || type == typeid(CCAniSprite) || type == typeid(engine::Node);
@@ -274,17 +284,20 @@ bool AniTrackAction::advance(int c, float time, bool finished) {
     ChannelState& st = stateOf(c);
     const AniTrackProgram::Channel& channel = program_->channel(c);
     const unsigned run = runId();
-    while (st.current < channel.count) {
-        const AniTrackProgram::Step& s = program_->steps()[channel.first + st.current];
-        if (!st.running) {
+    const unsigned bit = slotBit(c);
+    const AniTrackProgram::Step* const steps = program_->steps();
+    const uint32_t end = channel.first + channel.count;
+    while (st.at < end) {
+        const AniTrackProgram::Step& s = steps[st.at];
+        if (!(running_ & bit)) {
             begin(st, s);
-            st.running = &s;
+            running_ |= bit;
         }
         if (finished || time >= s.end) {
             tween(st, s, 1);
             if (run != runId() || !target_) return false;  // a call-back stopped or restarted us
-            ++st.current;
-            st.running = nullptr;
+            ++st.at;
+            running_ &= ~bit;
             continue;
         }
         tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));

@@ -111,21 +111,34 @@ public:
     // channel without changes with them): stepping one only counts its time.
     unsigned waitMask() const { return waits_; }
     const Channel& channel(int c) const { return channels_[c]; }
-    const Step* steps() const { return steps_.data(); }
+    // In the program's own block, right behind it: reaching a step from the
+    // program costs no load of a pointer.
+    const Step* steps() const {
+        return reinterpret_cast<const Step*>(reinterpret_cast<const char*>(this) + sizeof(AniTrackProgram));
+    }
     const ColorTarget& colorTarget(uint16_t i) const { return colors_[i]; }
     engine::Array* callArgs(uint16_t i) const { return calls_[i].get(); }
 
     ~AniTrackProgram() override;
 
 private:
+    // A program is allocated with room for its steps behind it.
+    struct StepRoom {
+        size_t steps;
+    };
+    static void* operator new(size_t size, StepRoom room) { return ::operator new(size + room.steps * sizeof(Step)); }
+    static void operator delete(void* block, StepRoom) { ::operator delete(block); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
     AniTrackProgram() = default;
+    Step* stepData() { return reinterpret_cast<Step*>(reinterpret_cast<char*>(this) + sizeof(AniTrackProgram)); }
     bool sameAs(const AniTrackProgram& other) const;
     size_t hash() const;
 
     Channel channels_[kChannels];
     unsigned mask_ = 0;
     unsigned waits_ = 0;
-    std::vector<Step> steps_;
+    uint32_t stepCount_ = 0;
     std::vector<ColorTarget> colors_;
     std::vector<engine::RefPtr<engine::Array>> calls_;
     bool shared_ = false;
@@ -135,7 +148,7 @@ private:
 // may change while it runs (the part of a speed wrapper). Done when every
 // channel is. It runs either in an action manager or in a node's runner
 // (AniActorRunner.h), which then answers whether its target is paused.
-class AniTrackAction : public engine::Action {
+class AniTrackAction final : public engine::Action {
 public:
     // Autoreleased; null without a program or channels. A track action steps
     // the part's channels (move … skew) or the colour channel alone.
@@ -156,9 +169,12 @@ public:
     }
     AniActorRunner* runner() const { return runner_; }
     // Asks for the lines a step reads (a hint).
+    // Every line the object touches: it need not start on a line (the action
+    // arena aligns to 16 bytes), and then spans one line more than its size.
     void prefetch() const {
-        const char* p = reinterpret_cast<const char*>(this);
-        for (size_t line = 0; line < sizeof(AniTrackAction); line += 64) __builtin_prefetch(p + line, 1);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(this) & ~uintptr_t(63);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(this) + sizeof(AniTrackAction) - 1) & ~uintptr_t(63);
+        for (uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
     }
 
     float getSpeed() const { return rate_; }
@@ -168,11 +184,12 @@ public:
 private:
     AniTrackAction(AniTrackProgram* program, unsigned mask, float rate, CCAniNode* owner);
 
+    // No pointers: a playing part holds one of these per channel, and an
+    // index into the program's steps is half a pointer on 64-bit builds.
     struct ChannelState {
-        const AniTrackProgram::Step* running = nullptr;  // the current step once it read its start values
+        uint32_t at = 0;  // the current step, an index into the program's steps
         // Time into the channel once the channels' times part (below).
         float elapsed = 0;
-        uint32_t current = 0;  // index within the channel
         float start[2] = {0, 0};
         float delta[2] = {0, 0};
     };
@@ -213,10 +230,12 @@ private:
     uint8_t waits_;        // channels of the mask that only wait
     bool calledBack_ = false;
     bool plainTarget_ = false;  // the target's geometry setters are the node's own
+    uint8_t running_ = 0;  // a bit per slot whose current step has read its start values
     // Channel c in slot c & 3: the colour channel is never stepped together
     // with the part's channels.
     ChannelState state_[4];
     ChannelState& stateOf(int c) { return state_[c & 3]; }
+    static unsigned slotBit(int c) { return 1u << (c & 3); }
 };
 
 // The common frame of a channel stays inside its running step (which then
@@ -228,16 +247,23 @@ bool AniTrackAction::stepTrack(float dt) {
     bool called = false;
     const float before = elapsed_;
     const float common = elapsed_ = before + scaled;
+    // The program is immutable and outlives this call: read once, not after
+    // every write into the part (which the compiler cannot tell apart).
+    const AniTrackProgram& program = *program_;
+    const AniTrackProgram::Step* const steps = program.steps();
     for (unsigned bits = pending_; bits; bits &= bits - 1) {
         const int c = __builtin_ctz(bits);
         ChannelState& st = stateOf(c);
         const float time = partedTimes_ ? (st.elapsed += scaled) : common;
-        if (const AniTrackProgram::Step* s = st.running; s && time < s->end) {
-            tween(st, *s, std::min(1.0f, std::max(0.0f, (time - s->begin) * s->invDuration)));
-            continue;
+        if (running_ & slotBit(c)) {
+            const AniTrackProgram::Step& s = steps[st.at];
+            if (time < s.end) {
+                tween(st, s, std::min(1.0f, std::max(0.0f, (time - s.begin) * s.invDuration)));
+                continue;
+            }
         }
         if (waits_ & (1u << c)) {
-            if (time >= program_->channel(c).duration) pending_ &= ~(1u << c);
+            if (time >= program.channel(c).duration) pending_ &= ~(1u << c);
             continue;
         }
         if (!leaveStep(c, time, before, &called)) return true;

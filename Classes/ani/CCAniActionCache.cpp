@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ani/xaniStrings/xaniStrs.h"
+
 namespace an {
 
 void CCAniActionCache::InsertAction(const std::string& actionKey, const std::string& partName, int index,
@@ -34,26 +36,30 @@ const EffInfoList* CCAniActionCache::GetEffAction(const std::string& actionKey, 
     return part == action->second.end() ? nullptr : &part->second;
 }
 
-void CCAniActionCache::InsertProgram(const std::string& actionKey, const std::string& partName,
+CCAniActionCache::PartPrograms::const_iterator CCAniActionCache::findPart(const PartPrograms& parts,
+                                                                         std::string_view name) {
+    return std::lower_bound(parts.begin(), parts.end(), name,
+                            [](const auto& entry, std::string_view key) { return std::string_view(entry.first) < key; });
+}
+
+void CCAniActionCache::InsertProgram(const std::string& actionKey, std::string_view partName,
                                      AniTrackProgram* program) {
     // Like the sequences: a track that runs nothing leaves no entry, so the
     // key stays unknown until something was stored under it.
     if (!valid_ || !program || program->channelMask() == 0) return;
     PartPrograms& parts = programs_[actionKey];
-    auto at = std::lower_bound(parts.begin(), parts.end(), partName,
-                               [](const auto& entry, const std::string& name) { return entry.first < name; });
-    if (at != parts.end() && at->first == partName) at->second = program;
-    else parts.emplace(at, partName, program);
+    auto at = parts.begin() + (findPart(parts, partName) - parts.cbegin());
+    if (at != parts.end() && std::string_view(at->first) == partName) at->second = program;
+    else parts.emplace(at, xaniStrs::Get(std::string(partName).c_str()), program);
 }
 
-AniTrackProgram* CCAniActionCache::GetProgram(const std::string& actionKey, const std::string& partName) const {
+AniTrackProgram* CCAniActionCache::GetProgram(const std::string& actionKey, std::string_view partName) const {
     if (!valid_) return nullptr;
     auto action = programs_.find(actionKey);
     if (action == programs_.end()) return nullptr;
     const PartPrograms& parts = action->second;
-    auto at = std::lower_bound(parts.begin(), parts.end(), partName,
-                               [](const auto& entry, const std::string& name) { return entry.first < name; });
-    return at != parts.end() && at->first == partName ? at->second.get() : nullptr;
+    auto at = findPart(parts, partName);
+    return at != parts.end() && std::string_view(at->first) == partName ? at->second.get() : nullptr;
 }
 
 void CCAniActionCache::reservePrograms(const std::string& actionKey, size_t parts) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,8 @@ public:
     void InsertEffAction(const std::string& actionKey, const std::string& partName, const EffInfoList& list);
     const EffInfoList* GetEffAction(const std::string& actionKey, const std::string& partName) const;
     // The packed form: one program per part holding all five channels.
-    void InsertProgram(const std::string& actionKey, const std::string& partName, AniTrackProgram* program);
-    AniTrackProgram* GetProgram(const std::string& actionKey, const std::string& partName) const;
+    void InsertProgram(const std::string& actionKey, std::string_view partName, AniTrackProgram* program);
+    AniTrackProgram* GetProgram(const std::string& actionKey, std::string_view partName) const;
     // Room for `parts` programs under the key, made before they are stored
     // so that the list holds no spare room.
     void reservePrograms(const std::string& actionKey, size_t parts);
@@ -52,8 +53,10 @@ private:
     std::map<std::string, std::map<std::string, Slots>> actions_;
     std::map<std::string, std::map<std::string, EffInfoList>> effects_;
     // Per action the parts' programs sorted by part name: a flat list holds a
-    // playing actor's forty entries in a fraction of a map's bytes.
-    using PartPrograms = std::vector<std::pair<std::string, engine::RefPtr<AniTrackProgram>>>;
+    // playing actor's forty entries in a fraction of a map's bytes. The
+    // names are pooled (xaniStrs.h), as the animation records keep them.
+    using PartPrograms = std::vector<std::pair<const char*, engine::RefPtr<AniTrackProgram>>>;
+    static PartPrograms::const_iterator findPart(const PartPrograms& parts, std::string_view name);
     std::map<std::string, PartPrograms> programs_;
     bool valid_;
 };

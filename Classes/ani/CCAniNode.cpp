@@ -230,12 +230,13 @@ bool CCAniNode::loadTexture() {
     engine::Texture2D* texture = textures.textureForKey(atlasFile_);
     if (!texture) texture = textures.textureForKey(engine::FileUtils::instance().fullPathForFilename(atlasFile_));
     if (!texture) return false;
-    // Room for every part up front (the buffer grows beyond it when needed):
-    // a fixed large capacity would hold tens of kilobytes per actor.
+    // Room for every part up front (the quad buffer grows beyond it when
+    // needed).
     const int32_t parts = stub_->data->NodeCount();
     const size_t capacity = parts > 0 ? std::min(static_cast<size_t>(parts), kBatchCapacity) : kBatchCapacity;
     batchNode_ = engine::SpriteBatchNode::createWithTexture(texture, capacity);
     if (!batchNode_) return false;
+    batchNode_->reserveChildren(std::min(stub_->data->GetNodes().size(), kBatchCapacity));  // the top-level sprites
     addChild(batchNode_, kBatchTag, kBatchTag);
     return true;
 }
@@ -256,6 +257,7 @@ bool CCAniNode::initSprites(bool effectParts) {
     if (!effectParts) {
         stub_->initSprites(this, stub_->data->GetNodes(), batchNode_, texturePath_,
                            engine::SpriteFrameCache::instance(), 0);
+        stub_->parts.shrink();
         return true;
     }
     const ComEffPartFactory& factory = comEffPartFactory();
@@ -264,14 +266,15 @@ bool CCAniNode::initSprites(bool effectParts) {
         ComEffPart* part = factory(std::string(texturePath_) + (node.img ? node.img : ""), layer1_, layer3_, node);
         if (!part) continue;
         stub_->effNodes->addObject(part);
-        stub_->nodes->setObject(part, node.name ? node.name : "");
+        stub_->parts.set(node.name, part);
         ++stub_->effNum;
     }
+    stub_->parts.shrink();
     return true;
 }
 
 bool CCAniNode::play(const std::string& name, int doneHandler, int effectHandler) {
-    if (!stub_ || !stub_->data || !stub_->nodes) {
+    if (!stub_ || !stub_->data || !stub_->ready()) {
         engine::ScriptEngine* engine = engine::script::activeScriptEngine();
         if (engine && doneHandler > 0) engine->releaseHandler(doneHandler);
         if (engine && effectHandler > 0) engine->releaseHandler(effectHandler);
@@ -318,8 +321,8 @@ void CCAniNode::playEff(engine::Array* args) {
     if (effectQualityLevel() == 1) return;
     if (skillEffectsOff_ || !args || args->count() < 1 || !stub_) return;
     auto* name = dynamic_cast<engine::String*>(args->objectAtIndex(0));
-    if (!effectMode_ && name && stub_->nodes) {
-        auto* part = dynamic_cast<CCAniNode*>(stub_->nodes->objectForKey(name->getValue()));
+    if (!effectMode_ && name) {
+        auto* part = dynamic_cast<CCAniNode*>(stub_->parts.find(name->getValue()));
         if (part && part->getTag() == kVer11Tag) {
             part->play("play", 0, 0);
             return;
@@ -460,8 +463,7 @@ void CCAniNode::setScheduler(engine::Scheduler* scheduler) {
     if (layer1_) layer1_->setScheduler(scheduler);
     if (layer3_) layer3_->setScheduler(scheduler);
     if (batchNode_) batchNode_->setScheduler(scheduler);
-    if (stub_ && stub_->nodes)
-        for (const auto& entry : stub_->nodes->entries()) static_cast<engine::Node*>(entry.second)->setScheduler(scheduler);
+    if (stub_) stub_->parts.forEach([scheduler](engine::Node* part) { part->setScheduler(scheduler); });
 }
 
 void CCAniNode::setActionManager(engine::ActionManager* manager) {
@@ -469,9 +471,7 @@ void CCAniNode::setActionManager(engine::ActionManager* manager) {
     if (layer1_) layer1_->setActionManager(manager);
     if (layer3_) layer3_->setActionManager(manager);
     if (batchNode_) batchNode_->setActionManager(manager);
-    if (stub_ && stub_->nodes)
-        for (const auto& entry : stub_->nodes->entries())
-            static_cast<engine::Node*>(entry.second)->setActionManager(manager);
+    if (stub_) stub_->parts.forEach([manager](engine::Node* part) { part->setActionManager(manager); });
 }
 
 void CCAniNode::preProcAllActionCache() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ani/CCAniActionCache.h"
@@ -106,7 +107,13 @@ public:
     int spriteNum() const { return stub_ ? stub_->spriteNum : 0; }
     int effNum() const { return stub_ ? stub_->effNum : 0; }
     std::string actionName() const { return ""; }
-    engine::Dictionary* nodes() const { return stub_ ? stub_->nodes.get() : nullptr; }
+    // The parts by name as a dictionary (made on the first call: playing
+    // looks parts up in a compact table until then).
+    engine::Dictionary* nodes() const { return stub_ && stub_->ready() ? stub_->parts.dictionary() : nullptr; }
+    // The part of that name, null when none.
+    engine::Node* part(std::string_view name) const { return stub_ ? stub_->parts.find(name) : nullptr; }
+    // Whether the node holds animation data and its parts.
+    bool hasParts() const { return stub_ && stub_->data && stub_->ready(); }
     engine::Array* sprites() const { return stub_ ? stub_->sprites.get() : nullptr; }
     engine::Array* currNodes() const { return stub_ ? stub_->currNodes.get() : nullptr; }
     engine::Array* effNodes() const { return stub_ ? stub_->effNodes.get() : nullptr; }

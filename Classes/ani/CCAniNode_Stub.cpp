@@ -66,16 +66,12 @@ bool CCAniNode_Stub::init() {
     if (!data) return false;
     name = data->Name();
     fps = data->FPS();
-    nodes = engine::Dictionary::create();
     sprites = engine::Array::create();
     currNodes = engine::Array::create();
     effNodes = engine::Array::create();
     speedActions = engine::Array::create();
-    // Scripts reach these lists and the node reads every element as a part.
-    static const char kOnlyParts[] = "this collection holds only parts (nodes)";
-    auto isNode = [](const engine::Ref* object) { return dynamic_cast<const engine::Node*>(object) != nullptr; };
-    nodes->restrictTo(isNode, kOnlyParts);
-    for (engine::Array* list : {sprites.get(), currNodes.get(), effNodes.get()}) list->restrictTo(isNode, kOnlyParts);
+    for (engine::Array* list : {sprites.get(), currNodes.get(), effNodes.get()})
+        list->restrictTo(isPartObject, kOnlyPartsRefusal);
     return true;
 }
 
@@ -87,7 +83,7 @@ engine::Array* CCAniNode_Stub::subAniSpeedActions(const std::string& subName) {
 void CCAniNode_Stub::addPart(CCAniNode* owner, engine::Node* part, const AniNodeData& node, engine::Node* parent) {
     part->setScheduler(owner->getScheduler());
     part->setActionManager(owner->getActionManager());
-    nodes->setObject(part, node.name ? node.name : "");
+    parts.set(node.name, part);
     if (!node.visible) part->setVisible(false);
     parent->addChild(part, node.zOrder);
 }
@@ -96,6 +92,7 @@ void CCAniNode_Stub::initSprites(CCAniNode* owner, const std::vector<AniNodeData
                                  const char* texturePath, engine::SpriteFrameCache& frameCache, int depth) {
     if (depth == 0) nodeNum = spriteNum = effNum = 0;
     if (!parent || depth > kMaxNodeDepth) return;
+    if (depth == 0) sprites->reserve(list.size());  // mostly one sprite per node
     engine::Texture2D* atlas = owner->batchNode() ? owner->batchNode()->getTexture() : nullptr;
     for (const AniNodeData& node : list) {
         if (variantHidden(node.name, "eqp_", owner->eqpIndex()) || variantHidden(node.name, "wpn_", owner->wpnIndex()))
@@ -145,7 +142,7 @@ void CCAniNode_Stub::initSprites(CCAniNode* owner, const std::vector<AniNodeData
             nested->setScaleY(node.scaleY);
             nested->setScheduler(owner->getScheduler());
             nested->setActionManager(owner->getActionManager());
-            nodes->setObject(nested, node.name ? node.name : "");
+            parts.set(node.name, nested);
             if (!node.visible) nested->setVisible(false);
             engine::Node* layer = spritesSeen ? owner->layer1() : owner->layer3();
             if (layer) layer->addChild(nested, node.zOrder);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ani/AniData.h"
+#include "ani/AniPartTable.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Values.h"
 
@@ -31,6 +32,8 @@ public:
     // Copies name and fps from the data and makes the collections; false
     // without data.
     bool init();
+    // Whether init succeeded (the collections exist).
+    bool ready() const { return sprites.get() != nullptr; }
     // Builds the parts of `nodes` (depth 0 is the top level) under `parent`.
     void initSprites(CCAniNode* owner, const std::vector<AniNodeData>& nodes, engine::Node* parent,
                      const char* texturePath, engine::SpriteFrameCache& frames, int depth);
@@ -48,7 +51,7 @@ public:
     int32_t fps = 24;
     float baseSpeed = 1.0f;
     float speed = 1.0f;
-    engine::RefPtr<engine::Dictionary> nodes;
+    AniPartTable parts;  // by name
     engine::RefPtr<engine::Array> sprites;
     engine::RefPtr<engine::Array> currNodes;
     engine::RefPtr<engine::Array> effNodes;

@@ -1,5 +1,6 @@
 #include "ani/CCAniSprite.h"
 
+#include "ani/xaniStrings/xaniStrs.h"
 #include "engine/sprites/SpriteFrameCache.h"
 
 namespace an {
@@ -12,7 +13,7 @@ CCAniSprite* CCAniSprite::createWithSpriteFrameName(const std::string& name) {
         delete sprite;
         return nullptr;
     }
-    sprite->frameName_ = name;
+    sprite->frameName_ = xaniStrs::Get(name.c_str());
     sprite->autorelease();
     return sprite;
 }

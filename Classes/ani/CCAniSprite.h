@@ -1,5 +1,8 @@
 #pragma once
-// A sprite that remembers the sprite-frame name it was made from.
+// A sprite that remembers the sprite-frame name it was made from. The name
+// is interned in the animation text pool (xaniStrs.h), where the node
+// records of its actor keep it too: an actor of many parts then holds one
+// pointer per part instead of a copy of each name.
 #include <string>
 
 #include "engine/sprites/Sprite.h"
@@ -13,13 +16,14 @@ public:
     // An empty sprite (no texture yet).
     static CCAniSprite* create();
 
-    const std::string& getSpriteFrameName() const { return frameName_; }
+    // Pooled; "" for a sprite made empty.
+    const char* getSpriteFrameName() const { return frameName_; }
 
 protected:
     CCAniSprite() = default;
 
 private:
-    std::string frameName_;
+    const char* frameName_ = "";
 };
 
 // An empty animation sprite, autoreleased.

@@ -56,6 +56,9 @@ public:
     ~Array() override;
 
     void addObject(Ref* object);
+    // Room for `capacity` objects in all (a list filled to a known size then
+    // holds no spare room).
+    void reserve(size_t capacity) { objects_.reserve(capacity); }
     void insertObject(Ref* object, size_t index);
     void removeObject(Ref* object);  // first occurrence
     void removeObjectAtIndex(size_t index);

@@ -14,21 +14,36 @@ constexpr size_t kMaxChunkVertices = 65535;
 constexpr int kMaxSegments = 4096;
 constexpr size_t kMaxEarClipped = 512;
 constexpr size_t kMaxStippleRunsPerLine = 65536;
+// Node units between a disc's corner and its neighbours' chord from which
+// the disc is a fan from its first corner: under any node scale above 1/20
+// that stays above the grid's snapping error of 1/512 pixel.
+constexpr float kMinCornerFanBulge = 0.125f;
+
+// std::lround(v * 255) of v clamped to 0 … 1, NaN giving 0, without the
+// library call: in double, v * 255 + 0.5 is exact and truncates as it rounds.
+uint8_t unitToByte(float v) {
+    const float scaled = (v > 0 ? std::min(v, 1.f) : 0.f) * 255;
+    return uint8_t(double(scaled) + 0.5);
+}
 
 Color4B premultiplied(const Color4F& c) {
-    auto ch = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
     float a = std::clamp(c.a, 0.f, 1.f);
-    return Color4B(ch(c.r * a), ch(c.g * a), ch(c.b * a), ch(a));
+    return Color4B(unitToByte(c.r * a), unitToByte(c.g * a), unitToByte(c.b * a), unitToByte(a));
 }
 
 int clampSegments(int segments) { return std::clamp(segments, 1, kMaxSegments); }
 
-// Point `i` of a ring of `segments` points (one expression for the discs and
-// circlePoints, so that both place their points alike).
-Vec2 ringPoint(Vec2 center, float radius, float angle, int segments, int i, float scaleX, float scaleY) {
+// The direction of point `i` of a ring of `segments` points, and the point
+// itself (one pair of expressions for the discs and circlePoints, so that
+// both place their points alike).
+Vec2 ringDirection(float angle, int segments, int i) {
     const float step = 2 * float(M_PI) / float(segments);
     float r = step * float(i) + angle;
-    return Vec2(center.x + radius * std::cos(r) * scaleX, center.y + radius * std::sin(r) * scaleY);
+    return Vec2(std::cos(r), std::sin(r));
+}
+
+Vec2 ringPoint(Vec2 center, float radius, Vec2 direction, float scaleX, float scaleY) {
+    return Vec2(center.x + radius * direction.x * scaleX, center.y + radius * direction.y * scaleY);
 }
 
 }  // namespace
@@ -213,19 +228,55 @@ void PrimitiveBuffer::addPolyline(const std::vector<Vec2>& points, bool closed, 
     }
 }
 
+const Vec2* PrimitiveBuffer::unitRing(int segments) {
+    if (unitRingSegments_ != segments) {
+        unitRing_.resize(size_t(segments));
+        for (int i = 0; i < segments; ++i) unitRing_[size_t(i)] = ringDirection(0, segments, i);
+        unitRingSegments_ = segments;
+    }
+    return unitRing_.data();
+}
+
 void PrimitiveBuffer::addDisc(Vec2 center, float radius, const Color4F& color, int segments, float scaleX,
                               float scaleY, float angle) {
     if (!(radius > 0)) return;
     segments = std::max(3, clampSegments(segments));
-    const uint16_t base = beginPrimitive(size_t(segments) + 1);
-    RenderVertex* v = appendVertices(size_t(segments) + 1, premultiplied(color));
+    const size_t n = size_t(segments);
+    const Vec2* unit = unitRing(segments);
+    // A fan from the first corner covers the pixels the fan from the centre
+    // covers, with one vertex and two triangles less, as long as the ring
+    // stays convex once its corners are snapped to the pixel grid: the fill
+    // rule then decides each pixel by the outline alone. Rings whose corners
+    // stand too close to their neighbours' chord (flat ellipses, very many
+    // sides on a small disc) keep the fan from the centre.
+    const float bulge = radius * std::min(std::fabs(scaleX), std::fabs(scaleY)) * (1 - unit[1].x);
+    const bool fromCorner = bulge >= kMinCornerFanBulge;
+    const size_t first = fromCorner ? 0 : 1;
+    const uint16_t base = beginPrimitive(n + first);
+    RenderVertex* v = appendVertices(n + first, premultiplied(color));
     v[0].position = center;
-    for (int i = 0; i < segments; ++i) v[1 + i].position = ringPoint(center, radius, angle, segments, i, scaleX, scaleY);
-    uint16_t* out = appendIndices(size_t(segments) * 3);
-    for (int i = 0; i < segments; ++i) {
-        out[3 * i] = base;
-        out[3 * i + 1] = uint16_t(base + 1 + i);
-        out[3 * i + 2] = uint16_t(base + 1 + (i + 1) % segments);
+    // At angle 0 the directions are those of the kept ring (the same values:
+    // step * i + 0 is step * i).
+    if (angle == 0) {
+        for (size_t i = 0; i < n; ++i) v[first + i].position = ringPoint(center, radius, unit[i], scaleX, scaleY);
+    } else {
+        for (int i = 0; i < segments; ++i)
+            v[first + size_t(i)].position = ringPoint(center, radius, ringDirection(angle, segments, i), scaleX, scaleY);
+    }
+    if (fromCorner) {
+        uint16_t* out = appendIndices((n - 2) * 3);
+        for (size_t i = 1; i + 1 < n; ++i, out += 3) {
+            out[0] = base;
+            out[1] = uint16_t(base + i);
+            out[2] = uint16_t(base + i + 1);
+        }
+    } else {
+        uint16_t* out = appendIndices(n * 3);
+        for (size_t i = 0; i < n; ++i, out += 3) {
+            out[0] = base;
+            out[1] = uint16_t(base + 1 + i);
+            out[2] = uint16_t(base + 1 + (i + 1) % n);
+        }
     }
 }
 
@@ -275,7 +326,8 @@ void circlePoints(Vec2 center, float radius, float angle, int segments, float sc
     segments = clampSegments(segments);
     out->clear();
     out->reserve(size_t(segments));
-    for (int i = 0; i < segments; ++i) out->push_back(ringPoint(center, radius, angle, segments, i, scaleX, scaleY));
+    for (int i = 0; i < segments; ++i)
+        out->push_back(ringPoint(center, radius, ringDirection(angle, segments, i), scaleX, scaleY));
 }
 
 std::vector<Vec2> circlePoints(Vec2 center, float radius, float angle, int segments, float scaleX, float scaleY) {

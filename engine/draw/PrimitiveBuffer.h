@@ -65,6 +65,8 @@ private:
     // Triangles as a fan from `points[0]` written three vertices each (an
     // outline with more corners than a chunk holds).
     void addUnsharedFan(const std::vector<Vec2>& points, Color4B color);
+    // cos and sin of the points of a ring of `segments` points at angle 0.
+    const Vec2* unitRing(int segments);
     // The rectangle from a to b, `halfWidth` to either side.
     void addBand(Vec2 a, Vec2 b, Vec2 halfWidth, Color4B color);
 
@@ -73,6 +75,8 @@ private:
     std::vector<Chunk> chunks_;
     std::vector<RenderVertex> worldVertices_;
     std::vector<uint32_t> ring_;  // ear clipping's working ring
+    std::vector<Vec2> unitRing_;
+    int unitRingSegments_ = 0;
 };
 
 // Circle, curve and spline points.

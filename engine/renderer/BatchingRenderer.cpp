@@ -96,15 +96,19 @@ void BatchingRenderer::submitTriangles(const TriangleCommand& command) {
         return;
     }
     const size_t indexCount = command.triangleCount * 3;
-    for (size_t i = 0; i < indexCount; ++i) {
-        if (command.indices[i] >= command.vertexCount) {
-            if (!warnedIndices_) {
-                warnedIndices_ = true;
-                log("Renderer: triangle index %u is beyond the %zu vertices given; the triangles are not drawn",
-                    unsigned(command.indices[i]), command.vertexCount);
-            }
-            return;
+    // The largest index tells (a loop the compiler widens); the first one
+    // past the end is looked for only to be reported.
+    uint16_t largest = 0;
+    for (size_t i = 0; i < indexCount; ++i) largest = std::max(largest, command.indices[i]);
+    if (largest >= command.vertexCount) {
+        if (!warnedIndices_) {
+            warnedIndices_ = true;
+            const uint16_t* beyond = std::find_if(command.indices, command.indices + indexCount,
+                                                  [&](uint16_t index) { return index >= command.vertexCount; });
+            log("Renderer: triangle index %u is beyond the %zu vertices given; the triangles are not drawn",
+                unsigned(*beyond), command.vertexCount);
         }
+        return;
     }
     Rect area;
     if (isCullingEnabled() && visibleArea(&area) && outside(command.vertices, command.vertexCount, area)) {
@@ -121,8 +125,14 @@ void BatchingRenderer::submitTriangles(const TriangleCommand& command) {
     const uint16_t base = uint16_t(vertices_.size());
     vertices_.insert(vertices_.end(), command.vertices, command.vertices + command.vertexCount);
     appendAdditive(nullptr, command.vertexCount);
-    indices_.reserve(indices_.size() + indexCount);
-    for (size_t i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + command.indices[i]));
+    const size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + indexCount);
+    uint16_t* out = indices_.data() + firstIndex;
+    if (base == 0) {
+        std::copy(command.indices, command.indices + indexCount, out);
+    } else {
+        for (size_t i = 0; i < indexCount; ++i) out[i] = uint16_t(base + command.indices[i]);
+    }
     finishCommand(state);
 }
 

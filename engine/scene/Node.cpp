@@ -43,12 +43,12 @@ Node::Node() {
 Node::~Node() {
     actionManager_->removeAllActionsFromTarget(this);
     scheduler_->unscheduleAllForTarget(this);
-    for (Node* child : children_) {
+    for (Node* child : kids()) {
         child->parent_ = nullptr;
         child->release();
     }
-    children_.clear();
-    if (userObject_) userObject_->release();
+    children_.reset();
+    if (extras_ && extras_->userObject) extras_->userObject->release();
     actionManager_->release();
     scheduler_->release();
 }
@@ -58,7 +58,8 @@ Node::~Node() {
 void Node::insertChild(Node* child, int zOrder) {
     child->zOrder_ = zOrder;
     child->orderOfArrival_ = ++g_nextArrival;
-    children_.push_back(child);
+    if (!children_) children_ = std::make_unique<std::vector<Node*>>();
+    children_->push_back(child);
     childrenDirty_ = true;
 }
 
@@ -108,7 +109,7 @@ bool Node::depthAllows(Node* child) {
 int Node::measureHeight() {
     // Recursion is bounded: every tree keeps within kMaxTreeDepth.
     int tallest = 0;
-    for (Node* c : children_) tallest = std::max(tallest, c->measureHeight());
+    for (Node* c : kids()) tallest = std::max(tallest, c->measureHeight());
     height_ = tallest + 1;
     return height_;
 }
@@ -119,10 +120,13 @@ void Node::removeChild(Node* child, bool cleanup) {
     // looked up again afterwards.
     if (running_ && child->running_) child->onExit();
     if (cleanup) child->cleanup();
-    for (size_t i = 0; i < children_.size(); ++i) {
-        if (children_[i] == child) {
-            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
+    if (children_) {
+        std::vector<Node*>& list = *children_;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == child) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
         }
     }
     child->parent_ = nullptr;
@@ -138,7 +142,7 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 
 void Node::removeAllChildren(bool cleanup) {
     std::vector<Node*> children;
-    children.swap(children_);
+    if (children_) children.swap(*children_);
     for (Node* child : children) {
         if (running_ && child->running_) child->onExit();
         if (cleanup) child->cleanup();
@@ -165,30 +169,31 @@ void Node::setZOrder(int zOrder) {
 
 void Node::sortAllChildren() {
     if (!childrenDirty_) return;
+    childrenDirty_ = false;
+    if (!children_) return;
+    std::vector<Node*>& list = *children_;
     // Insertion sort: children are nearly always in order already.
-    for (size_t i = 1; i < children_.size(); ++i) {
-        Node* moving = children_[i];
+    for (size_t i = 1; i < list.size(); ++i) {
+        Node* moving = list[i];
         size_t j = i;
-        while (j > 0 && drawsBefore(moving, children_[j - 1], moving->orderOfArrival_,
-                                    children_[j - 1]->orderOfArrival_)) {
-            children_[j] = children_[j - 1];
+        while (j > 0 && drawsBefore(moving, list[j - 1], moving->orderOfArrival_, list[j - 1]->orderOfArrival_)) {
+            list[j] = list[j - 1];
             --j;
         }
-        children_[j] = moving;
+        list[j] = moving;
     }
-    childrenDirty_ = false;
 }
 
 Node* Node::getChildByTag(int tag) const {
-    for (Node* child : children_) {
+    for (Node* child : kids()) {
         if (child->tag_ == tag) return child;
     }
     return nullptr;
 }
 
 Node* Node::getChildByName(const std::string& name) const {
-    for (Node* child : children_) {
-        if (child->name_ == name) return child;
+    for (Node* child : kids()) {
+        if (child->getName() == name) return child;
     }
     return nullptr;
 }
@@ -274,13 +279,13 @@ void Node::setOpacity(uint8_t opacity) {
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     displayedOpacity_ = scaleByte(opacity_, parentOpacity);
     if (cascadeOpacity_) {
-        for (Node* child : children_) child->updateDisplayedOpacity(displayedOpacity_);
+        for (Node* child : kids()) child->updateDisplayedOpacity(displayedOpacity_);
     }
 }
 
 void Node::setCascadeOpacityEnabled(bool enabled) {
     cascadeOpacity_ = enabled;
-    for (Node* child : children_) child->updateDisplayedOpacity(enabled ? displayedOpacity_ : 255);
+    for (Node* child : kids()) child->updateDisplayedOpacity(enabled ? displayedOpacity_ : 255);
 }
 
 void Node::setColor(const Color3B& color) {
@@ -292,13 +297,13 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     displayedColor_ = Color3B(scaleByte(color_.r, parentColor.r), scaleByte(color_.g, parentColor.g),
                               scaleByte(color_.b, parentColor.b));
     if (cascadeColor_) {
-        for (Node* child : children_) child->updateDisplayedColor(displayedColor_);
+        for (Node* child : kids()) child->updateDisplayedColor(displayedColor_);
     }
 }
 
 void Node::setCascadeColorEnabled(bool enabled) {
     cascadeColor_ = enabled;
-    for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::white());
+    for (Node* child : kids()) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::white());
 }
 
 // --- life cycle ------------------------------------------------------------------------
@@ -307,18 +312,18 @@ void Node::onEnter() {
     running_ = true;
     resumeSchedulerAndActions();
     // By index: a hook may add children, which addChild already entered.
-    for (size_t i = 0; i < children_.size(); ++i) {
-        if (!children_[i]->running_) children_[i]->onEnter();
+    for (size_t i = 0; i < kids().size(); ++i) {
+        if (!kids()[i]->running_) kids()[i]->onEnter();
     }
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->onEnterTransitionDidFinish();
+    for (size_t i = 0; i < kids().size(); ++i) kids()[i]->onEnterTransitionDidFinish();
 }
 
 void Node::onExit() {
-    for (size_t i = 0; i < children_.size(); ++i) {
-        if (children_[i]->running_) children_[i]->onExit();
+    for (size_t i = 0; i < kids().size(); ++i) {
+        if (kids()[i]->running_) kids()[i]->onExit();
     }
     pauseSchedulerAndActions();
     running_ = false;
@@ -327,7 +332,7 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+    for (size_t i = 0; i < kids().size(); ++i) kids()[i]->cleanup();
 }
 
 // --- drawing ---------------------------------------------------------------------------
@@ -336,11 +341,13 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentWorld) {
     if (!visible_) return;
     const AffineTransform world = parentWorld.after(nodeToParentTransform());
     sortAllChildren();
-    const size_t count = children_.size();
+    // The list, once made, lives as long as the node: the reference stays good.
+    const std::vector<Node*>& children = kids();
+    const size_t count = children.size();
     size_t i = 0;
-    for (; i < count && children_[i]->zOrder_ < 0; ++i) children_[i]->visit(renderer, world);
+    for (; i < count && children[i]->zOrder_ < 0; ++i) children[i]->visit(renderer, world);
     draw(renderer, world);
-    for (; i < count; ++i) children_[i]->visit(renderer, world);
+    for (; i < count; ++i) children[i]->visit(renderer, world);
 }
 
 // --- actions -----------------------------------------------------------------------------
@@ -422,9 +429,21 @@ void Node::resumeSchedulerAndActions() {
 }
 
 void Node::setUserObject(Ref* object) {
+    if (!extras_ && !object) return;
     if (object) object->retain();
-    if (userObject_) userObject_->release();
-    userObject_ = object;
+    Extras& more = extras();
+    if (more.userObject) more.userObject->release();
+    more.userObject = object;
+}
+
+const std::vector<Node*>& Node::noChildren() {
+    static const std::vector<Node*> none;
+    return none;
+}
+
+const std::string& Node::noName() {
+    static const std::string none;
+    return none;
 }
 
 }  // namespace engine

@@ -19,6 +19,8 @@
 // While the node is not running (not in a running scene) its callbacks and
 // actions are paused.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,8 +71,14 @@ public:
 
     Node* getParent() const { return parent_; }
     // In draw order once sorted.
-    const std::vector<Node*>& getChildren() const { return children_; }
-    size_t getChildrenCount() const { return children_.size(); }
+    const std::vector<Node*>& getChildren() const { return kids(); }
+    size_t getChildrenCount() const { return kids().size(); }
+    // Room for `count` children in all (a node about to be given a known
+    // number of children then holds no spare room).
+    void reserveChildren(size_t count) {
+        if (!children_) children_ = std::make_unique<std::vector<Node*>>();
+        children_->reserve(count);
+    }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
 
@@ -78,8 +86,10 @@ public:
     void setZOrder(int zOrder);
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
-    const std::string& getName() const { return name_; }
-    void setName(const std::string& name) { name_ = name; }
+    const std::string& getName() const { return extras_ ? extras_->name : noName(); }
+    void setName(const std::string& name) {
+        if (extras_ || !name.empty()) extras().name = name;
+    }
 
     // --- geometry ----------------------------------------------------------
     virtual void setPosition(const Vec2& position) { position_ = position; transformDirty_ = true; }
@@ -141,8 +151,10 @@ public:
 
     // Additive colour (offsets −255 … 255 per channel) that sprites add to
     // their texels; plain nodes only keep it.
-    virtual void setAdditiveColor(const Color4F& offsets) { additiveColor_ = offsets; }
-    const Color4F& getAdditiveColor() const { return additiveColor_; }
+    virtual void setAdditiveColor(const Color4F& offsets) {
+        if (extras_ || !sameBits(offsets, Extras::kNoOffsets)) extras().additiveColor = offsets;
+    }
+    const Color4F& getAdditiveColor() const { return extras_ ? extras_->additiveColor : Extras::kNoOffsets; }
 
     // --- transforms --------------------------------------------------------
     const AffineTransform& nodeToParentTransform() const;
@@ -226,9 +238,11 @@ public:
     void resumeSchedulerAndActions();
 
     // --- user data ---------------------------------------------------------------
-    void* getUserData() const { return userData_; }
-    void setUserData(void* data) { userData_ = data; }
-    Ref* getUserObject() const { return userObject_; }
+    void* getUserData() const { return extras_ ? extras_->userData : nullptr; }
+    void setUserData(void* data) {
+        if (extras_ || data) extras().userData = data;
+    }
+    Ref* getUserObject() const { return extras_ ? extras_->userObject : nullptr; }
     void setUserObject(Ref* object);  // retained
 
 protected:
@@ -250,6 +264,29 @@ protected:
     void updateDisplayedColor(const Color3B& parentColor);
 
 private:
+    // What most nodes never set (a sprite part of an actor sets none of it),
+    // out of line: made by the first write of a value other than the
+    // default, so that a node without them holds one pointer instead.
+    struct Extras {
+        static constexpr Color4F kNoOffsets{0, 0, 0, 0};
+        std::string name;
+        Color4F additiveColor = kNoOffsets;
+        void* userData = nullptr;
+        Ref* userObject = nullptr;  // retained
+    };
+    Extras& extras() {
+        if (!extras_) extras_ = std::make_unique<Extras>();
+        return *extras_;
+    }
+    static const std::string& noName();
+    // The children: most nodes (the sprites of a scene) have none, and hold
+    // a null pointer instead of an empty vector. Made with the first child,
+    // the list then lives as long as the node.
+    const std::vector<Node*>& kids() const { return children_ ? *children_ : noChildren(); }
+    static const std::vector<Node*>& noChildren();
+    // Bit for bit, so that a negative zero is kept as it was given.
+    static bool sameBits(const Color4F& a, const Color4F& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
     void insertChild(Node* child, int zOrder);
     // The exact height of the subtree, refreshed into height_ on the way.
     int measureHeight();
@@ -277,21 +314,18 @@ private:
     int height_ = 1;
 
     Node* parent_ = nullptr;
-    std::vector<Node*> children_;  // retained
+    std::unique_ptr<std::vector<Node*>> children_;  // retained
     uint64_t orderOfArrival_ = 0;
     int tag_ = kInvalidTag;
-    std::string name_;
+    std::unique_ptr<Extras> extras_;
 
     Vec2 anchorPoint_;
     Vec2 anchorInPoints_;
     Size contentSize_;
     mutable AffineTransform transform_;
-    Color4F additiveColor_{0, 0, 0, 0};
 
     Scheduler* scheduler_ = nullptr;          // retained
     ActionManager* actionManager_ = nullptr;  // retained
-    void* userData_ = nullptr;
-    Ref* userObject_ = nullptr;  // retained
 };
 
 }  // namespace engine

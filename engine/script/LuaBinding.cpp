@@ -223,10 +223,18 @@ int dispatch(lua_State* L) {
 bool classDeclared(ScriptState* st, const ClassInfo* cls) { return st->metatables.count(cls) != 0; }
 
 // The instance metatable of the nearest declared class in `cls`'s chain.
+// A class's own metatable never changes on a state: the last one found is
+// kept in the class for the next push on that state.
 int metatableRefFor(ScriptState* st, const ClassInfo* cls) {
+    if (cls->metatableState == st->id) return cls->metatableRef;
     for (const ClassInfo* c = cls; c; c = c->base) {
         auto it = st->metatables.find(c);
-        if (it != st->metatables.end()) return it->second;
+        if (it == st->metatables.end()) continue;
+        if (c == cls) {
+            cls->metatableState = st->id;
+            cls->metatableRef = it->second;
+        }
+        return it->second;
     }
     return st->genericMetatable;
 }
@@ -343,7 +351,9 @@ void openToluaHelpers(lua_State* L) {
 }
 
 ScriptState* createState(lua_State* L) {
+    static uint64_t lastId = 0;
     auto* st = new ScriptState();
+    st->id = ++lastId;
     liveStates().push_back(st);
     Ref::setDestroyedHook(&onRefDestroyed);
 
@@ -427,8 +437,9 @@ const ClassInfo* findClass(const std::string& name) {
 }
 
 ObjectBox* toBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(ObjectBox)) return nullptr;
+    // Only userdata have an address here, and a light one has no length.
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+    if (!box || lua_objlen(L, index) < sizeof(ObjectBox)) return nullptr;
     return box->magic == kBoxMagic ? box : nullptr;
 }
 
@@ -443,6 +454,12 @@ void* castBox(const ObjectBox* box, const ClassInfo* target) {
         p = c->upcast(p);
     }
     return p;
+}
+
+bool isOwnClassTable(lua_State* L, int index, const ClassInfo* cls) {
+    // A live class table's address is no other value's while its state lives.
+    return L == g_cachedStateL && g_cachedState && cls->classTableState == g_cachedState->id &&
+           lua_topointer(L, index) == cls->classTable;
 }
 
 const ClassInfo* toClassTable(lua_State* L, int index) {
@@ -602,6 +619,8 @@ void declareClass(lua_State* L, ClassInfo* cls) {
 
     lua_pushvalue(L, table);
     st->classTables[cls] = luaL_ref(L, LUA_REGISTRYINDEX);
+    cls->classTableState = st->id;
+    cls->classTable = lua_topointer(L, table);
     lua_pushvalue(L, table);
     lua_setglobal(L, cls->name.c_str());
     if (cls->base) setClassBase(L, cls, cls->base);

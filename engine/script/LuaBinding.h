@@ -78,6 +78,14 @@ struct ClassInfo {
     bool (*isInstance)(Ref* object) = nullptr;  // Ref classes: dynamic type test
     void (*destroyValue)(void* p) = nullptr;    // value classes: destructor of the copy
     void* (*current)() = nullptr;               // singletons: the instance of the moment
+    // The instance metatable's registry slot on the state of that id (the
+    // last state it was looked up on; 0: none yet).
+    mutable uint64_t metatableState = 0;
+    mutable int metatableRef = 0;
+    // The class table's address on the state of that id (the last state
+    // that declared the class).
+    mutable uint64_t classTableState = 0;
+    mutable const void* classTable = nullptr;
 
     bool derivesFrom(const ClassInfo* other) const;
     // The expected-type text for error reports.
@@ -112,11 +120,17 @@ struct ObjectBox {
 
 // The box at `index`, or null when the value there is not one of ours.
 ObjectBox* toBox(lua_State* L, int index);
+// The box at `index` once toBox found one there (or null for nil): the
+// argument reads after a passed check take this instead of testing again.
+inline ObjectBox* checkedBox(lua_State* L, int index) { return static_cast<ObjectBox*>(lua_touserdata(L, index)); }
 // The object's pointer converted to `target` (null when the box's class is
 // not `target` or derived from it, or when the object is gone).
 void* castBox(const ObjectBox* box, const ClassInfo* target);
 // The class whose table is at `index` (null when it is not a class table).
 const ClassInfo* toClassTable(lua_State* L, int index);
+// Whether the value at `index` is `cls`'s own class table (a quick answer
+// for the state most calls come on; false may still be a class table).
+bool isOwnClassTable(lua_State* L, int index, const ClassInfo* cls);
 
 // Pushes a Ref as a tracked object: the same userdata while the object
 // lives; when it is destroyed the userdata's pointer becomes null. The push
@@ -190,6 +204,8 @@ struct IsTupleLike<std::pair<A, B>> : std::true_type {};
 
 }  // namespace detail
 
+// check(L, i) says whether the value at i can be passed; get(L, i) converts
+// a value check() accepted (it need not test it again).
 template <class T, class Enable = void>
 struct Arg;  // a parameter type the helper does not know: add a specialisation
 
@@ -242,13 +258,14 @@ struct Arg<Handler> {
 template <class T>
 struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
     static bool check(lua_State* L, int i) {
-        if (lua_isnil(L, i)) return true;
         const ObjectBox* box = toBox(L, i);
-        return box && box->cls->derivesFrom(&classInfo<std::remove_cv_t<T>>());
+        if (!box) return lua_isnil(L, i);
+        return box->cls->derivesFrom(&classInfo<std::remove_cv_t<T>>());
     }
     static const char* expected() { return classInfo<std::remove_cv_t<T>>().displayName(); }
+    // Of a value check() accepted: nil or a box (the object may be gone since).
     static T* get(lua_State* L, int i) {
-        const ObjectBox* box = toBox(L, i);
+        const ObjectBox* box = checkedBox(L, i);
         if (!box) return nullptr;
         void* p = castBox(box, &classInfo<std::remove_cv_t<T>>());
         if constexpr (std::is_base_of_v<Ref, T>) {
@@ -269,17 +286,33 @@ struct Arg<T, std::enable_if_t<std::is_class_v<T> && !detail::IsOptional<T>::val
         return box && box->ptr && box->cls == &classInfo<T>();
     }
     static const char* expected() { return classInfo<T>().displayName(); }
-    static T get(lua_State* L, int i) { return *static_cast<const T*>(toBox(L, i)->ptr); }
+    // Of a value check() accepted (a copy's box keeps its copy while it lives).
+    static T get(lua_State* L, int i) { return *static_cast<const T*>(checkedBox(L, i)->ptr); }
 };
 
 // Trailing arguments that may be left out (or given as nil).
 template <class T>
 struct Arg<std::optional<T>> {
-    static bool check(lua_State* L, int i) { return lua_isnoneornil(L, i) || Arg<T>::check(L, i); }
+    static bool check(lua_State* L, int i) {
+        const int type = lua_type(L, i);
+        if (type == LUA_TNONE || type == LUA_TNIL) return true;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (type == LUA_TNUMBER) return true;
+        }
+        return Arg<T>::check(L, i);
+    }
     static const char* expected() { return Arg<T>::expected(); }
     static std::optional<T> get(lua_State* L, int i) {
-        if (lua_isnoneornil(L, i)) return std::nullopt;
-        return Arg<T>::get(L, i);
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            // One look for both: what check() let through is nil or a number.
+            int isNumber = 0;
+            const lua_Number n = lua_tonumberx(L, i, &isNumber);
+            if (!isNumber) return std::nullopt;
+            return detail::numberTo<T>(n);
+        } else {
+            if (lua_isnoneornil(L, i)) return std::nullopt;
+            return Arg<T>::get(L, i);
+        }
     }
 };
 
@@ -709,7 +742,7 @@ public:
 
     bool check(lua_State* L, Failure* failure) const override {
         if constexpr (K == Kind::Static) {
-            const ClassInfo* cls = toClassTable(L, 1);
+            const ClassInfo* cls = isOwnClassTable(L, 1, &classInfo<T>()) ? &classInfo<T>() : toClassTable(L, 1);
             if (!cls || !cls->derivesFrom(&classInfo<T>())) {
                 failure->narg = 1;
                 failure->expected = classInfo<T>().displayName();

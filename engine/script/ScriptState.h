@@ -2,6 +2,7 @@
 // Per-state bookkeeping of the script bridge (internal to engine/script):
 // the handler table, the tracked objects and the class tables of one Lua
 // state. Made on first use, dropped when the state closes.
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ScriptState {
     };
 
     // Registry slot of each live handler's function, by id.
+    uint64_t id = 0;  // never 0, never reused by a later state
     HandlerTable handlerSlots;
     size_t liveHandlers = 0;
     std::unordered_map<Ref*, Tracked> tracked;

@@ -101,13 +101,14 @@ protected:
     void updateBlendFromTexture();
     void updateOffsetPosition();
 
+    // The flags side by side: between the wider fields each took a word.
     RefPtr<Texture2D> texture_;
     Rect rect_;
-    bool rectRotated_ = false;
     Vec2 unflippedOffsetInPixels_;  // frame offset as in the atlas
     Vec2 offsetPosition_;           // bottom-left of the drawn rect inside the content
-    bool flippedX_ = false, flippedY_ = false;
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
+    bool rectRotated_ = false;
+    bool flippedX_ = false, flippedY_ = false;
     bool blendSetByUser_ = false;
     RefPtr<GLProgram> program_;
     SpriteBatchNode* batchNode_ = nullptr;  // not retained: the batch is an ancestor

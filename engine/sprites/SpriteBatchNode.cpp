@@ -33,9 +33,14 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, size_t capacity) {
     if (!texture || !Node::init()) return false;
     setTexture(texture);
     capacity_ = capacity ? capacity : kDefaultCapacity;
-    // A hint: the buffer grows as needed, so an absurd capacity reserves no more than a large batch.
-    vertices_.reserve(std::min(capacity_, kMaxReservedQuads) * 4);
     return true;
+}
+
+// Collecting never visits another node (and so never another batch), so one
+// pair of buffers per thread serves every batch in turn.
+SpriteBatchNode::Scratch& SpriteBatchNode::scratch() {
+    static thread_local Scratch buffers;
+    return buffers;
 }
 
 void SpriteBatchNode::setTexture(Texture2D* texture) {
@@ -71,14 +76,14 @@ void SpriteBatchNode::removeAllChildren(bool cleanup) {
     Node::removeAllChildren(cleanup);
 }
 
-void SpriteBatchNode::collect(Node* node, const AffineTransform& parentWorld) {
+void SpriteBatchNode::collect(Node* node, const AffineTransform& parentWorld, Scratch& out) {
     if (!node->isVisible()) return;
     AffineTransform world = parentWorld.after(node->nodeToParentTransform());
     node->sortAllChildren();
     const auto& children = node->getChildren();
     size_t i = 0;
     // Painter's order as in a normal visit: negative z first, then the node.
-    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) collect(children[i], world);
+    for (; i < children.size() && children[i]->getZOrder() < 0; ++i) collect(children[i], world, out);
     if (auto* sprite = dynamic_cast<Sprite*>(node)) {
         if (sprite->getTexture() == texture_.get()) {
             RenderVertex quad[4];
@@ -86,36 +91,39 @@ void SpriteBatchNode::collect(Node* node, const AffineTransform& parentWorld) {
                 // Additive colours are kept from the first sprite that has one.
                 Color4F additive;
                 const bool has = sprite->additiveOf(&additive);
-                if (has || !additive_.empty()) additive_.resize(vertices_.size() / 4, Color4F(0, 0, 0, 0));
-                if (has) additive_.push_back(additive);
-                vertices_.insert(vertices_.end(), quad, quad + 4);
+                if (has || !out.additive.empty()) out.additive.resize(out.vertices.size() / 4, Color4F(0, 0, 0, 0));
+                if (has) out.additive.push_back(additive);
+                out.vertices.insert(out.vertices.end(), quad, quad + 4);
             }
         } else if (sprite->getTexture() && !warnedForeignTexture_) {
             warnedForeignTexture_ = true;
             log("SpriteBatchNode: a sprite with another texture is not drawn by the batch");
         }
     }
-    for (; i < children.size(); ++i) collect(children[i], world);
+    for (; i < children.size(); ++i) collect(children[i], world, out);
 }
 
 void SpriteBatchNode::visit(Renderer& renderer, const AffineTransform& parentWorld) {
     if (!isVisible()) return;
     AffineTransform world = parentWorld.after(nodeToParentTransform());
-    vertices_.clear();
-    additive_.clear();
+    Scratch& out = scratch();
+    out.vertices.clear();
+    out.additive.clear();
+    // A hint: the buffer grows as needed, so an absurd capacity reserves no more than a large batch.
+    out.vertices.reserve(std::min(capacity_, kMaxReservedQuads) * 4);
     sortAllChildren();
-    for (Node* child : getChildren()) collect(child, world);
-    lastQuadCount_ = vertices_.size() / 4;
+    for (Node* child : getChildren()) collect(child, world, out);
+    lastQuadCount_ = out.vertices.size() / 4;
     if (lastQuadCount_ == 0) return;
     QuadCommand command;
     command.texture = GLRenderer::handleOf(texture_.get());
     command.program = GLRenderer::handleOf(program_.get());
     command.blend = blend_;
-    command.vertices = vertices_.data();
+    command.vertices = out.vertices.data();
     command.quadCount = lastQuadCount_;
-    if (!additive_.empty()) {
-        additive_.resize(lastQuadCount_, Color4F(0, 0, 0, 0));
-        command.additive = additive_.data();
+    if (!out.additive.empty()) {
+        out.additive.resize(lastQuadCount_, Color4F(0, 0, 0, 0));
+        command.additive = out.additive.data();
     }
     renderer.submitQuads(command);
 }

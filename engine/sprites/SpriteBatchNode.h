@@ -1,7 +1,11 @@
 #pragma once
 // Draws every sprite below it (children, their sprite children, ...) from
-// one texture in a single draw call. The capacity sizes the quad buffer up
-// front; the buffer grows beyond it when needed.
+// one texture in a single draw call. The quads are gathered in a buffer that
+// all batches of a thread share: the renderer copies a command's vertices
+// when it is submitted, so a batch holds none between frames (a scene of
+// many small batches, one per actor, would otherwise keep one per batch).
+// The capacity is the room that buffer is given up front; it grows beyond
+// it when needed.
 #include <string>
 #include <vector>
 
@@ -48,15 +52,19 @@ protected:
     ~SpriteBatchNode() override;
 
 private:
-    void collect(Node* node, const AffineTransform& parentWorld);
+    // The thread's shared buffers, filled by collect.
+    struct Scratch {
+        std::vector<RenderVertex> vertices;
+        std::vector<Color4F> additive;  // one per quad from the first with an additive colour
+    };
+    static Scratch& scratch();
+    void collect(Node* node, const AffineTransform& parentWorld, Scratch& out);
     static void markBatch(Node* node, SpriteBatchNode* batch);
 
     RefPtr<Texture2D> texture_;
     RefPtr<GLProgram> program_;
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
     size_t capacity_ = kDefaultCapacity;
-    std::vector<RenderVertex> vertices_;
-    std::vector<Color4F> additive_;  // one per quad from the first with an additive colour
     size_t lastQuadCount_ = 0;
     bool warnedForeignTexture_ = false;
 };

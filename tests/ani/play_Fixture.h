@@ -110,9 +110,9 @@ protected:
         return v;
     }
 
-    engine::Node* part(an::CCAniNode* node, const std::string& name) {
-        return static_cast<engine::Node*>(node->nodes()->objectForKey(name));
-    }
+    // By the node's own look-up: asking for its dictionary would move the
+    // parts out of its compact table for the rest of the test.
+    engine::Node* part(an::CCAniNode* node, const std::string& name) { return node->part(name); }
 
     engine::AutoreleasePool pool;
     engine::LuaEngine* lua = nullptr;

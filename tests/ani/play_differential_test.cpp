@@ -204,7 +204,8 @@ protected:
         lua_setglobal(L, "hooked");
         EXPECT_TRUE(packed->packedPlayback());
         EXPECT_FALSE(generic->packedPlayback());
-        std::vector<std::string> names = packed->nodes()->allKeys();
+        // The generic node's dictionary: the packed one keeps its compact part table.
+        std::vector<std::string> names = generic->nodes()->allKeys();
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names.size(), kParts.size());
 

@@ -78,6 +78,37 @@ TEST_F(Node, VariantsFilterByPrefixWhateverItsCase) {
     EXPECT_EQ(node->sprites()->count(), 5u);
 }
 
+// Playing finds parts in a compact table until the dictionary is asked for;
+// from then on the dictionary is the table, and what a script changes in it
+// is what playing finds.
+TEST_F(Node, PartsAreFoundByNameBeforeAndAfterTheDictionaryIsMade) {
+    an::CCAniNode* node = addNode(folder(), 2, -1);
+    ASSERT_NE(node, nullptr);
+    engine::Node* body = node->part("body");
+    engine::Node* arm = node->part("arm");
+    ASSERT_TRUE(body && arm);
+    EXPECT_EQ(node->part("eqp_1"), nullptr);  // filtered out
+    EXPECT_EQ(node->part("bod"), nullptr);
+    EXPECT_EQ(node->part(std::string("body\0", 5)), nullptr);
+    ASSERT_TRUE(node->play("walk", 0, 0));
+    advance(10, 10);
+    const float walked = body->getPositionX();
+    EXPECT_GT(walked, 0);
+
+    engine::Dictionary* parts = node->nodes();
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts, node->nodes());
+    EXPECT_EQ(parts->allKeys(), (std::vector<std::string>{"arm", "body", "eqp_", "eqp_2", "wpn_1"}));
+    EXPECT_EQ(parts->objectForKey("body"), body);
+    parts->setObject(arm, "limb");
+    EXPECT_EQ(node->part("limb"), arm);
+    parts->removeObjectForKey("body");
+    EXPECT_EQ(node->part("body"), nullptr);
+    ASSERT_TRUE(node->play("walk", 0, 0));  // the body's track has no part now
+    advance(10, 10);
+    EXPECT_FLOAT_EQ(body->getPositionX(), walked);
+}
+
 TEST_F(Node, FlipThenScaleKeepsTheMirror) {
     an::CCAniNode* node = addNode(folder());
     ASSERT_NE(node, nullptr);

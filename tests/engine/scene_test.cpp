@@ -1,6 +1,7 @@
 // Node tree: draw order, transforms, life cycle, lifetimes and replaceable clocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "EngineFixture.h"
@@ -93,6 +94,48 @@ TEST_F(Scene_, LookupByTagAndNameAndRemoval) {
     parent->removeChildByTag(5);
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     EXPECT_EQ(a->getParent(), nullptr);
+}
+
+// Name, user data, user object and additive colour live apart from the node
+// until one is set: unset they read as their defaults, set they keep exactly
+// what was given, and the user object is held as long as the node keeps it.
+TEST_F(Scene_, RarelySetFieldsReadAsDefaultsAndKeepWhatIsSet) {
+    Probe* held = Probe::create("u", &log);
+    {
+        Node* node = Node::create();
+        node->retain();
+        EXPECT_EQ(node->getName(), "");
+        EXPECT_EQ(node->getUserData(), nullptr);
+        EXPECT_EQ(node->getUserObject(), nullptr);
+        const Color4F none = node->getAdditiveColor();
+        EXPECT_TRUE(none.r == 0 && none.g == 0 && none.b == 0 && none.a == 0);
+        node->setName("");  // defaults written back change nothing
+        node->setUserData(nullptr);
+        node->setUserObject(nullptr);
+        EXPECT_EQ(node->getName(), "");
+
+        const Color4F negativeZero(-0.0f, 3, -255, 0);
+        node->setAdditiveColor(negativeZero);
+        EXPECT_TRUE(std::signbit(node->getAdditiveColor().r));
+        EXPECT_EQ(node->getAdditiveColor().b, -255);
+        int cookie = 0;
+        node->setUserData(&cookie);
+        node->setName("arm");
+        node->setUserObject(held);
+        EXPECT_EQ(node->getUserData(), &cookie);
+        EXPECT_EQ(node->getName(), "arm");
+        EXPECT_EQ(node->getUserObject(), held);
+        EXPECT_EQ(node->getAdditiveColor().g, 3);
+        // On a node that had nothing set, a negative zero is kept as given too.
+        Node* other = Node::create();
+        other->setAdditiveColor(Color4F(-0.0f, 0, 0, 0));
+        EXPECT_TRUE(std::signbit(other->getAdditiveColor().r));
+
+        director->step(0);  // the drain: the node's reference alone holds the probe
+        EXPECT_EQ(log.find("~u"), std::string::npos);
+        node->release();  // the node goes, and its user object with it
+    }
+    EXPECT_NE(log.find("~u"), std::string::npos);
 }
 
 TEST_F(Scene_, AnAncestorIsRefusedAsAChild) {

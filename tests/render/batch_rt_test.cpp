@@ -54,6 +54,36 @@ TEST_F(Batching, HundredSpritesInABatchCostOneDrawCall) {
     EXPECT_EQ(drawCalls(), 100u);
 }
 
+// Batches gather their quads in one buffer in turn: each draws its own
+// sprites, with its own texture and additive colours, whichever drew before.
+TEST_F(Batching, BatchesDrawnInOneFrameEachDrawOnlyTheirOwnSprites) {
+    SpriteBatchNode* red = SpriteBatchNode::create(solidPNG("red.png", 4, 4, Color4B(255, 0, 0, 255)));
+    SpriteBatchNode* blue = SpriteBatchNode::create(solidPNG("blue.png", 4, 4, Color4B(0, 0, 255, 255)));
+    ASSERT_TRUE(red && blue);
+    for (int i = 0; i < 3; ++i) {
+        Sprite* s = Sprite::createWithTexture(red->getTexture(), Rect(0, 0, 4, 4));
+        s->setScale(4);
+        s->setPosition(float(20 + 40 * i), 20);
+        if (i == 0) s->setAdditiveColor(Color4F(0, 255, 0, 0));  // red + green
+        red->addChild(s);
+    }
+    Sprite* b = Sprite::createWithTexture(blue->getTexture(), Rect(0, 0, 4, 4));
+    b->setScale(4);
+    b->setPosition(20, 100);
+    blue->addChild(b);
+    scene->addChild(red);
+    scene->addChild(blue);
+    for (int pass = 0; pass < 2; ++pass) {  // the second frame reuses the buffer the first filled
+        frame();
+        EXPECT_EQ(red->getLastQuadCount(), 3u);
+        EXPECT_EQ(blue->getLastQuadCount(), 1u);
+        EXPECT_TRUE(near(pixel(20, 20), Color4B(255, 255, 0, 255)));
+        EXPECT_TRUE(near(pixel(60, 20), Color4B(255, 0, 0, 255)));
+        EXPECT_TRUE(near(pixel(20, 100), Color4B(0, 0, 255, 255)));  // no additive colour carried over
+        EXPECT_TRUE(near(pixel(60, 100), Color4B(0, 0, 0, 255)));  // nor the red batch's other quads
+    }
+}
+
 TEST_F(Batching, OnlySpritesJoinABatch) {
     SpriteBatchNode* batch = SpriteBatchNode::create(solidPNG("sheet.png", 4, 4, Color4B(255, 255, 255, 255)));
     ASSERT_NE(batch, nullptr);

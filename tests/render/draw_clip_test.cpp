@@ -1,6 +1,8 @@
 // Draw nodes, shape nodes and clipping nodes drawn headless and read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/GLTestSupport.h"
 #include "engine/draw/ClippingNode.h"
 #include "engine/draw/DrawNode.h"
@@ -138,7 +140,9 @@ TEST_F(DrawNodes, ShapeNodesDrawOutlinesFillsAndStipples) {
 // bytes must agree exactly, and the picture must not be empty.
 class DrawNodesAlike : public GLSession {
 protected:
-    void expectSamePixels(const std::vector<Node*>& first, const std::vector<Node*>& second) {
+    // `allowedDiffering`: bytes that may differ (a rasteriser that is not exact).
+    void expectSamePixels(const std::vector<Node*>& first, const std::vector<Node*>& second,
+                          size_t allowedDiffering = 0) {
         auto show = [&](bool firstShown) {
             for (Node* n : first) n->setVisible(firstShown);
             for (Node* n : second) n->setVisible(!firstShown);
@@ -154,7 +158,7 @@ protected:
             differing += a[i] != b[i];
             lit += (i % 4 != 3) && a[i] != 0;
         }
-        EXPECT_EQ(differing, 0u) << "bytes differing between the two ways of drawing";
+        EXPECT_LE(differing, allowedDiffering) << "bytes differing between the two ways of drawing";
         EXPECT_GT(lit, a.size() / 40) << "the picture is mostly empty: the comparison would prove nothing";
     }
     DrawNode* addNode() {
@@ -205,8 +209,59 @@ TEST_F(DrawNodesAlike, RectanglesPointsAndDiscsDrawnDirectlyMatchTheGeneralPaths
     expectSamePixels({direct}, {general});
 }
 
+// A disc is a fan from its first corner where its ring is convex enough; it
+// must cover exactly the pixels of the fan from its centre it was drawn as
+// before (drawn here triangle by triangle), whatever its size, sides, turn,
+// stretch, subpixel place and the node's transform and opacity.
+TEST_F(DrawNodesAlike, DiscsCoverWhatTheirFansFromTheCentreCover) {
+    const float radii[] = {0.2f, 0.7f, 1.5f, 3, 8, 8.5f, 17.3f, 45, 130};
+    const int sides[] = {3, 4, 5, 7, 12, 16, 24, 33, 64, 200};
+    const float angles[] = {0, 0, 0.3f, -1, 3.14159f};
+    const Vec2 scales[] = {Vec2(1, 1), Vec2(1, 1), Vec2(1.5f, 0.5f), Vec2(-1, 1), Vec2(1, -0.7f), Vec2(0, 1)};
+    const Color4F colors[] = {kHalfRed, kHalfGreen, kHalfBlue, Color4F(1, 1, 1, 0.3f)};
+    struct Placement { Vec2 position; float rotation, scale; uint8_t opacity; };
+    const Placement placements[] = {{Vec2(0, 0), 0, 1, 255}, {Vec2(30.25f, -12.5f), 17, 1.3f, 200}};
+    // llvmpipe rasterises in fixed point, as GPUs do: a pixel is inside or
+    // not whatever the triangles. softpipe (the 32-bit ARM suite's) works in
+    // floating point, and a pixel centre within its rounding of an edge may
+    // fall either way: a few bytes of the frame may differ there.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool exact = renderer && std::strstr(renderer, "llvmpipe");
+    for (const Placement& place : placements) {
+        SCOPED_TRACE(place.rotation);
+        DrawNode* fan = addNode();
+        DrawNode* fromCentre = addNode();
+        for (DrawNode* node : {fan, fromCentre}) {
+            node->setPosition(place.position);
+            node->setRotation(place.rotation);
+            node->setScale(place.scale);
+            node->setOpacity(place.opacity);
+        }
+        size_t drawn = 0;
+        for (int k = 0; k < 540; ++k) {
+            const Vec2 center(float((k * 37) % 250) + float(k % 8) / 8, float((k * 61) % 250) + float(k % 5) / 5);
+            const float radius = radii[k % 9], angle = angles[k % 5];
+            const int segments = sides[(k / 9) % 10];
+            const Vec2 scale = scales[k % 6];
+            const Color4F& color = colors[k % 4];
+            fan->drawSolidCircle(center, radius, angle, segments, scale.x, scale.y, color);
+            std::vector<Vec2> ring = circlePoints(center, radius, angle, segments, scale.x, scale.y);
+            for (size_t i = 0; i < ring.size(); ++i)
+                fromCentre->drawTriangle(center, ring[i], ring[(i + 1) % ring.size()], color);
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, 540u);
+        // Half of them are fans from their first corner, two triangles less
+        // each (the table leans to flat and many-sided small rings).
+        EXPECT_GE(fromCentre->triangleCount() - fan->triangleCount(), 2 * 270u);
+        expectSamePixels({fan}, {fromCentre}, exact ? 0 : 64);
+        fan->removeFromParent();
+        fromCentre->removeFromParent();
+    }
+}
+
 TEST_F(DrawNodesAlike, ANodePastSixteenBitIndicesDrawsWhatTwoSmallerNodesDraw) {
-    // 2,400 discs of 33 vertices: 79,200 vertices, more than one submit holds.
+    // 2,400 discs of 32 vertices: 76,800 vertices, more than one submit holds.
     DrawNode* whole = addNode();
     DrawNode* firstHalf = addNode();
     DrawNode* secondHalf = addNode();

@@ -375,6 +375,34 @@ TEST_F(Binding, ValuesStaticsOptionalsAndConstants) {
     run("assert(q.x == 5) r = Rect(0, 0, 10, 10) assert(r:containsPoint(q)) assert(r.size.width == 10)");
 }
 
+TEST_F(Binding, CallsAlternatingBetweenStatesUseEachStatesOwnClasses) {
+    // What a call learns of one state (its class tables, its metatables) must
+    // not leak into another open at the same time, nor into a later one.
+    auto check = [](lua_State* state, int v) {
+        std::string code = "local p = Probe(" + std::to_string(v) + ") local q = Probe.new(Probe, 0)\n"
+                           "assert(p.v == " + std::to_string(v) + " and getmetatable(p) == getmetatable(q))\n"
+                           "assert(Actor:createPlain() ~= nil and Hero:createPlain() ~= nil)\n"
+                           "local ok, e = pcall(Actor.createPlain, {})\n"
+                           "assert(not ok and e:find(\"argument #1 is 'table'; 'Actor' expected.\", 1, true), e)\n"
+                           "coroutine.wrap(function() assert(Probe(7).v == 7 and getmetatable(Probe(8)) == getmetatable(p)\n"
+                           "                           and Actor:createPlain() ~= nil) end)()";
+        ASSERT_EQ(luaL_loadstring(state, code.c_str()), 0) << lua_tostring(state, -1);
+        ASSERT_EQ(lua_pcall(state, 0, 0, 0), 0) << lua_tostring(state, -1);
+    };
+    for (int round = 0; round < 2; ++round) {
+        lua_State* other = luaL_newstate();
+        luaL_openlibs(other);
+        bindTestClasses(other);
+        for (int i = 0; i < 3; ++i) {
+            check(L, i);
+            check(other, 10 + i);
+        }
+        lua_close(other);
+        check(L, 20 + round);
+    }
+    pool.drain();
+}
+
 // What the script reference is made of: each registration recorded with
 // its file and the script-side texts of its native argument and result types.
 TEST_F(Binding, RegistrationsAreRecordedWithTheirFileAndTypes) {
