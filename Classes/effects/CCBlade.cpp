@@ -107,7 +107,9 @@ void CCBlade::push(const engine::Vec2& point) {
 }
 
 void CCBlade::popup(int n) {
-    while (n-- > 0 && !path.empty()) path.pop_back();
+    // Counted down only while positive: a decrement past the smallest int
+    // (a count of -2^31) would overflow.
+    for (; n > 0 && !path.empty(); --n) path.pop_back();
     if (path.size() > 2) populateVertices();
 }
 

@@ -65,9 +65,15 @@ void Director::replaceScene(Scene* scene) {
     if (nextScene_) nextScene_->release();
     nextScene_ = scene;
     // The running scene leaves the stack and is cleaned up at the switch.
-    sceneStack_.back()->release();
-    sceneStack_.back() = scene;
+    // A stack popped empty (its last pop asked for the end) still has a
+    // running scene: the new one becomes its only one.
     scene->retain();
+    if (sceneStack_.empty()) {
+        sceneStack_.push_back(scene);
+    } else {
+        sceneStack_.back()->release();
+        sceneStack_.back() = scene;
+    }
     cleanupOnSwitch_ = true;
 }
 

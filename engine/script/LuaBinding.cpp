@@ -285,8 +285,15 @@ int toluaIsNull(lua_State* L) {
 // tolua.cast(object, "Class") → the same object seen as Class, or nil when
 // it is not one (checked against the native type).
 int toluaCast(lua_State* L) {
+    // Named here: a helper reached through the tolua table has no name Lua
+    // could give in luaL_checkstring's report.
+    if (!lua_isstring(L, 2)) {
+        lua_pushfstring(L, "error in function 'tolua.cast'.\n     argument #2 is '%s'; 'string' expected.\n",
+                        luaL_typename(L, 2));
+        return lua_error(L);
+    }
     ObjectBox* box = toBox(L, 1);
-    const ClassInfo* target = findClass(luaL_checkstring(L, 2));
+    const ClassInfo* target = findClass(lua_tostring(L, 2));
     if (!box || !box->ptr || !target) {
         lua_pushnil(L);
         return 1;

@@ -217,3 +217,14 @@ TEST(BladeGeometry, AnglesAndNormals) {
     varn::CCPointSet(&p, 3, 4);
     EXPECT_EQ(p, Vec2(3, 4));
 }
+
+// A pop count is any int a script passes: the smallest removes nothing (its
+// count-down would have overflowed), the largest empties the trail.
+TEST_F(Blade, PopCountsAtTheEndsOfTheIntRange) {
+    blade->push(Vec2(0, 0));
+    blade->push(Vec2(0, 5));
+    blade->popup(std::numeric_limits<int>::min());
+    EXPECT_EQ(blade->getPath().size(), 2u);
+    blade->popup(std::numeric_limits<int>::max());
+    EXPECT_TRUE(blade->getPath().empty());
+}

@@ -111,6 +111,23 @@ TEST_F(DirectorTest, SceneSwitchesHappenAtTheNextStepAndReleaseTheOldScene) {
     EXPECT_EQ(Ref::liveObjects(), before);
 }
 
+// Popping the last scene asks for the end, but the scene runs until then: a
+// replacement in the same frame takes the empty stack's place (it used to
+// read the back of the empty stack), and the end purges it.
+TEST_F(DirectorTest, AReplaceAfterTheLastPopTakesTheEmptyStack) {
+    director->replaceScene(sceneWith("A"));
+    director->step(0);
+    const uint64_t before = Ref::liveObjects();
+    director->popScene();
+    EXPECT_TRUE(director->isEndRequested());
+    EXPECT_EQ(director->sceneStackDepth(), 0u);
+    director->replaceScene(sceneWith("B"));
+    EXPECT_EQ(director->sceneStackDepth(), 1u);
+    EXPECT_FALSE(director->mainLoop());
+    EXPECT_EQ(director->sceneStackDepth(), 0u);
+    EXPECT_LT(Ref::liveObjects(), before);
+}
+
 TEST_F(DirectorTest, MainLoopUsesTheFixedDeltaAndStopsAfterEnd) {
     float seen = -1;
     director->getScheduler()->scheduleUpdate(this, 0, false, [&](float dt) { seen = dt; });

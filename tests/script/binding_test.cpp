@@ -304,6 +304,11 @@ TEST_F(Binding, TrackedObjectIdentityAndAutorelease) {
     lua_setglobal(L, "h");
     run("assert(tolua.type(h) == 'Hero') assert(h:power() == 9000) assert(h:getSpeed() == 1)");
     run("x = Actor:createPlain() assert(tolua.cast(x, 'Hero') == nil) assert(rawequal(tolua.cast(h, 'Actor'), h))");
+    // The class name is required; the report names the helper.
+    EXPECT_EQ(runError("tolua.cast(h)"),
+              "error in function 'tolua.cast'.\n     argument #2 is 'no value'; 'string' expected.\n");
+    EXPECT_EQ(runError("tolua.cast(h, {})"),
+              "error in function 'tolua.cast'.\n     argument #2 is 'table'; 'string' expected.\n");
 }
 
 TEST_F(Binding, CoroutinesSeeTheSameObjectsAndHandlers) {

@@ -17,6 +17,10 @@
 // VARN_LUA_TEST_GL is "1" when the run has a real GL surface). Without
 // VARN_SETTINGS the development settings are read (the test game's
 // start-up script is protected with their key).
+// The registrations the boot made are recorded by the binding helper's
+// reference recorder; from the first frame on, the Lua global
+// "varnTestRegistrations" answers them (see pushRegistrations), so that a
+// sweep over every bound function needs no list of its own.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/director/GLView.h"
+#include "engine/script/LuaBinding.h"
 #include "host/HostServices.h"
 #include "host/RendererInit.h"
 #include "shared/Singleton.h"
@@ -95,6 +100,68 @@ std::string makeScratch() {
 }
 
 int runTest(Options options);
+
+const char* kindName(engine::script::MemberRecord::Kind kind) {
+    using Kind = engine::script::MemberRecord::Kind;
+    switch (kind) {
+        case Kind::ClassFunction: return "class";
+        case Kind::Method: return "method";
+        case Kind::Field: return "field";
+        case Kind::ClassConstant: return "classconstant";
+        case Kind::Global: return "global";
+        case Kind::GlobalConstant: return "globalconstant";
+    }
+    return "?";
+}
+
+// What the boot registered (set before the boot, read by the Lua global).
+engine::script::ReferenceRecorder gRegistrations;
+
+// varnTestRegistrations() → {classes = {{name, base, file}},
+//   members = {{kind, class, name, arguments, results, file}}}: kind is
+// "class" (Class:f()), "method", "field", "classconstant", "global" or
+// "globalconstant"; arguments and results are the script-side type texts
+// of the reference ("number, Node?", "{Point}").
+int pushRegistrations(lua_State* L) {
+    lua_createtable(L, 0, 2);
+    lua_createtable(L, static_cast<int>(gRegistrations.classes.size()), 0);
+    int index = 1;
+    for (const auto& c : gRegistrations.classes) {
+        lua_createtable(L, 0, 3);
+        lua_pushstring(L, c.cls->name.c_str());
+        lua_setfield(L, -2, "name");
+        if (c.cls->base) {
+            lua_pushstring(L, c.cls->base->name.c_str());
+            lua_setfield(L, -2, "base");
+        }
+        lua_pushstring(L, c.file.c_str());
+        lua_setfield(L, -2, "file");
+        lua_rawseti(L, -2, index++);
+    }
+    lua_setfield(L, -2, "classes");
+    lua_createtable(L, static_cast<int>(gRegistrations.members.size()), 0);
+    index = 1;
+    for (const auto& m : gRegistrations.members) {
+        lua_createtable(L, 0, 6);
+        lua_pushstring(L, kindName(m.kind));
+        lua_setfield(L, -2, "kind");
+        if (m.cls) {
+            lua_pushstring(L, m.cls->name.c_str());
+            lua_setfield(L, -2, "class");
+        }
+        lua_pushstring(L, m.name.c_str());
+        lua_setfield(L, -2, "name");
+        lua_pushstring(L, (m.arguments ? m.arguments() : m.argumentText).c_str());
+        lua_setfield(L, -2, "arguments");
+        lua_pushstring(L, (m.results ? m.results() : m.resultText).c_str());
+        lua_setfield(L, -2, "results");
+        lua_pushstring(L, m.file.c_str());
+        lua_setfield(L, -2, "file");
+        lua_rawseti(L, -2, index++);
+    }
+    lua_setfield(L, -2, "members");
+    return 1;
+}
 
 // Runs the whole test on a thread whose stack is `kb` KiB.
 int runOnSmallStack(const Options& options, int kb) {
@@ -186,9 +253,15 @@ int runTest(Options options) {
     }
     setenv("VARN_LUA_TEST_GL", view ? "1" : "0", 1);
 
+    engine::script::setReferenceRecorder(&gRegistrations);
     varn::rendererInit(1136, 640);
+    engine::script::setReferenceRecorder(nullptr);
 
     varn::LuaSystem* lua = varn::Singleton<varn::LuaSystem>::Instance();
+    if (lua_State* L = lua->getState()) {
+        lua_pushcfunction(L, &pushRegistrations);
+        lua_setglobal(L, "varnTestRegistrations");
+    }
     int status = 0;
     int frame = 0;
     bool stepKept = true;
