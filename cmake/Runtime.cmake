@@ -37,3 +37,11 @@ else()
   add_library(varn_runtime_whole INTERFACE)
   target_link_libraries(varn_runtime_whole INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,varn_core>" varn_desktop)
 endif()
+
+# Each program gets its own copy of the leak checker's defaults.
+foreach(runtime varn_runtime varn_runtime_whole)
+  get_target_property(aliased ${runtime} ALIASED_TARGET)
+  if(NOT aliased)
+    target_sources(${runtime} INTERFACE ${CMAKE_CURRENT_LIST_DIR}/runtime/LeakCheckDefaults.cpp)
+  endif()
+endforeach()
